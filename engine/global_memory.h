@@ -1,0 +1,18 @@
+// The global heap that the engine's arrays and its index path copy are taken from: fixed blocks that
+// may exceed 64 KB and can be resized in place where the system allows.
+#pragma once
+
+#include <cstddef>
+
+// Answers a new zero-filled block of `bytes` bytes, or null when the heap refuses it.
+void* GlobalAlloc(std::size_t bytes);
+
+// Resizes `block` to `bytes` bytes, keeping its contents up to the smaller size; answers the block's
+// new address, or null when refused, in which case `block` stays valid and unchanged.
+void* GlobalReAlloc(void* block, std::size_t bytes);
+
+// Frees a block from GlobalAlloc or GlobalReAlloc; null is ignored.
+void GlobalFree(void* block);
+
+// The largest block the heap grants from now on (default: no limit). Lets tests see refusals.
+void SetLargestGlobalBlock(std::size_t bytes);

@@ -1,0 +1,104 @@
+#include "index_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef O_NOFOLLOW
+#error "creating index files safely needs O_NOFOLLOW"
+#endif
+
+bool IndexFile::OpenForReading(const std::string& path) {
+  Close();
+  descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    NoteError();
+    return false;
+  }
+  writable = false;
+  return true;
+}
+
+bool IndexFile::CreateForWriting(const std::string& path) {
+  Close();
+  // O_NONBLOCK keeps a planted FIFO from hanging the open; the regular-file check below refuses it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    NoteError();
+    if (errno == ELOOP) lastError = "it is a symbolic link, and index files are never written through one";
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    lastError = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    NoteError();
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  descriptor = fd;
+  writable = true;
+  return true;
+}
+
+std::int64_t IndexFile::Size() const {
+  struct stat info;
+  if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::size_t IndexFile::Read(void* buffer, std::size_t bytes) {
+  if (descriptor < 0) return 0;
+  char* target = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = ::read(descriptor, target + done, bytes - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) NoteError();
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool IndexFile::Write(const void* buffer, std::size_t bytes) {
+  if (descriptor < 0 || !writable) return false;
+  const char* source = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t put = ::write(descriptor, source + done, bytes - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      NoteError();
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool IndexFile::SeekTo(std::int64_t offset) {
+  if (descriptor < 0) return false;
+  return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+void IndexFile::Close() {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+  writable = false;
+}
+
+void IndexFile::NoteError() { lastError = std::strerror(errno); }
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}

@@ -1,0 +1,38 @@
+// ListingArray: an HVArray bound to the open listing stream, with the listing's length and the state
+// of the work done over it (the index build or a search).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "hvarray.h"
+
+// Work state of an index or a search.
+enum ListingState : std::int16_t {
+  Done = 0,       // complete: index loaded or built to the end; search finished
+  Pending = -1,   // not yet done: no index file, or a search still running
+  Stale = -2,     // the index file does not match the listing or is damaged
+  TooLarge = -3,  // the listing is 2 GiB or longer: its offsets do not fit the index; nothing is done
+};
+
+// The longest listing whose offsets fit the index's 32-bit records.
+inline constexpr std::int64_t kLargestListing = 0x7FFFFFFF;
+
+// Length in bytes of the file behind `listing`, or -1 when it cannot be measured. The stream's read
+// position and state are left as they were.
+std::int64_t ListingLengthOf(std::istream& listing);
+
+// The listing stream is borrowed: it belongs to the caller and must outlive the array's use of it.
+template <typename T>
+class ListingArray : public HVArray<T> {
+ public:
+  ~ListingArray() override = default;
+
+  std::int16_t GetState() const { return state; }
+  std::int32_t GetListingLength() const { return listingLength; }
+
+ protected:
+  std::istream* listing = nullptr;
+  std::int32_t listingLength = 0;
+  std::int16_t state = Pending;
+};

@@ -1,0 +1,76 @@
+// ListingIndex: where each file entry of a listing begins, built by scanning the listing in slices
+// and kept in an index file (".zvx") beside it.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "global_memory.h"
+#include "index_file.h"
+#include "listing_array.h"
+
+// True when the line of `length` bytes at `line` starts a file entry: the first "." of the line
+// stands within its first nine characters, before any zero byte.
+bool IsEntryStart(const char* line, std::int32_t length);
+
+// The offsets (elements) of every entry-start line, strictly ascending, and the index file.
+// The listing stream is borrowed from the caller (see ListingArray); the index file and the copy of
+// its path are owned and released by Close, at the latest on destruction.
+//
+// Calling order: Open; then Load when it answers Done, otherwise BuildSlice until the state is Done
+// (or TooLarge) and Save; then Close.
+class ListingIndex final : public ListingArray<std::int32_t> {
+ public:
+  ~ListingIndex() override { Close(); }
+
+  // The listing path cut at its first "." (in the whole path) with ".zvx" in place of the rest, or
+  // with ".zvx" appended when the path has no ".".
+  static std::string IndexPathFor(const std::string& listingPath);
+
+  // Validates the index file at `path` for the listing `stream`: Done (the file stays open for Load),
+  // Pending (no file), Stale (it does not match or is damaged) or TooLarge (the listing is 2 GiB or
+  // longer; nothing can be indexed). Keeps `stream` for BuildSlice.
+  std::int16_t Open(const std::string& path, std::istream* stream);
+
+  // Appends every offset of the index file validated by Open.
+  void Load();
+
+  // Scans one slice of the listing from its current position and appends the entry starts found;
+  // `largeSlices` non-zero reads 32,687 bytes and the rest of the line, 0 reads 80. The first slice
+  // creates the index file (never through a link) and measures the listing; when the file cannot be
+  // created the build goes on in memory. Sets Done at the end of the listing.
+  void BuildSlice(int largeSlices);
+
+  // Writes the listing length, the count and every offset to the index file created by the build;
+  // false when there is no such file or a write fails. The file stays open.
+  [[nodiscard]] bool Save();
+
+  // Closes the index file and releases its path; harmless when already closed.
+  void Close();
+
+  // Sets aside what Open found, so that the following BuildSlice calls rebuild the index file at the
+  // same path: empties the array, closes the index file and sets Pending.
+  void StartOver();
+
+  // The index file's path from Open, or null after Close.
+  const char* GetFileName() const { return fileName.get(); }
+  // Why the index file could not be created or written, when that happened.
+  const std::string& GetFileError() const { return indexFile.LastError(); }
+  // True while the index file created by the build is open for writing.
+  bool IsWritingFile() const { return indexFile.IsWritable(); }
+
+ private:
+  struct GlobalBlockFree {
+    void operator()(char* block) const { GlobalFree(block); }
+  };
+
+  // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending.
+  bool OffsetsAreSound(std::int32_t entries);
+  void ScanSlice(std::int32_t base, std::int32_t got);
+
+  IndexFile indexFile;
+  std::unique_ptr<char, GlobalBlockFree> fileName;
+  bool building = false;  // the first slice of the current build has run
+};

@@ -1,0 +1,112 @@
+#include "listing_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "find_pattern.h"
+#include "slice_buffer.h"
+
+ListingSearch::ListingSearch(std::istream* stream) {
+  listing = stream;
+  const std::int64_t length = stream != nullptr ? ListingLengthOf(*stream) : 0;
+  listingLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, kLargestListing));
+  state = Pending;
+}
+
+const char* ListingSearch::FindPattern(const char* text, const char* pattern) { return ::FindPattern(text, pattern); }
+
+void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int largeSlices) {
+  if (state == Done) return;
+  const std::int32_t entries = index.GetCount();
+  if (nextEntry >= entries) {
+    state = Done;
+    return;
+  }
+  const auto textLength = static_cast<std::int32_t>(std::min<std::size_t>(std::strlen(text), kSearchSliceLimit + 1));
+  const std::int32_t start = index[nextEntry];
+
+  // `end` is the first entry not in this slice.
+  std::int32_t end;
+  if (largeSlices) {
+    const auto reach = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{start} + kSliceBufferBytes, kLargestListing));
+    end = std::max(index.Locate(reach), nextEntry);
+  } else {
+    end = entries > nextEntry + 2 ? nextEntry + 2 : entries - 1;
+  }
+  std::int64_t length;
+  if (end == nextEntry) {
+    length = std::int64_t{listingLength} - start;
+    end = nextEntry + 1;
+  } else {
+    // Without the last byte before entry `end`, as a rule the line feed that ends its predecessor.
+    length = std::int64_t{index[end]} - 1 - start;
+  }
+
+  if (length > kSearchSliceLimit) {
+    const std::int64_t entryLimit = nextEntry + 1 < entries ? std::int64_t{index[nextEntry + 1]} : listingLength;
+    const bool read = SearchEntryInChunks(index, start, entryLimit, text, textLength);
+    ++nextEntry;
+    if (!read || nextEntry >= entries) state = Done;
+    return;
+  }
+
+  const auto wanted = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
+  const std::int32_t got = ReadAt(start, wanted);
+  std::int32_t position = 0;
+  while (position < got) {
+    const std::ptrdiff_t at = ::FindPattern(sliceBuffer + position, static_cast<std::size_t>(got - position), text,
+                                            static_cast<std::size_t>(textLength));
+    if (at < 0) break;
+    const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
+    const std::int32_t entryEnd = RecordHit(index, start + matchAt, static_cast<std::int16_t>(textLength));
+    // The rest of the entry is not searched again: one hit per entry.
+    const std::int64_t following = std::int64_t{entryEnd} + 1 - start;
+    position = static_cast<std::int32_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
+  }
+  nextEntry = end;
+  if ((wanted > 0 && got == 0) || nextEntry >= entries) state = Done;
+}
+
+std::int32_t ListingSearch::ReadAt(std::int32_t start, std::int32_t length) {
+  if (listing == nullptr || length <= 0) return 0;
+  listing->clear();
+  listing->seekg(start);
+  if (!*listing) return 0;
+  listing->read(sliceBuffer, std::min(length, kSliceBufferBytes));
+  return static_cast<std::int32_t>(listing->gcount());
+}
+
+std::int32_t ListingSearch::RecordHit(const ListingIndex& index, std::int32_t matchOffset, std::int16_t matchLength) {
+  const std::int32_t entries = index.GetCount();
+  SearchHit hit;
+  // Only a damaged index can put a match before the entry being searched.
+  hit.entry = std::max(index.Locate(matchOffset), nextEntry);
+  hit.entryStart = index[hit.entry];
+  hit.entryEnd = hit.entry < entries - 1 ? index[hit.entry + 1] - 1 : listingLength;
+  hit.matchOffset = matchOffset;
+  hit.matchLength = matchLength;
+  Add(hit);
+  return hit.entryEnd;
+}
+
+bool ListingSearch::SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end,
+                                        const char* text, std::int32_t textLength) {
+  if (textLength == 0 || textLength > kSearchSliceLimit) return true;
+  std::int64_t position = start;
+  while (position < end) {
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kSearchSliceLimit, end - position));
+    const std::int32_t got = ReadAt(static_cast<std::int32_t>(position), wanted);
+    if (got == 0) return position > start;
+    const std::ptrdiff_t at = ::FindPattern(sliceBuffer, static_cast<std::size_t>(got), text,
+                                            static_cast<std::size_t>(textLength));
+    if (at >= 0) {
+      (void)RecordHit(index, static_cast<std::int32_t>(position + at), static_cast<std::int16_t>(textLength));
+      return true;
+    }
+    if (got < wanted || got < textLength) return true;
+    // Chunks overlap by one byte less than the text, so a match across their border is seen whole.
+    position += got - (textLength - 1);
+    if (position + textLength - 1 >= end) break;
+  }
+  return true;
+}

@@ -1,0 +1,43 @@
+// ListingSearch: a case-insensitive search of the open listing for a text, entry by entry in slices,
+// recording one hit per entry that holds the text, at its first occurrence.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "listing_array.h"
+#include "listing_index.h"
+#include "search_hit.h"
+
+// The hits (elements) come in ascending order of entry and match offset. The listing stream is
+// borrowed (see ListingArray); the index passed to each slice must not change while the search runs.
+class ListingSearch final : public ListingArray<SearchHit> {
+ public:
+  // A pending search of `stream`, whose length is measured now.
+  explicit ListingSearch(std::istream* stream);
+
+  // Searches the next group of entries of `index` for `text` (zero-terminated, 1 to 78 characters):
+  // with `largeSlices` the entries that begin within 32,767 bytes of the first, otherwise at most two.
+  // An entry whose slice would be longer than 32,766 bytes is searched alone, in full, in overlapping
+  // chunks. Sets Done when every entry has been searched or the listing could not be read.
+  void SearchSlice(const ListingIndex& index, const char* text, int largeSlices);
+
+  // The first occurrence of `pattern` in the zero-terminated `text`, or null.
+  static const char* FindPattern(const char* text, const char* pattern);
+
+  // Index of the first entry not yet searched.
+  std::int32_t GetNextEntry() const { return nextEntry; }
+
+ private:
+  // Reads `length` bytes at `start` into the slice buffer from a clear stream state; answers the
+  // number of bytes read.
+  std::int32_t ReadAt(std::int32_t start, std::int32_t length);
+  // Records the hit whose match begins at listing offset `matchOffset`; answers its entry's end.
+  std::int32_t RecordHit(const ListingIndex& index, std::int32_t matchOffset, std::int16_t matchLength);
+  // Searches entry `nextEntry` alone, from its start up to `end` (exclusive); false when nothing
+  // could be read.
+  bool SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end, const char* text,
+                           std::int32_t textLength);
+
+  std::int32_t nextEntry = 0;
+};

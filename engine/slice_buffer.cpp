@@ -1,0 +1,3 @@
+#include "slice_buffer.h"
+
+char sliceBuffer[kSliceBufferBytes];

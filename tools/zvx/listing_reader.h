@@ -1,0 +1,36 @@
+// ListingReader: zvx's reader of listing text for output: first lines of entries and whole entries.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads through a window of the file that moves forward with the requests, so that the first lines
+// of many entries in ascending order cost one read per window. Owns its file descriptor.
+class ListingReader {
+ public:
+  ListingReader() = default;
+  ListingReader(const ListingReader&) = delete;
+  ListingReader& operator=(const ListingReader&) = delete;
+  ~ListingReader();
+
+  [[nodiscard]] bool Open(const std::string& path);
+
+  // The line that starts at `offset`, without its line feed and carriage return; a line longer than
+  // the window is cut at the window's end. Valid until the next call.
+  std::string_view LineAt(std::int64_t offset);
+
+  // Writes bytes `from` to `to` (exclusive) to `out`; false when they cannot all be read or written.
+  [[nodiscard]] bool CopyRange(std::int64_t from, std::int64_t to, std::FILE* out);
+
+ private:
+  // Fills the window from `offset`; false at the end of the file or on an error.
+  bool FillAt(std::int64_t offset);
+
+  int descriptor = -1;
+  std::vector<char> window = std::vector<char>(1 << 20);
+  std::int64_t windowStart = 0;
+  std::size_t windowLength = 0;
+};

@@ -1,0 +1,38 @@
+// ListingSession: one listing opened by zvx, with its index validated, loaded or built as needed.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "listing_index.h"
+
+// Owns the listing stream and the index over it; the index borrows the stream, so both live and die
+// together here. Every failure is reported on stderr, prefixed "zvx: ".
+class ListingSession {
+ public:
+  // Opens `path` and checks the index file beside it (named by the viewer's rule from the listing's
+  // absolute path). False, with a message, when the listing cannot be read or is too large.
+  [[nodiscard]] bool Open(const std::string& path);
+
+  // What Open found: Done, Pending or Stale.
+  std::int16_t GetOpenState() const { return openState; }
+
+  // Loads a valid index, or builds one (always with `force`) and saves it. False, with a message,
+  // when the index file could not be written; the index in memory is complete either way.
+  [[nodiscard]] bool Ready(bool smallSlices, bool force);
+
+  const ListingIndex& Index() const { return index; }
+  std::istream& Stream() { return stream; }
+  const std::string& Path() const { return path; }
+  const std::string& IndexPath() const { return indexPath; }
+
+ private:
+  [[nodiscard]] bool Build(bool smallSlices);
+
+  std::string path;
+  std::string indexPath;
+  std::ifstream stream;
+  ListingIndex index;
+  std::int16_t openState = Pending;
+};

@@ -1,0 +1,158 @@
+#include "zvx_commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "listing_reader.h"
+#include "listing_search.h"
+#include "listing_session.h"
+#include "progress_line.h"
+
+namespace {
+
+const char* StateName(std::int16_t state) {
+  switch (state) {
+    case Done:
+      return "Done";
+    case Pending:
+      return "Pending";
+    case Stale:
+      return "Stale";
+    default:
+      return "TooLarge";
+  }
+}
+
+// Opens the listing and makes its index ready, saying on stderr when it has to be built first.
+bool OpenReady(ListingSession& session, const std::string& listing, bool smallSlices) {
+  if (!session.Open(listing)) return false;
+  if (session.GetOpenState() == Pending) {
+    std::fprintf(stderr, "zvx: %s has no index yet; indexing it\n", listing.c_str());
+  } else if (session.GetOpenState() == Stale) {
+    std::fprintf(stderr, "zvx: the index of %s is out of date; indexing it again\n", listing.c_str());
+  }
+  // An index that could not be saved is still complete in memory: the command goes on.
+  (void)session.Ready(smallSlices, false);
+  return true;
+}
+
+bool ParseEntryNumber(const std::string& text, std::int32_t& number) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  return error == std::errc() && stop == end && !text.empty();
+}
+
+}  // namespace
+
+int RunIndex(const std::vector<std::string>& listings, bool smallSlices, bool force) {
+  int status = kExitSuccess;
+  for (const std::string& listing : listings) {
+    ListingSession session;
+    if (!session.Open(listing)) {
+      status = kExitError;
+      continue;
+    }
+    const bool wasValid = session.GetOpenState() == Done;
+    if (!session.Ready(smallSlices, force)) status = kExitError;
+    std::printf("%s: %d entries%s\n", listing.c_str(), session.Index().GetCount(),
+                wasValid && !force ? " (index up to date)" : "");
+  }
+  return status;
+}
+
+int RunCheck(const std::vector<std::string>& listings) {
+  int status = kExitSuccess;
+  for (const std::string& listing : listings) {
+    ListingSession session;
+    if (!session.Open(listing)) {
+      status = kExitError;
+      continue;
+    }
+    const std::int16_t state = session.GetOpenState();
+    // One listing: the state alone, for scripts; several: each with its listing's name.
+    if (listings.size() == 1) {
+      std::printf("%s\n", StateName(state));
+    } else {
+      std::printf("%s\t%s\n", StateName(state), listing.c_str());
+    }
+    if (state != Done && status == kExitSuccess) status = kExitNegative;
+  }
+  return status;
+}
+
+int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, bool offsets) {
+  if (text.empty()) {
+    std::fprintf(stderr, "zvx: the search text is empty\n");
+    return kExitError;
+  }
+  if (text.size() > kLongestSearchText) {
+    std::fprintf(stderr, "zvx: the search text is longer than %zu characters\n", kLongestSearchText);
+    return kExitError;
+  }
+  ListingSession session;
+  if (!OpenReady(session, listing, smallSlices)) return kExitError;
+  const ListingIndex& index = session.Index();
+
+  auto search = std::make_unique<ListingSearch>(&session.Stream());
+  {
+    ProgressLine progress("zvx: searching " + listing);
+    while (search->GetState() != Done) {
+      search->SearchSlice(index, text.c_str(), smallSlices ? 0 : 1);
+      const std::int32_t searched = search->GetNextEntry();
+      const std::int64_t length = index.GetListingLength();
+      const std::int64_t reached = searched >= 1 && searched <= index.GetCount() ? index[searched - 1] : 0;
+      progress.Update(length > 0 ? 100 * reached / length : 0, search->GetCount(), "hits");
+    }
+  }
+
+  ListingReader reader;
+  if (!offsets && !reader.Open(listing)) {
+    std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+    return kExitError;
+  }
+  const std::int32_t hits = search->GetCount();
+  for (std::int32_t i = 0; i < hits; ++i) {
+    const SearchHit& hit = (*search)[i];
+    if (offsets) {
+      std::printf("%d\t%d\t%d\t%d\t%d\n", hit.entry, hit.entryStart, hit.entryEnd, hit.matchOffset,
+                  static_cast<int>(hit.matchLength));
+    } else {
+      const std::string_view line = reader.LineAt(hit.entryStart);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    }
+  }
+  return hits > 0 ? kExitSuccess : kExitNegative;
+}
+
+int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers) {
+  ListingSession session;
+  if (!OpenReady(session, listing, false)) return kExitError;
+  const ListingIndex& index = session.Index();
+  const std::int32_t entries = index.GetCount();
+  ListingReader reader;
+  if (!reader.Open(listing)) {
+    std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+    return kExitError;
+  }
+  for (const std::string& text : entryNumbers) {
+    std::int32_t entry = 0;
+    if (!ParseEntryNumber(text, entry) || entry < 0 || entry >= entries) {
+      if (entries == 0) {
+        std::fprintf(stderr, "zvx: %s has no entries, so no entry %s\n", listing.c_str(), text.c_str());
+      } else {
+        std::fprintf(stderr, "zvx: %s has no entry %s; its entries are 0 to %d\n", listing.c_str(), text.c_str(),
+                     entries - 1);
+      }
+      return kExitError;
+    }
+    const std::int64_t from = index[entry];
+    const std::int64_t to = entry + 1 < entries ? index[entry + 1] : index.GetListingLength();
+    if (!reader.CopyRange(from, to, stdout)) {
+      std::fprintf(stderr, "zvx: cannot read entry %d of %s\n", entry, listing.c_str());
+      return kExitError;
+    }
+  }
+  return kExitSuccess;
+}
