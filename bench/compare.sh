@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Times zvx (index build, searches, loading a valid index) against cat, wc -l, a memchr line count,
+# grep and ripgrep on a generated listing of 512 MB, interleaved in one run over several rounds, and
+# prints the medians and the ratios the engine is held to, each with PASS or FAIL.
+#
+# Usage: bench/compare.sh BUILD_DIR
+#   BUILD_DIR holds tools/zvx/zvx, bench/make_listing and bench/count_lines.
+#   ROUNDS (default 5): rounds, each running every command once in turn.
+#   LISTING_BYTES (default 536870912): size of the generated listing.
+# Exits non-zero only when the comparison itself cannot run; a FAIL is reported, not an error.
+set -euo pipefail
+
+die() {
+  echo "compare.sh: $*" >&2
+  exit 2
+}
+
+[[ $# -eq 1 ]] || die "usage: compare.sh BUILD_DIR"
+[[ -d $1 ]] || die "no build directory $1"
+build_dir=$(cd "$1" && pwd)
+rounds=${ROUNDS:-5}
+listing_bytes=${LISTING_BYTES:-536870912}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "ROUNDS must be a positive number, not '$rounds'"
+[[ $listing_bytes =~ ^[1-9][0-9]*$ ]] || die "LISTING_BYTES must be a positive number, not '$listing_bytes'"
+
+zvx=$build_dir/tools/zvx/zvx
+make_listing=$build_dir/bench/make_listing
+count_lines=$build_dir/bench/count_lines
+for tool in "$zvx" "$make_listing" "$count_lines"; do
+  [[ -x $tool ]] || die "$tool is missing: build $build_dir first (cmake --build $build_dir)"
+done
+for tool in rg grep cat wc awk sort date stat; do
+  command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh --bench)"
+done
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is not installed (scripts/install-deps.sh --bench)"
+
+# The index file is named after the listing's path cut at its first ".": the folder must have none.
+work=$(mktemp -d /tmp/fylex-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+[[ $work != *.* ]] || die "temporary folder $work has a '.' in its path"
+listing=$work/listing.txt
+index_file=$work/listing.zvx
+
+read -r rare common absent < <("$make_listing" --words)
+words=("$rare" "$common" "$absent")
+kinds=(rare common absent)
+
+echo "Generating a listing of $listing_bytes bytes in $work ..."
+generated_entries=$("$make_listing" "$listing_bytes" "$listing")
+cat "$listing" >/dev/null
+cat "$listing" >/dev/null
+"$zvx" index --force "$listing" >/dev/null || die "zvx could not index $listing"
+[[ -f $index_file ]] || die "zvx wrote no index file $index_file"
+
+# --- the timed commands: each answers its status; 1 means "nothing found" for zvx, grep and rg --
+run_noop() { :; }
+run_index() { "$zvx" index --force "$listing" >/dev/null; }
+run_search() { "$zvx" search "$listing" "$1" >/dev/null; }
+run_load() { "$zvx" show "$listing" 0 >/dev/null; }
+run_check() { "$zvx" check "$listing" >/dev/null; }
+run_cat() { cat "$listing" >/dev/null; }
+run_wc() { wc -l "$listing" >/dev/null; }
+run_memchr() { "$count_lines" "$listing" >/dev/null; }
+# grep stops at its first match when it writes to /dev/null; a pipe makes it read everything.
+run_grep() { LC_ALL=C grep -F -i -c -- "$1" "$listing" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
+run_rg_read() { rg --no-mmap -F -i -c -- "$1" "$listing" >/dev/null; }
+run_rg_mmap() { rg -F -i -c -- "$1" "$listing" >/dev/null; }
+
+declare -A samples=()
+labels=()
+declare -A described=()
+
+# time_command LABEL DESCRIPTION FUNCTION ARGS...: runs it once and adds its nanoseconds to LABEL.
+time_command() {
+  local label=$1 description=$2
+  shift 2
+  local start end status=0
+  start=$(date +%s%N)
+  "$@" || status=$?
+  end=$(date +%s%N)
+  ((status <= 1)) || die "$description failed with status $status"
+  if [[ -z ${described[$label]+set} ]]; then
+    labels+=("$label")
+    described[$label]=$description
+  fi
+  samples[$label]+="$((end - start)) "
+}
+
+echo "Timing $rounds rounds ..."
+for ((round = 1; round <= rounds; ++round)); do
+  time_command noop "(timer overhead)" run_noop
+  time_command index "zvx index --force" run_index
+  for i in 0 1 2; do
+    time_command "search_${kinds[i]}" "zvx search ${words[i]}" run_search "${words[i]}"
+  done
+  time_command load "zvx show 0 (load index)" run_load
+  time_command check "zvx check" run_check
+  time_command cat "cat" run_cat
+  time_command wc "wc -l" run_wc
+  time_command memchr "memchr line count" run_memchr
+  for i in 0 1 2; do
+    time_command "grep_${kinds[i]}" "grep -F -i -c ${words[i]}" run_grep "${words[i]}"
+    time_command "rgread_${kinds[i]}" "rg --no-mmap -F -i -c ${words[i]}" run_rg_read "${words[i]}"
+    time_command "rgmmap_${kinds[i]}" "rg -F -i -c ${words[i]}" run_rg_mmap "${words[i]}"
+  done
+  echo "  round $round of $rounds done"
+done
+
+median() {
+  tr ' ' '\n' <<<"$1" | awk 'NF' | sort -n | awk '{ v[NR] = $1 } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+declare -A ms=()
+overhead=$(median "${samples[noop]}")
+for label in "${labels[@]}"; do
+  [[ $label == noop ]] && continue
+  ms[$label]=$(awk -v ns="$(median "${samples[$label]}")" -v o="$overhead" \
+    'BEGIN { t = ns - o; if (t < 0) t = 0; printf "%.3f", t / 1e6 }')
+done
+
+# --- figures that are not times ---------------------------------------------------------------
+index_bytes=$(stat -c %s "$index_file")
+entries=$(((index_bytes - 8) / 4))
+/usr/bin/time -f %M -o "$work/peak" "$zvx" index --force "$listing" >/dev/null || die "zvx index failed"
+peak_kb=$(tail -n 1 "$work/peak")
+declare -A zvx_hits=() rg_lines=() grep_lines=()
+for i in 0 1 2; do
+  word=${words[i]}
+  zvx_hits[$word]=$({ "$zvx" search "$listing" "$word" || [[ $? -eq 1 ]]; } | wc -l)
+  rg_lines[$word]=$(rg -F -i -c -- "$word" "$listing" || true)
+  grep_lines[$word]=$(LC_ALL=C grep -F -i -c -- "$word" "$listing" || true)
+done
+
+# --- report -----------------------------------------------------------------------------------
+echo
+echo "Listing: $listing_bytes bytes, $entries entries (the generator wrote $generated_entries)," \
+  "$rounds rounds, timer overhead $(awk -v o="$overhead" 'BEGIN { printf "%.2f", o / 1e6 }') ms subtracted"
+for i in 0 1 2; do
+  word=${words[i]}
+  echo "  ${kinds[i]} word '$word': ${zvx_hits[$word]} entries with hits (zvx), ${rg_lines[$word]:-0} lines (rg)," \
+    "${grep_lines[$word]:-0} lines (grep)"
+done
+echo
+printf '%-38s %12s %10s\n' "command" "median ms" "MB/s"
+for label in "${labels[@]}"; do
+  [[ $label == noop ]] && continue
+  awk -v d="${described[$label]}" -v t="${ms[$label]}" -v b="$listing_bytes" \
+    'BEGIN { rate = t > 0 ? sprintf("%.0f", b / 1048576 / (t / 1000)) : "-"; printf "%-38s %12.1f %10s\n", d, t, rate }'
+done
+
+# ratio NAME NUMERATOR DENOMINATOR LIMIT [AIM]: prints the ratio and PASS when it is at most LIMIT.
+ratio() {
+  awk -v n="$1" -v a="$2" -v b="$3" -v limit="$4" -v aim="${5:-}" 'BEGIN {
+    r = b > 0 ? a / b : 0
+    printf "  %-52s %7.3f  (target <= %s%s)  %s\n", n, r, limit, aim != "" ? ", aim " aim : "", r <= limit ? "PASS" : "FAIL"
+  }'
+}
+
+echo
+echo "Ratios:"
+ratio "index build / memchr line count" "${ms[index]}" "${ms[memchr]}" 1.5 1.25
+ratio "search $rare / rg --no-mmap -F -i -c $rare" "${ms[search_rare]}" "${ms[rgread_rare]}" 1.0
+ratio "search $absent / rg --no-mmap -F -i -c $absent" "${ms[search_absent]}" "${ms[rgread_absent]}" 1.0
+ratio "search $common / rg -F -i -c $common" "${ms[search_common]}" "${ms[rgmmap_common]}" 1.0
+for i in 0 1 2; do
+  ratio "search ${words[i]} / grep -F -i -c ${words[i]}" "${ms[search_${kinds[i]}]}" "${ms[grep_${kinds[i]}]}" 0.5
+done
+slowest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | tail -n 1)
+fastest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | head -n 1)
+ratio "slowest search / fastest search" "$slowest" "$fastest" 1.3
+ratio "loading a valid index / index build" "${ms[load]}" "${ms[index]}" 0.1
+awk -v kb="$peak_kb" -v n="$entries" 'BEGIN {
+  over = (kb * 1024 - 4 * n) / 1048576
+  printf "  %-52s %7.1f  (target < 16 MB; peak %.1f MB, offsets %.1f MB)  %s\n", \
+    "peak memory of index build - 4 bytes x entries (MB)", over, kb / 1024, 4 * n / 1048576, over < 16 ? "PASS" : "FAIL"
+}'
