@@ -7,6 +7,10 @@
 #include "fatal_assertion.h"
 #include "slice_buffer.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes in the index file before the offsets: listing length and entry count.
@@ -29,6 +33,60 @@ void EncodeLittleEndian(std::int32_t value, unsigned char* bytes) {
   bytes[1] = static_cast<unsigned char>(bits >> 8);
   bytes[2] = static_cast<unsigned char>(bits >> 16);
   bytes[3] = static_cast<unsigned char>(bits >> 24);
+}
+
+// Bytes of the slice whose line feeds one mask holds.
+constexpr std::int32_t kLineFeedBlock = 64;
+
+// Bit i set where text[block + i] is a line feed, for the bytes of the block before `got`.
+std::uint64_t LineFeedsIn(const char* text, std::int32_t block, std::int32_t got) {
+  const std::int32_t length = std::min(kLineFeedBlock, got - block);
+#ifdef __SSE2__
+  if (block + kLineFeedBlock <= kSliceBufferBytes) {
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + block + 16 * part));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+      mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+    }
+    return length == kLineFeedBlock ? mask : mask & ((std::uint64_t{1} << length) - 1);
+  }
+#endif
+  std::uint64_t mask = 0;
+  for (std::int32_t i = 0; i < length; ++i) {
+    if (text[block + i] == '\n') mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+// IsEntryStart for the line at `lineStart` of the slice's `got` bytes, without branches where the
+// buffer allows one 16-byte compare.
+inline bool StartsEntry(const char* text, std::int32_t lineStart, std::int32_t got) {
+#ifdef __SSE2__
+  if (lineStart + 16 <= kSliceBufferBytes) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + lineStart));
+    const auto dots = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+    const auto stops = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+    const std::int32_t window = std::min(kNameWindow, got - lineStart);
+    const std::uint32_t dotsInWindow = dots & ((1u << window) - 1);
+    const std::uint32_t beforeFirstDot = (dotsInWindow & (0u - dotsInWindow)) - 1;
+    return (dotsInWindow != 0) & ((stops & beforeFirstDot) == 0);
+  }
+#endif
+  return IsEntryStart(text + lineStart, got - lineStart);
+}
+
+// The read-on after a full slice, over the `available` bytes that follow it, as getline(line, 80)
+// reads them: at most 79 characters are kept, then a zero; a line feed that ends them (even right
+// after 79) is consumed but not kept. Answers the bytes consumed.
+std::int32_t ReadOn(char* line, std::int32_t available) {
+  std::int32_t kept = 0;
+  while (kept < kPieceLength && kept < available && line[kept] != '\n') ++kept;
+  const std::int32_t consumed = kept < available && line[kept] == '\n' ? kept + 1 : kept;
+  line[kept] = '\0';
+  return consumed;
 }
 
 }  // namespace
@@ -110,14 +168,20 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
 void ListingIndex::Load() {
   if (!indexFile.IsOpen() || indexFile.IsWritable()) return;
   const std::int64_t stored = (indexFile.Size() - kHeaderBytes) / 4;
-  if (stored > 0 && stored < kLargestListing - count) {
-    // One resize up front instead of one per thousand offsets; the capacity ends the same.
-    (void)GrowTo(count + static_cast<std::int32_t>(stored));
-  }
+  // One resize up front instead of one per thousand offsets; the capacity ends the same.
+  const bool room = stored > 0 && stored < kLargestListing - count && GrowTo(count + static_cast<std::int32_t>(stored));
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
   for (;;) {
     const std::size_t got = indexFile.Read(bytes.data(), bytes.size());
-    for (std::size_t i = 0; i + 4 <= got; i += 4) Add(DecodeLittleEndian(&bytes[i]));
+    const auto offsets = static_cast<std::int32_t>(got / 4);
+    if (room && offsets <= capacity - count) {
+      // Appending into slots known to exist, as Add would.
+      for (std::int32_t i = 0; i < offsets; ++i) data[count + i] = DecodeLittleEndian(&bytes[4 * static_cast<std::size_t>(i)]);
+      if (count == 0 && offsets > 0) cursor = 0;
+      count += offsets;
+    } else {
+      for (std::int32_t i = 0; i < offsets; ++i) Add(DecodeLittleEndian(&bytes[4 * static_cast<std::size_t>(i)]));
+    }
     if (got < bytes.size()) break;
   }
 }
@@ -149,17 +213,19 @@ void ListingIndex::BuildSlice(int largeSlices) {
   }
   const auto base = static_cast<std::int32_t>(position);
   const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
-  listing->read(sliceBuffer, wanted);
-  std::int64_t got = listing->gcount();
-  if (got == 0) {
+  // The slice and what its read-on can take arrive in one read; the read-on is then done here.
+  listing->read(sliceBuffer, wanted + kPieceLength + 1);
+  const auto arrived = static_cast<std::int32_t>(listing->gcount());
+  if (arrived == 0) {
     state = Done;
     return;
   }
-  if (got == wanted) {
-    // The rest of the line, as getline(buffer, 80) reads it: at most 79 characters, and the line
-    // feed that ends them (even right after 79) is consumed and counted.
-    listing->getline(sliceBuffer + wanted, kPieceLength + 1);
-    got += listing->gcount();
+  std::int64_t got = arrived;
+  if (arrived >= wanted) {
+    got = wanted + ReadOn(sliceBuffer + wanted, arrived - wanted);
+    // The next slice starts right after what this one consumed.
+    listing->clear();
+    listing->seekg(base + got);
   }
   // Offsets past the largest listing cannot be stored; a listing grown that far mid-build stops there.
   got = std::min<std::int64_t>(got, kLargestListing - base);
@@ -168,14 +234,32 @@ void ListingIndex::BuildSlice(int largeSlices) {
 
 void ListingIndex::ScanSlice(std::int32_t base, std::int32_t got) {
   const char* const text = sliceBuffer;
-  std::int32_t position = 0;
-  while (position < got) {
-    if (IsEntryStart(text + position, got - position)) Add(base + position);
-    const std::int32_t pieceEnd = std::min(position + kPieceLength, got);
-    const void* lineFeed = std::memchr(text + position, '\n', static_cast<std::size_t>(pieceEnd - position));
-    position = lineFeed != nullptr ? static_cast<std::int32_t>(static_cast<const char*>(lineFeed) - text) + 1
-                                   : pieceEnd;
+  // Every line start is written to `starts` and kept by counting it only when it starts an entry,
+  // which spares the scan a hard-to-predict branch per line.
+  static std::int32_t starts[kSliceBufferBytes + 1];
+  std::int32_t found = 0;
+  const auto examine = [&](std::int32_t lineStart) {
+    starts[found] = base + lineStart;
+    found += StartsEntry(text, lineStart, got) ? 1 : 0;
+  };
+  // Lines end at a line feed, or after 79 characters without one; `lineStart` is where the next
+  // line (or piece of a long line) begins. The line feeds are found a block at a time.
+  std::int32_t lineStart = 0;
+  for (std::int32_t block = 0; block < got; block += kLineFeedBlock) {
+    std::uint64_t lineFeeds = LineFeedsIn(text, block, got);
+    while (lineFeeds != 0) {
+      const std::int32_t lineFeed = block + static_cast<std::int32_t>(__builtin_ctzll(lineFeeds));
+      lineFeeds &= lineFeeds - 1;
+      for (; lineFeed - lineStart >= kPieceLength; lineStart += kPieceLength) examine(lineStart);
+      examine(lineStart);
+      lineStart = lineFeed + 1;
+    }
   }
+  // The last line of the slice ends with the slice's bytes.
+  for (; lineStart < got; lineStart += kPieceLength) examine(lineStart);
+
+  (void)GrowTo(count + found);
+  for (std::int32_t i = 0; i < found; ++i) Add(starts[i]);
 }
 
 bool ListingIndex::Save() {

@@ -6,6 +6,33 @@
 #include "find_pattern.h"
 #include "slice_buffer.h"
 
+namespace {
+
+// The entry holding listing offset `offset`: the last entry from `from` on that begins at or before
+// it, where entry `from` does. Gallops forward from `from` and bisects, so hits met in ascending
+// order cost a lookup logarithmic in their distance, with the answer Locate gives on a sound index.
+std::int32_t EntryHolding(const ListingIndex& index, std::int32_t from, std::int32_t offset) {
+  const std::int32_t entries = index.GetCount();
+  std::int32_t lo = from;
+  std::int32_t step = 1;
+  while (step < entries - lo && index[lo + step] <= offset) {
+    lo += step;
+    step = step < (1 << 29) ? 2 * step : step;
+  }
+  std::int32_t hi = std::min(entries - 1, lo + step - 1);  // every entry after hi begins beyond offset
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo + 1) / 2;
+    if (index[mid] <= offset) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
 ListingSearch::ListingSearch(std::istream* stream) {
   listing = stream;
   const std::int64_t length = stream != nullptr ? ListingLengthOf(*stream) : 0;
@@ -53,12 +80,15 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   const auto wanted = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
   const std::int32_t got = ReadAt(start, wanted);
   std::int32_t position = 0;
+  std::int32_t from = nextEntry;  // no later match lies in an entry before this one
   while (position < got) {
     const std::ptrdiff_t at = ::FindPattern(sliceBuffer + position, static_cast<std::size_t>(got - position), text,
                                             static_cast<std::size_t>(textLength));
     if (at < 0) break;
     const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
-    const std::int32_t entryEnd = RecordHit(index, start + matchAt, static_cast<std::int16_t>(textLength));
+    const std::int32_t entry = RecordHit(index, from, start + matchAt, static_cast<std::int16_t>(textLength));
+    from = entry + 1 < entries ? entry + 1 : entry;
+    const std::int32_t entryEnd = EntryEnd(index, entry);
     // The rest of the entry is not searched again: one hit per entry.
     const std::int64_t following = std::int64_t{entryEnd} + 1 - start;
     position = static_cast<std::int32_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
@@ -76,17 +106,20 @@ std::int32_t ListingSearch::ReadAt(std::int32_t start, std::int32_t length) {
   return static_cast<std::int32_t>(listing->gcount());
 }
 
-std::int32_t ListingSearch::RecordHit(const ListingIndex& index, std::int32_t matchOffset, std::int16_t matchLength) {
-  const std::int32_t entries = index.GetCount();
+std::int32_t ListingSearch::RecordHit(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset,
+                                      std::int16_t matchLength) {
   SearchHit hit;
-  // Only a damaged index can put a match before the entry being searched.
-  hit.entry = std::max(index.Locate(matchOffset), nextEntry);
+  hit.entry = EntryHolding(index, from, matchOffset);
   hit.entryStart = index[hit.entry];
-  hit.entryEnd = hit.entry < entries - 1 ? index[hit.entry + 1] - 1 : listingLength;
+  hit.entryEnd = EntryEnd(index, hit.entry);
   hit.matchOffset = matchOffset;
   hit.matchLength = matchLength;
   Add(hit);
-  return hit.entryEnd;
+  return hit.entry;
+}
+
+std::int32_t ListingSearch::EntryEnd(const ListingIndex& index, std::int32_t entry) const {
+  return entry < index.GetCount() - 1 ? index[entry + 1] - 1 : listingLength;
 }
 
 bool ListingSearch::SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end,
@@ -100,7 +133,7 @@ bool ListingSearch::SearchEntryInChunks(const ListingIndex& index, std::int32_t 
     const std::ptrdiff_t at = ::FindPattern(sliceBuffer, static_cast<std::size_t>(got), text,
                                             static_cast<std::size_t>(textLength));
     if (at >= 0) {
-      (void)RecordHit(index, static_cast<std::int32_t>(position + at), static_cast<std::int16_t>(textLength));
+      (void)RecordHit(index, nextEntry, static_cast<std::int32_t>(position + at), static_cast<std::int16_t>(textLength));
       return true;
     }
     if (got < wanted || got < textLength) return true;

@@ -32,8 +32,12 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // Reads `length` bytes at `start` into the slice buffer from a clear stream state; answers the
   // number of bytes read.
   std::int32_t ReadAt(std::int32_t start, std::int32_t length);
-  // Records the hit whose match begins at listing offset `matchOffset`; answers its entry's end.
-  std::int32_t RecordHit(const ListingIndex& index, std::int32_t matchOffset, std::int16_t matchLength);
+  // Records the hit whose match begins at listing offset `matchOffset`, in entry `from` or a later
+  // one; answers the hit's entry.
+  std::int32_t RecordHit(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset,
+                         std::int16_t matchLength);
+  // The last byte of `entry`: the next entry's offset - 1, or the listing length for the last entry.
+  std::int32_t EntryEnd(const ListingIndex& index, std::int32_t entry) const;
   // Searches entry `nextEntry` alone, from its start up to `end` (exclusive); false when nothing
   // could be read.
   bool SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end, const char* text,

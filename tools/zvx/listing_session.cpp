@@ -1,8 +1,6 @@
 #include "listing_session.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -10,18 +8,11 @@
 
 bool ListingSession::Open(const std::string& listingPath) {
   path = listingPath;
+  if (!stream.open(path)) {
+    std::fprintf(stderr, "zvx: cannot open %s: %s\n", path.c_str(), stream.LastError().c_str());
+    return false;
+  }
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    std::fprintf(stderr, "zvx: cannot read %s: it is a directory\n", path.c_str());
-    return false;
-  }
-  errno = 0;
-  stream.open(path, std::ios::in | std::ios::binary);
-  if (!stream.is_open()) {
-    std::fprintf(stderr, "zvx: cannot open %s: %s\n", path.c_str(),
-                 errno != 0 ? std::strerror(errno) : "unknown error");
-    return false;
-  }
   // The viewer names the index from the absolute path its file dialog answers, which is free of
   // "." and ".." components; so must we, or the two would disagree on the index file.
   const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();

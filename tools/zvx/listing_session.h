@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "listing_index.h"
+#include "listing_stream.h"
 
 // Owns the listing stream and the index over it; the index borrows the stream, so both live and die
 // together here. Every failure is reported on stderr, prefixed "zvx: ".
@@ -32,7 +32,7 @@ class ListingSession {
 
   std::string path;
   std::string indexPath;
-  std::ifstream stream;
+  ListingStream stream;
   ListingIndex index;
   std::int16_t openState = Pending;
 };

@@ -1,0 +1,133 @@
+#include "listing_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+ListingFileBuffer::ListingFileBuffer() : buffer(kBufferBytes) { MoveTo(0); }
+
+ListingFileBuffer::~ListingFileBuffer() { Close(); }
+
+bool ListingFileBuffer::Open(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    lastError = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    lastError = S_ISDIR(info.st_mode) ? "it is a directory" : std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  descriptor = fd;
+  lastError.clear();
+  MoveTo(0);
+  return true;
+}
+
+void ListingFileBuffer::Close() {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+  MoveTo(0);
+}
+
+void ListingFileBuffer::MoveTo(std::int64_t position) {
+  windowStart = position;
+  setg(buffer.data(), buffer.data(), buffer.data());
+}
+
+std::int64_t ListingFileBuffer::ReadAt(char* target, std::int64_t count, std::int64_t position) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(descriptor, target + done, static_cast<std::size_t>(count - done),
+                                static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+ListingFileBuffer::int_type ListingFileBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (descriptor < 0) return traits_type::eof();
+  const std::int64_t position = Position();
+  const std::int64_t got = ReadAt(buffer.data(), static_cast<std::int64_t>(buffer.size()), position);
+  windowStart = position;
+  setg(buffer.data(), buffer.data(), buffer.data() + got);
+  return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+}
+
+std::streamsize ListingFileBuffer::xsgetn(char_type* target, std::streamsize count) {
+  std::streamsize done = 0;
+  while (done < count) {
+    const std::streamsize buffered = std::min<std::streamsize>(egptr() - gptr(), count - done);
+    if (buffered > 0) {
+      std::memcpy(target + done, gptr(), static_cast<std::size_t>(buffered));
+      gbump(static_cast<int>(buffered));
+      done += buffered;
+      continue;
+    }
+    if (descriptor < 0) break;
+    if (count - done >= static_cast<std::streamsize>(buffer.size())) {
+      // A large read goes straight to the caller, sparing a copy through the buffer.
+      const std::int64_t position = Position();
+      const std::int64_t got = ReadAt(target + done, count - done, position);
+      MoveTo(position + got);
+      done += got;
+      break;
+    }
+    if (traits_type::eq_int_type(underflow(), traits_type::eof())) break;
+  }
+  return done;
+}
+
+ListingFileBuffer::pos_type ListingFileBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                       std::ios_base::openmode mode) {
+  const pos_type failed(off_type(-1));
+  if (!(mode & std::ios_base::in) || descriptor < 0) return failed;
+  std::int64_t origin = 0;
+  if (direction == std::ios_base::cur) {
+    origin = Position();
+    if (offset == 0) return pos_type(origin);
+  } else if (direction == std::ios_base::end) {
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0) return failed;
+    origin = info.st_size;
+  }
+  const std::int64_t target = origin + offset;
+  if (target < 0) return failed;
+  // A position within the buffered bytes keeps them.
+  const std::int64_t buffered = egptr() - eback();
+  if (target >= windowStart && target <= windowStart + buffered) {
+    setg(eback(), eback() + (target - windowStart), egptr());
+  } else {
+    MoveTo(target);
+  }
+  return pos_type(target);
+}
+
+ListingFileBuffer::pos_type ListingFileBuffer::seekpos(pos_type position, std::ios_base::openmode mode) {
+  return seekoff(off_type(position), std::ios_base::beg, mode);
+}
+
+ListingStream::ListingStream() : std::istream(nullptr) { rdbuf(&file); }
+
+ListingStream::ListingStream(const std::string& path) : ListingStream() { open(path); }
+
+bool ListingStream::open(const std::string& path) {
+  if (file.Open(path)) {
+    clear();
+    return true;
+  }
+  setstate(std::ios_base::failbit);
+  return false;
+}
+
+void ListingStream::close() { file.Close(); }

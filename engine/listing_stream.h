@@ -1,0 +1,64 @@
+// ListingStream: the listing file opened for binary reading, as the index build, the search and the
+// windows read it: a buffered input stream that is positioned by byte offset.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+// A read-only stream buffer over a file. Positioning only records the new position (no system call);
+// the next read fetches from there. Reads at least as large as its buffer go straight into the
+// caller's memory; smaller ones (lines) are served from a buffer of kBufferBytes. Owns the file
+// descriptor; not copyable.
+class ListingFileBuffer : public std::streambuf {
+ public:
+  static constexpr std::size_t kBufferBytes = 4096;
+
+  ListingFileBuffer();
+  ListingFileBuffer(const ListingFileBuffer&) = delete;
+  ListingFileBuffer& operator=(const ListingFileBuffer&) = delete;
+  ~ListingFileBuffer() override;
+
+  // Opens `path` for reading at offset 0; false (with LastError) when it cannot, or when it is a
+  // directory.
+  [[nodiscard]] bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return descriptor >= 0; }
+  const std::string& LastError() const { return lastError; }
+
+ protected:
+  int_type underflow() override;
+  std::streamsize xsgetn(char_type* target, std::streamsize count) override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode mode) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode mode) override;
+
+ private:
+  // File offset of the next byte to be read.
+  std::int64_t Position() const { return windowStart + (gptr() - eback()); }
+  // Drops the buffered bytes and makes `position` the next byte to read.
+  void MoveTo(std::int64_t position);
+  // Reads into `target` at file offset `position`, retrying short reads; answers the bytes read.
+  std::int64_t ReadAt(char* target, std::int64_t count, std::int64_t position);
+
+  int descriptor = -1;
+  std::int64_t windowStart = 0;  // file offset of the buffer's first byte
+  std::vector<char> buffer;
+  std::string lastError;
+};
+
+// An std::istream over a ListingFileBuffer, which it owns.
+class ListingStream : public std::istream {
+ public:
+  ListingStream();
+  explicit ListingStream(const std::string& path);
+
+  // Opens `path`; on failure the stream's failbit is set and LastError says why.
+  bool open(const std::string& path);
+  bool is_open() const { return file.IsOpen(); }
+  void close();
+  const std::string& LastError() const { return file.LastError(); }
+
+ private:
+  ListingFileBuffer file;
+};
