@@ -1,0 +1,707 @@
+// Runs the engine and the plain model of reference_model.h over the same listings (the real ones and
+// generated ones) and compares the index file byte for byte, the entry count after every build slice,
+// the progress after every search slice, every hit field by field, and what Open makes of damaged
+// index files.
+#include "reference_model.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "listing_array.h"
+#include "listing_index.h"
+#include "listing_search.h"
+#include "search_hit.h"
+
+namespace {
+
+using reference_model::Hit;
+using reference_model::ReferenceIndex;
+using reference_model::ReferenceSearch;
+
+// A fresh directory under /tmp whose path holds no "." (the index path is cut at the first "."),
+// removed with its contents on destruction.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/fylex-model-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path = pattern;
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+
+  std::string path;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Shows a text or a stretch of a listing with its control and high bytes escaped.
+std::string Printable(const std::string& bytes, std::size_t limit = 100) {
+  std::string shown;
+  for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 32 && byte < 127 && byte != '\\') {
+      shown.push_back(static_cast<char>(byte));
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown.push_back(kHex[byte >> 4]);
+      shown.push_back(kHex[byte & 15]);
+    }
+  }
+  if (bytes.size() > limit) shown += "...";
+  return shown;
+}
+
+Hit FromEngine(const SearchHit& hit) {
+  Hit converted;
+  converted.entry = hit.entry;
+  converted.entryStart = hit.entryStart;
+  converted.entryEnd = hit.entryEnd;
+  converted.matchOffset = hit.matchOffset;
+  converted.matchLength = hit.matchLength;
+  return converted;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// One build or search run to its end, recorded the same way for the engine and for the model.
+
+struct BuildRun {
+  std::vector<std::int32_t> countAfterSlice;  // entries found after each slice, the one that set Done included
+  std::int16_t finalState = reference_model::kPending;
+  std::string fileBytes;  // the index file as written by Save
+  bool saved = false;
+};
+
+// Slices no correct build of `length` bytes needs: every slice but the last reads at least 80 bytes.
+std::size_t SliceLimit(std::size_t length) { return length / 80 + 4; }
+
+BuildRun EngineBuild(std::istream& listing, bool largeSlices, const std::string& indexPath, std::size_t length,
+                     ListingIndex& index) {
+  BuildRun run;
+  std::error_code ignored;
+  std::filesystem::remove(indexPath, ignored);
+  index.Open(indexPath, &listing);
+  for (std::size_t slice = 0; index.GetState() != Done && slice < SliceLimit(length); ++slice) {
+    index.BuildSlice(largeSlices ? 1 : 0);
+    run.countAfterSlice.push_back(index.GetCount());
+  }
+  run.finalState = index.GetState();
+  run.saved = index.Save();
+  index.Close();
+  run.fileBytes = ReadWholeFile(indexPath);
+  return run;
+}
+
+BuildRun ModelBuild(std::istream& listing, bool largeSlices, std::size_t length, ReferenceIndex& model) {
+  BuildRun run;
+  for (std::size_t slice = 0; model.state != reference_model::kDone && slice < SliceLimit(length); ++slice) {
+    model.BuildSlice(listing, largeSlices);
+    run.countAfterSlice.push_back(static_cast<std::int32_t>(model.offsets.size()));
+  }
+  run.finalState = model.state;
+  run.fileBytes = model.FileBytes();
+  run.saved = true;
+  return run;
+}
+
+std::int32_t WordAt(const std::string& bytes, std::size_t at) {
+  std::uint32_t bits = 0;
+  for (std::size_t i = 4; i-- > 0;) bits = (bits << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return static_cast<std::int32_t>(bits);
+}
+
+// Empty when the engine's build agrees with the model's; otherwise the first disagreement.
+std::string CompareBuilds(const BuildRun& engine, const BuildRun& model) {
+  std::ostringstream difference;
+  if (engine.finalState != model.finalState) {
+    difference << "final state: engine " << engine.finalState << ", model " << model.finalState;
+    return difference.str();
+  }
+  if (!engine.saved) return "the engine's Save failed";
+  const std::size_t slices = std::min(engine.countAfterSlice.size(), model.countAfterSlice.size());
+  for (std::size_t i = 0; i < slices; ++i) {
+    if (engine.countAfterSlice[i] != model.countAfterSlice[i]) {
+      difference << "entry count after slice " << i << ": engine " << engine.countAfterSlice[i] << ", model "
+                 << model.countAfterSlice[i];
+      return difference.str();
+    }
+  }
+  if (engine.countAfterSlice.size() != model.countAfterSlice.size()) {
+    difference << "number of slices: engine " << engine.countAfterSlice.size() << ", model "
+               << model.countAfterSlice.size();
+    return difference.str();
+  }
+  const std::string& a = engine.fileBytes;
+  const std::string& b = model.fileBytes;
+  if (a == b) return "";
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  difference << "index file differs at byte " << at << " (engine " << a.size() << " bytes, model " << b.size()
+             << " bytes)";
+  const std::size_t word = at / 4 * 4;
+  if (word + 4 <= a.size() && word + 4 <= b.size()) {
+    const char* what = word == 0 ? "listing length" : word == 4 ? "count" : "offset";
+    difference << "; " << what;
+    if (word >= 8) difference << " #" << (word - 8) / 4;
+    difference << ": engine " << WordAt(a, word) << ", model " << WordAt(b, word);
+  }
+  return difference.str();
+}
+
+struct SliceProgress {
+  std::int32_t nextEntry = 0;
+  std::int32_t hitCount = 0;
+  std::int16_t state = 0;
+
+  bool operator==(const SliceProgress&) const = default;
+};
+
+struct SearchRun {
+  std::vector<SliceProgress> progress;  // after each slice
+  std::vector<Hit> hits;
+};
+
+SearchRun EngineSearch(std::istream& listing, const ListingIndex& index, const std::string& text,
+                       bool largeSlices) {
+  SearchRun run;
+  ListingSearch search(&listing);
+  const auto limit = static_cast<std::size_t>(index.GetCount()) + 4;
+  for (std::size_t slice = 0; search.GetState() != Done && slice < limit; ++slice) {
+    search.SearchSlice(index, text.c_str(), largeSlices ? 1 : 0);
+    run.progress.push_back({search.GetNextEntry(), search.GetCount(), search.GetState()});
+  }
+  for (std::int32_t i = 0; i < search.GetCount(); ++i) run.hits.push_back(FromEngine(search[i]));
+  return run;
+}
+
+SearchRun ModelSearch(std::istream& listing, const std::vector<std::int32_t>& offsets, const std::string& text,
+                      bool largeSlices) {
+  SearchRun run;
+  ReferenceSearch search(listing);
+  for (std::size_t slice = 0; search.state != reference_model::kDone && slice < offsets.size() + 4; ++slice) {
+    search.SearchSlice(offsets, text, largeSlices);
+    run.progress.push_back(
+        {search.nextEntry, static_cast<std::int32_t>(search.hits.size()), search.state});
+  }
+  run.hits = search.hits;
+  return run;
+}
+
+std::string CompareSearches(const SearchRun& engine, const SearchRun& model) {
+  std::ostringstream difference;
+  const std::size_t hits = std::min(engine.hits.size(), model.hits.size());
+  for (std::size_t i = 0; i < hits; ++i) {
+    if (!(engine.hits[i] == model.hits[i])) {
+      difference << "hit " << i << ": engine " << engine.hits[i] << ", model " << model.hits[i];
+      return difference.str();
+    }
+  }
+  if (engine.hits.size() != model.hits.size()) {
+    difference << "hit count: engine " << engine.hits.size() << ", model " << model.hits.size();
+    if (hits < model.hits.size()) difference << "; first missing " << model.hits[hits];
+    if (hits < engine.hits.size()) difference << "; first extra " << engine.hits[hits];
+    return difference.str();
+  }
+  const std::size_t slices = std::min(engine.progress.size(), model.progress.size());
+  for (std::size_t i = 0; i < slices; ++i) {
+    if (!(engine.progress[i] == model.progress[i])) {
+      difference << "after search slice " << i << ": engine nextEntry " << engine.progress[i].nextEntry << " hits "
+                 << engine.progress[i].hitCount << " state " << engine.progress[i].state << ", model nextEntry "
+                 << model.progress[i].nextEntry << " hits " << model.progress[i].hitCount << " state "
+                 << model.progress[i].state;
+      return difference.str();
+    }
+  }
+  if (engine.progress.size() != model.progress.size()) {
+    difference << "search slices: engine " << engine.progress.size() << ", model " << model.progress.size();
+    return difference.str();
+  }
+  return "";
+}
+
+std::vector<std::int32_t> ElementsOf(const ListingIndex& index) {
+  std::vector<std::int32_t> elements;
+  for (std::int32_t i = 0; i < index.GetCount(); ++i) elements.push_back(index[i]);
+  return elements;
+}
+
+// Builds the index of `listing` with the engine and the model and searches it for every text, with
+// one slice size; answers the first disagreement, or empty.
+std::string CrossCheck(const std::string& listing, bool largeSlices, const std::vector<std::string>& texts,
+                       const std::string& indexPath) {
+  std::istringstream engineStream(listing, std::ios::in | std::ios::binary);
+  std::istringstream modelStream(listing, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  ReferenceIndex model;
+  const std::string built = CompareBuilds(EngineBuild(engineStream, largeSlices, indexPath, listing.size(), index),
+                                          ModelBuild(modelStream, largeSlices, listing.size(), model));
+  if (!built.empty()) return "build: " + built;
+  for (const std::string& text : texts) {
+    std::istringstream engineSearchStream(listing, std::ios::in | std::ios::binary);
+    std::istringstream modelSearchStream(listing, std::ios::in | std::ios::binary);
+    const std::string searched = CompareSearches(EngineSearch(engineSearchStream, index, text, largeSlices),
+                                                 ModelSearch(modelSearchStream, model.offsets, text, largeSlices));
+    if (!searched.empty()) return "search for \"" + Printable(text) + "\": " + searched;
+  }
+  return "";
+}
+
+std::string SliceName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Large" : "Small"; }
+
+// ---------------------------------------------------------------------------------------------------
+// The real listings.
+
+std::vector<std::string> RealListings() {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(FYLEX_LISTINGS_DIR, error)) {
+    if (item.is_regular_file() && item.path().extension() != ".md") paths.push_back(item.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The first run of at least `length` bytes with no line end or zero byte, cut to `length`; empty
+// when there is none.
+std::string FirstRunOf(const std::string& listing, std::size_t length) {
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const char byte = listing[i];
+    if (byte == '\n' || byte == '\r' || byte == '\0') {
+      runStart = i + 1;
+    } else if (i + 1 - runStart == length) {
+      return listing.substr(runStart, length);
+    }
+  }
+  return "";
+}
+
+// Texts with hits in most listings, in few, in none, with digits, with high bytes, one letter long and
+// 78 characters long (taken from the listing when it has such a line).
+std::vector<std::string> TextsFor(const std::string& listing) {
+  std::vector<std::string> texts = {"the", "modem", "ZQXJ none of these", "2.0", "\xCD\xCD", "e"};
+  const std::string longText = FirstRunOf(listing, 78);
+  texts.push_back(longText.empty() ? std::string(78, 'Q') : longText);
+  const auto high = std::find_if(listing.begin(), listing.end(),
+                                 [](char byte) { return static_cast<unsigned char>(byte) >= 128; });
+  if (high != listing.end()) texts.push_back(std::string(1, *high) + "x");
+  return texts;
+}
+
+class RealListingCrossCheck : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealListingCrossCheck, IndexFileAndSearchHitsMatchTheModel) {
+  const std::vector<std::string> listings = RealListings();
+  if (listings.empty()) GTEST_SKIP() << "no real listings in " << FYLEX_LISTINGS_DIR;
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const bool largeSlices = GetParam();
+  for (const std::string& path : listings) {
+    SCOPED_TRACE(path);
+    const std::string listing = ReadWholeFile(path);
+    ASSERT_FALSE(listing.empty());
+    const std::string indexPath = ListingIndex::IndexPathFor(scratch.path + "/listing.txt");
+
+    // The build over a file stream, as the viewer opens a listing.
+    std::ifstream engineStream(path, std::ios::binary);
+    std::ifstream modelStream(path, std::ios::binary);
+    ListingIndex index;
+    ReferenceIndex model;
+    const BuildRun engineRun = EngineBuild(engineStream, largeSlices, indexPath, listing.size(), index);
+    const BuildRun modelRun = ModelBuild(modelStream, largeSlices, listing.size(), model);
+    EXPECT_EQ(CompareBuilds(engineRun, modelRun), "");
+    EXPECT_GT(model.offsets.size(), 0U);
+
+    for (const std::string& text : TextsFor(listing)) {
+      std::ifstream engineSearchStream(path, std::ios::binary);
+      std::ifstream modelSearchStream(path, std::ios::binary);
+      const SearchRun engineSearch = EngineSearch(engineSearchStream, index, text, largeSlices);
+      const SearchRun modelSearch = ModelSearch(modelSearchStream, model.offsets, text, largeSlices);
+      EXPECT_EQ(CompareSearches(engineSearch, modelSearch), "") << "text \"" << Printable(text) << "\"";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SliceSizes, RealListingCrossCheck, ::testing::Values(true, false), SliceName);
+
+// ---------------------------------------------------------------------------------------------------
+// Generated listings.
+
+struct GeneratedListing {
+  std::string listing;
+  std::vector<std::string> texts;
+};
+
+// Deterministic for a seed, so a failing case can be made again with FYLEX_MODEL_SEED.
+class ListingGenerator {
+ public:
+  explicit ListingGenerator(std::uint32_t seed) : random(seed) {}
+
+  GeneratedListing Make() {
+    GeneratedListing made;
+    const std::uint32_t shape = Below(100);
+    if (shape < 45) {
+      made.listing = Lines(SizeTarget());
+    } else if (shape < 70) {
+      made.listing = LongEntry(made.texts);
+    } else if (shape < 85) {
+      made.listing = LongRuns();
+    } else {
+      made.listing = AlignedLine();
+    }
+    AddTexts(made);
+    return made;
+  }
+
+ private:
+  std::uint32_t Below(std::uint32_t bound) { return bound == 0 ? 0 : static_cast<std::uint32_t>(random() % bound); }
+  bool Chance(std::uint32_t percent) { return Below(100) < percent; }
+  template <typename T, std::size_t N>
+  T OneOf(const T (&choices)[N]) {
+    return choices[Below(static_cast<std::uint32_t>(N))];
+  }
+
+  char TextByte() {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789     -_/";
+    const std::uint32_t kind = Below(100);
+    if (kind < 2) return '\0';
+    if (kind < 5) return static_cast<char>(128 + Below(128));
+    if (kind < 7) return '\r';
+    if (kind < 10) return '.';
+    return kAlphabet[Below(sizeof kAlphabet - 1)];
+  }
+
+  std::size_t LineLength() {
+    static const std::size_t kEdges[] = {0, 1, 8, 9, 10, 78, 79, 80, 81, 157, 158, 159, 160};
+    const std::uint32_t kind = Below(100);
+    if (kind < 45) return Below(20);
+    if (kind < 75) return Below(90);
+    if (kind < 92) return Below(301);
+    return OneOf(kEdges);
+  }
+
+  // A line's bytes without its line end, often with a "." early on.
+  std::string Line(std::size_t length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line.push_back(TextByte());
+    if (length > 0) {
+      const std::uint32_t kind = Below(100);
+      if (kind < 50) {
+        const std::size_t at = Below(11);
+        if (at < length) line[at] = '.';
+      } else if (kind < 65) {
+        line[Below(static_cast<std::uint32_t>(length))] = '.';
+      }
+    }
+    return line;
+  }
+
+  // LF, CRLF, or a lone CR, which is no line end at all.
+  std::string LineEnd() {
+    const std::uint32_t kind = Below(100);
+    if (kind < 45) return "\n";
+    if (kind < 90) return "\r\n";
+    return "\r";
+  }
+
+  std::size_t SizeTarget() {
+    static const std::size_t kBorders[] = {79,    80,    81,    159,   160,   161,   239,         240,
+                                           32687, 32766, 32767, 32768, 32687 + 79, 32687 + 80, 2 * 32767,
+                                           2 * 32687 + 2 * 79, 65535};
+    if (Chance(75)) return Below(1200);
+    const std::size_t border = OneOf(kBorders);
+    return border + Below(5) - 2;
+  }
+
+  std::string Lines(std::size_t target) {
+    std::string listing;
+    while (listing.size() < target) listing += Line(LineLength()) + LineEnd();
+    if (Chance(80)) listing.resize(target);
+    return listing;
+  }
+
+  // Description lines: no "." anywhere, so they never start an entry, whatever their pieces.
+  std::string Filler(std::size_t length) {
+    static const char kFiller[] = "abcdefghijklmnopqrstuvwxyz      ";
+    std::string filler;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (Chance(1)) {
+        filler.push_back(Chance(50) ? '\0' : static_cast<char>(0xB0 + Below(3)));
+      } else {
+        filler.push_back(kFiller[Below(sizeof kFiller - 1)]);
+      }
+    }
+    return filler;
+  }
+
+  std::string ShortEntry(int number) {
+    std::string entry = "FILE" + std::to_string(number) + ".ZIP  " + Filler(Below(40)) + "\r\n";
+    for (std::uint32_t lines = Below(4); lines > 0; --lines) entry += "   " + Filler(Below(70)) + "\r\n";
+    return entry;
+  }
+
+  // An entry longer than one search read, then maybe more entries; a marker planted around the
+  // borders of the chunks the long entry is read in.
+  std::string LongEntry(std::vector<std::string>& texts) {
+    static const std::size_t kEntryLengths[] = {32765, 32766, 32767, 32768, 32769, 32780, 33000, 40000, 65600};
+    std::string listing;
+    for (std::uint32_t entries = Below(4); entries > 0; --entries) listing += ShortEntry(static_cast<int>(entries));
+    const std::size_t start = listing.size();
+    const std::size_t entryLength = OneOf(kEntryLengths);
+    listing += "HUGE.DAT  one long entry\n";
+    while (listing.size() < start + entryLength) {
+      const std::size_t room = start + entryLength - listing.size();
+      const std::size_t length = std::min<std::size_t>(Below(120), room - 1);
+      listing += Filler(length) + "\n";
+    }
+    const bool last = Chance(40);
+    if (!last) {
+      for (std::uint32_t entries = 1 + Below(3); entries > 0; --entries) listing += ShortEntry(100 + static_cast<int>(entries));
+    } else if (Chance(50)) {
+      listing.pop_back();  // no line feed at the end
+    }
+
+    static const std::size_t kMarkerLengths[] = {1, 2, 5, 40, 77, 78};
+    static const char kMarkerBytes[] = "#@!%&*+=<>0123456789";
+    std::string marker;
+    for (std::size_t length = OneOf(kMarkerLengths); marker.size() < length;) {
+      marker.push_back(kMarkerBytes[Below(sizeof kMarkerBytes - 1)]);
+    }
+    const std::size_t step = 32766 - (marker.size() - 1);
+    const std::size_t border = Chance(70) ? 32766 : step + 32766;
+    const std::size_t before = Below(static_cast<std::uint32_t>(marker.size() + 2));
+    std::size_t at = start + border - std::min(border, before);
+    if (Chance(15)) at = start + Below(static_cast<std::uint32_t>(entryLength));
+    if (at < start + 30) at = start + 30;
+    if (at + marker.size() <= listing.size()) {
+      listing.replace(at, marker.size(), marker);
+      if (Chance(30) && at + 2 * marker.size() + 100 < listing.size()) {
+        const std::size_t again = at + marker.size() + Below(100);
+        listing.replace(again, marker.size(), marker);
+      }
+      texts.push_back(marker);
+    }
+    return listing;
+  }
+
+  // Stretches without any line feed, cut into pieces by the 79-character rule, between short lines.
+  std::string LongRuns() {
+    static const std::size_t kRunLengths[] = {79, 80, 158, 159, 32687, 32766, 40000};
+    std::string listing;
+    for (std::uint32_t parts = 1 + Below(6); parts > 0; --parts) {
+      if (Chance(50)) {
+        listing += Line(LineLength()) + LineEnd();
+        continue;
+      }
+      const std::size_t length = Chance(70) ? Below(5000) : OneOf(kRunLengths) + Below(3);
+      for (std::size_t i = 0; i < length; ++i) {
+        const std::uint32_t kind = Below(100);
+        listing.push_back(kind < 4 ? '.' : kind < 6 ? '\r' : kind < 7 ? '\0' : static_cast<char>('a' + Below(26)));
+      }
+      if (Chance(80)) listing += LineEnd();
+    }
+    return listing;
+  }
+
+  // A line of a telling length that begins just before a slice border.
+  std::string AlignedLine() {
+    static const std::size_t kBorders[] = {80, 160, 240, 32687, 32687 + 79, 32687 + 80};
+    static const std::size_t kLengths[] = {0, 1, 8, 9, 78, 79, 80, 81, 158, 159, 160};
+    static const std::size_t kDots[] = {0, 8, 9, 78, 79, 80};
+    const std::size_t border = OneOf(kBorders);
+    const std::size_t lineStart = border - std::min<std::size_t>(border, Below(90));
+    std::string listing;
+    while (listing.size() + 100 < lineStart) listing += Line(LineLength()) + LineEnd();
+    if (listing.size() < lineStart) {
+      const std::size_t room = lineStart - listing.size();
+      listing += std::string(room - 1, Chance(50) ? ' ' : 'x') + "\n";
+    }
+    const std::size_t length = OneOf(kLengths);
+    std::string line(length, 'y');
+    const std::size_t dot = OneOf(kDots);
+    if (dot < length) line[dot] = '.';
+    listing += line + LineEnd();
+    for (std::uint32_t more = Below(4); more > 0; --more) listing += Line(LineLength()) + LineEnd();
+    return listing;
+  }
+
+  // A stretch of the listing that holds no line end or zero byte, at most `longest` bytes.
+  std::string TextFrom(const std::string& listing, std::size_t longest) {
+    if (listing.empty()) return "";
+    std::size_t at = Below(static_cast<std::uint32_t>(listing.size()));
+    std::string text;
+    while (at < listing.size() && text.size() < longest) {
+      const char byte = listing[at++];
+      if (byte == '\n' || byte == '\r' || byte == '\0') break;
+      text.push_back(byte);
+    }
+    return text;
+  }
+
+  void AddTexts(GeneratedListing& made) {
+    const std::string sample = TextFrom(made.listing, 1 + Below(78));
+    if (!sample.empty()) made.texts.push_back(sample);
+    const std::string longest = TextFrom(made.listing, 78);
+    made.texts.push_back(longest.size() == 78 ? longest : std::string(78, 'y'));
+    static const char kLetters[] = "aeixyzAEIXYZ.#";
+    made.texts.push_back(std::string(1, kLetters[Below(sizeof kLetters - 1)]));
+    made.texts.push_back(std::string(1, static_cast<char>(128 + Below(128))));
+    made.texts.push_back("~not in any listing~");
+  }
+
+  std::mt19937 random;
+};
+
+TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = ListingIndex::IndexPathFor(scratch.path + "/generated.txt");
+  std::uint32_t first = 1;
+  std::uint32_t last = 300;
+  if (const char* only = std::getenv("FYLEX_MODEL_SEED")) {
+    first = last = static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+  }
+  int failures = 0;
+  for (std::uint32_t seed = first; seed <= last && failures < 10; ++seed) {
+    const GeneratedListing made = ListingGenerator(seed).Make();
+    for (const bool largeSlices : {true, false}) {
+      const std::string difference = CrossCheck(made.listing, largeSlices, made.texts, indexPath);
+      if (!difference.empty()) {
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << " (FYLEX_MODEL_SEED=" << seed << "), " << made.listing.size()
+                      << "-byte listing, " << (largeSlices ? "large" : "small") << " slices: " << difference;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Open over damaged index files.
+
+std::string Words(const std::vector<std::int32_t>& words) {
+  std::string bytes;
+  for (const std::int32_t word : words) {
+    const auto bits = static_cast<std::uint32_t>(word);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+  }
+  return bytes;
+}
+
+TEST(ReferenceModelCrossCheck, OpenAgreesWithTheModelOnDamagedIndexFiles) {
+  // Entries at 0, 29 and 53 of a 72-byte listing.
+  const std::string listing =
+      "README.TXT  read me\r\n"   // 0
+      "  more\r\n"
+      "FILE.ZIP    archive\r\n"  // 29
+      "x\r\n"
+      "NOTES.DOC   notes\r\n";   // 53
+  const auto length = static_cast<std::int32_t>(listing.size());
+  ASSERT_EQ(length, 72);
+
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = ListingIndex::IndexPathFor(scratch.path + "/damaged.txt");
+
+  // The file both sides write for this listing is the starting point of every damage.
+  std::string valid;
+  {
+    std::istringstream engineStream(listing, std::ios::in | std::ios::binary);
+    std::istringstream modelStream(listing, std::ios::in | std::ios::binary);
+    ListingIndex index;
+    ReferenceIndex model;
+    const BuildRun engineRun = EngineBuild(engineStream, true, indexPath, listing.size(), index);
+    ASSERT_EQ(CompareBuilds(engineRun, ModelBuild(modelStream, true, listing.size(), model)), "");
+    valid = engineRun.fileBytes;
+  }
+  ASSERT_EQ(valid, Words({72, 3, 0, 29, 53}));
+
+  struct Damage {
+    const char* name;
+    std::string file;                // the index file's bytes; no file at all when missing is set
+    std::int16_t expected;
+    bool missing = false;
+    std::string listingTail = "";    // bytes added to the listing after the index was written
+  };
+  const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::vector<Damage> damages = {
+      {"as written", valid, Done},
+      {"no index file", "", Pending, true},
+      {"listing grew by one byte", valid, Stale, false, "x"},
+      {"byte added at the end", valid + '\0', Stale},
+      {"last byte removed", valid.substr(0, valid.size() - 1), Stale},
+      {"first byte removed", valid.substr(1), Stale},
+      {"empty file", "", Stale},
+      {"only the length", valid.substr(0, 4), Stale},
+      {"seven bytes", valid.substr(0, 7), Stale},
+      {"length field one more", Words({73, 3, 0, 29, 53}), Stale},
+      {"length field one less", Words({71, 3, 0, 29, 53}), Stale},
+      {"length field negative", Words({-72, 3, 0, 29, 53}), Stale},
+      {"count one more", Words({72, 4, 0, 29, 53}), Stale},
+      {"count one less", Words({72, 2, 0, 29, 53}), Stale},
+      {"count one less and the last offset gone", Words({72, 2, 0, 29}), Done},
+      {"count zero, no offsets", Words({72, 0}), Stale},
+      {"count negative", Words({72, -1, 0, 29, 53}), Stale},
+      {"count whose byte size wraps 32 bits", Words({72, 0x40000001, 0}), Stale},
+      {"offsets swapped", Words({72, 3, 29, 0, 53}), Stale},
+      {"offset repeated", Words({72, 3, 0, 29, 29}), Stale},
+      {"offset negative", Words({72, 3, -1, 29, 53}), Stale},
+      {"offset most negative", Words({72, 3, kMin, 29, 53}), Stale},
+      {"offset at the listing length", Words({72, 3, 0, 29, 72}), Stale},
+      {"offset past the listing", Words({72, 3, 0, 29, kMax}), Stale},
+      {"offset at the last byte", Words({72, 3, 0, 29, 71}), Done},
+      {"ascending offsets that are no entry starts", Words({72, 3, 1, 2, 3}), Done},
+      {"single entry", Words({72, 1, 0}), Done},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::error_code ignored;
+    std::filesystem::remove(indexPath, ignored);
+    if (!damage.missing) WriteWholeFile(indexPath, damage.file);
+    const std::string current = listing + damage.listingTail;
+
+    const std::int16_t modelState = reference_model::OpenState(indexPath, static_cast<std::int64_t>(current.size()));
+    EXPECT_EQ(modelState, damage.expected);
+
+    std::istringstream stream(current, std::ios::in | std::ios::binary);
+    ListingIndex index;
+    const std::int16_t engineState = index.Open(indexPath, &stream);
+    EXPECT_EQ(engineState, modelState);
+    EXPECT_EQ(index.GetState(), modelState);
+    if (engineState == Done) {
+      index.Load();
+      std::vector<std::int32_t> recorded;
+      for (std::size_t at = 8; at + 4 <= damage.file.size(); at += 4) recorded.push_back(WordAt(damage.file, at));
+      EXPECT_EQ(ElementsOf(index), recorded);
+    }
+    index.Close();
+  }
+}
+
+}  // namespace
