@@ -1,0 +1,1007 @@
+// End-to-end tests of zvx: the real binary run on listings written here and on the real listings,
+// checking its output, exit status and the index files it leaves behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zvx_test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+using zvx_test::DecodeIndexFile;
+using zvx_test::IndexContent;
+using zvx_test::IndexFileBytes;
+using zvx_test::ModelEntryStarts;
+using zvx_test::ReadBytes;
+using zvx_test::RunOptions;
+using zvx_test::RunResult;
+using zvx_test::RunZvx;
+using zvx_test::ScratchDir;
+using zvx_test::WriteBytes;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLargeSlice = 32687;
+constexpr std::size_t kSmallSlice = 80;
+
+// ---------------------------------------------------------------------------------------------
+// Listings designed by the tests: each line with its own ending, and whether it starts an entry
+// (judged by hand: its first "." within the first nine characters, before any zero byte).
+
+struct ListingLine {
+  std::string text;
+  bool entryStart;
+};
+
+struct DesignedListing {
+  std::vector<ListingLine> lines;
+  std::string bytes;
+  std::vector<std::int32_t> lineOffsets;
+  std::vector<std::int32_t> entryOffsets;
+  std::vector<std::size_t> entryLines;  // line number of each entry's first line
+
+  std::int32_t Length() const { return static_cast<std::int32_t>(bytes.size()); }
+  std::string IndexBytes() const { return IndexFileBytes(Length(), entryOffsets); }
+  // An entry's last byte: one before the next entry, or the listing length for the last entry.
+  std::int32_t EntryEnd(std::size_t entry) const {
+    return entry + 1 < entryOffsets.size() ? entryOffsets[entry + 1] - 1 : Length();
+  }
+  std::string EntryBytes(std::size_t entry) const {
+    const std::int32_t from = entryOffsets[entry];
+    const std::int32_t to = entry + 1 < entryOffsets.size() ? entryOffsets[entry + 1] : Length();
+    return bytes.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  }
+  // The entry's first line as zvx prints it: without line feed and carriage return.
+  std::string FirstLine(std::size_t entry) const {
+    std::string line = lines[entryLines[entry]].text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+};
+
+DesignedListing Design(std::vector<ListingLine> lines) {
+  DesignedListing listing;
+  listing.lines = std::move(lines);
+  for (std::size_t i = 0; i < listing.lines.size(); ++i) {
+    const auto offset = static_cast<std::int32_t>(listing.bytes.size());
+    listing.lineOffsets.push_back(offset);
+    if (listing.lines[i].entryStart) {
+      listing.entryOffsets.push_back(offset);
+      listing.entryLines.push_back(i);
+    }
+    listing.bytes += listing.lines[i].text;
+  }
+  return listing;
+}
+
+// Every line at most 79 characters, carriage return included, and longer than one small slice, so
+// that the small-slice build crosses many slice borders.
+DesignedListing ShortLineListing() {
+  return Design({
+      {"Files of the month\r\n", false},
+      {"README.TXT  Read me first\r\n", true},             // "." at 6
+      {"    Version 2.0 notes\r\n", false},                // "." at 13
+      {"  V1.0 patch level\r\n", true},                    // "." at 4
+      {"FILENAME.ZIP  archive of the month\n", true},      // "." at 8
+      {"FILENAMEX.ZIP is not an entry\n", false},          // "." at 9
+      {".PROFILE  shell start-up file\n", true},           // "." at 0
+      {"\n", false},
+      {"\r\n", false},
+      {"X\0.ZIP  zero byte before the dot\n"s, false},    // the "." lies after a zero byte
+      {"last.c\n", true},
+      {std::string(78, '-') + "\r\n", false},              // 78 characters and a carriage return
+      {std::string(79, '=') + "\n", false},                // exactly 79 characters
+      {"TAB.TXT\tdescription after a tab\n", true},
+      {"        .x  dot at position eight\n", true},
+      {"final.doc  no line feed at the end", true},
+  });
+}
+
+// Four entries behind a preamble, with upper- and lower-case text, bytes of 128 and above, and
+// punctuation that differs from a letter-like byte by 32.
+// A description line of 78 characters (the longest search text) without a ".".
+const std::string kLongDescription = [] {
+  std::string line = "  Long description line: ";
+  for (char c = 'a'; line.size() < 78; c = c == 'z' ? 'a' : static_cast<char>(c + 1)) line += c;
+  return line;
+}();
+
+DesignedListing SearchListing() {
+  return Design({
+      {"Disk magazine archive\r\n", false},
+      {"DISK1.ZIP  Disk utilities, disk copy\r\n", true},
+      {"  more about DISK here\r\n", false},
+      {"EDIT.TXT  editor for aaab files [beta]\r\n", true},
+      {kLongDescription + "\r\n", false},
+      {"CAF\x90.ARC  caf\x90 menus @home\r\n", true},
+      {"ZAP.COM   diSk zapper\n", true},
+      {"trailing notes\n", false},
+  });
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string Describe(const RunResult& run) {
+  std::ostringstream text;
+  text << "exited " << run.exited << " status " << run.exitStatus << (run.killedAsHung ? " (killed: hung)" : "")
+       << "\nstdout: " << run.out.substr(0, 2000) << "\nstderr: " << run.err.substr(0, 2000);
+  return text.str();
+}
+
+bool Exited(const RunResult& run, int status) { return run.exited && run.exitStatus == status; }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every path under `root`, with the target of each symbolic link, the bytes of each regular file and
+// its modification time: two equal snapshots mean nothing was created, removed or written.
+std::set<std::string> Snapshot(const fs::path& root) {
+  std::set<std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    std::string entry = path.string();
+    if (it->is_symlink()) {
+      entry += " -> " + fs::read_symlink(path).string();
+    } else if (it->is_regular_file()) {
+      entry += " = " + ReadBytes(path) + " @" + std::to_string(zvx_test::ModificationTime(path));
+    }
+    entries.insert(entry);
+  }
+  return entries;
+}
+
+enum class Slices { kLarge, kSmall };
+
+std::string SlicesName(const testing::TestParamInfo<Slices>& info) {
+  return info.param == Slices::kLarge ? "LargeSlices" : "SmallSlices";
+}
+
+std::vector<std::string> WithSlices(Slices slices, std::vector<std::string> words) {
+  if (slices == Slices::kSmall) words.insert(words.begin() + 1, "--small-slices");
+  return words;
+}
+
+// ---------------------------------------------------------------------------------------------
+// zvx index
+
+class ZvxIndexTest : public testing::TestWithParam<Slices> {};
+
+TEST_P(ZvxIndexTest, WritesLengthCountAndEntryOffsets) {
+  struct Case {
+    const char* name;
+    DesignedListing listing;
+  };
+  const std::vector<Case> cases = {
+      {"lines of every kind", ShortLineListing()},
+      {"empty listing", Design({})},
+      {"no entry starts", Design({{"just a title\n", false}, {"and no dots at all\n", false}})},
+      {"one entry, no line feed", Design({{"A.B", true}})},
+      {"entry after a preamble", Design({{"Area 1 Games\r\n", false}, {"PACMAN.ZIP 12k\r\n", true}})},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir dir;
+    WriteBytes(dir / "list.txt", test.listing.bytes);
+    const RunResult run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_TRUE(Contains(run.out, std::to_string(test.listing.entryOffsets.size()) + " entries")) << run.out;
+    ASSERT_TRUE(fs::exists(dir / "list.zvx"));
+    EXPECT_EQ(ReadBytes(dir / "list.zvx"), test.listing.IndexBytes());
+    EXPECT_EQ(ReadBytes(dir / "list.txt"), test.listing.bytes) << "the listing is never written";
+
+    // A file without entries is not a valid index, so the listing is offered for indexing again.
+    const RunResult check = RunZvx({"check", "list.txt"}, {dir.Path()});
+    EXPECT_EQ(check.out, test.listing.entryOffsets.empty() ? "Stale\n" : "Done\n") << Describe(check);
+  }
+}
+
+TEST_P(ZvxIndexTest, ValidIndexIsLeftAloneUnlessForced) {
+  const DesignedListing listing = ShortLineListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  const fs::path index = dir / "list.zvx";
+
+  // The true index, dated in the past: neither its bytes nor its date may change.
+  WriteBytes(index, listing.IndexBytes());
+  zvx_test::SetOldModificationTime(index);
+  const std::int64_t oldTime = zvx_test::ModificationTime(index);
+  RunResult run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
+  EXPECT_EQ(zvx_test::ModificationTime(index), oldTime);
+
+  // A sound index with other offsets is valid too, so it stays as it is...
+  const std::string soundButWrong = IndexFileBytes(listing.Length(), {0, 5, 6});
+  WriteBytes(index, soundButWrong);
+  zvx_test::SetOldModificationTime(index);
+  run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(index), soundButWrong);
+  EXPECT_EQ(zvx_test::ModificationTime(index), oldTime);
+
+  // ...until --force rebuilds it from the listing.
+  run = RunZvx(WithSlices(GetParam(), {"index", "--force", "list.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
+  EXPECT_GT(zvx_test::ModificationTime(index), oldTime);
+
+  // --force on the true index writes it again: same bytes, new date.
+  zvx_test::SetOldModificationTime(index);
+  run = RunZvx(WithSlices(GetParam(), {"index", "--force", "list.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
+  EXPECT_GT(zvx_test::ModificationTime(index), oldTime);
+}
+
+TEST_P(ZvxIndexTest, RebuildsStaleIndex) {
+  const DesignedListing listing = ShortLineListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  WriteBytes(dir / "list.zvx", IndexFileBytes(listing.Length() + 1, listing.entryOffsets));
+  const RunResult run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(dir / "list.zvx"), listing.IndexBytes());
+}
+
+TEST_P(ZvxIndexTest, SeveralListingsInOneCallAndAMissingOne) {
+  const DesignedListing first = ShortLineListing();
+  const DesignedListing second = SearchListing();
+  ScratchDir dir;
+  WriteBytes(dir / "first.txt", first.bytes);
+  WriteBytes(dir / "second.txt", second.bytes);
+  const RunResult run = RunZvx(WithSlices(GetParam(), {"index", "first.txt", "missing.txt", "second.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "missing.txt")) << run.err;
+  EXPECT_EQ(ReadBytes(dir / "first.zvx"), first.IndexBytes());
+  EXPECT_EQ(ReadBytes(dir / "second.zvx"), second.IndexBytes());
+  EXPECT_FALSE(fs::exists(dir / "missing.zvx"));
+
+  const RunResult both = RunZvx(WithSlices(GetParam(), {"index", "--force", "first.txt", "second.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(both, 0)) << Describe(both);
+}
+
+TEST_P(ZvxIndexTest, DirectoryAsListingIsAnError) {
+  ScratchDir dir;
+  fs::create_directory(dir / "lists");
+  WriteBytes(dir / "lists" / "inside.txt", "A.B\n");
+  const auto before = Snapshot(dir.Path());
+  const RunResult run = RunZvx(WithSlices(GetParam(), {"index", "lists"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "lists")) << run.err;
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "no index file for a directory";
+}
+
+// Where every line is at most 79 characters, the slice size cannot change where a line begins.
+TEST_P(ZvxIndexTest, ShortLinesGiveTheSameIndexAtBothSliceSizes) {
+  const DesignedListing listing = ShortLineListing();
+  ASSERT_GT(listing.bytes.size(), 3 * kSmallSlice);
+  for (const ListingLine& line : listing.lines) {
+    const std::size_t characters = line.text.size() - (line.text.ends_with('\n') ? 1 : 0);
+    ASSERT_LE(characters, 79u) << line.text;
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  const RunResult run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(dir / "list.zvx"), listing.IndexBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ZvxIndexTest, testing::Values(Slices::kLarge, Slices::kSmall), SlicesName);
+
+// A long physical line is examined in pieces of 79 characters counted from where its reading began,
+// and a small-slice build begins reading in the middle of such a line. The expected offsets are
+// worked out by hand below; the scan model of the support file must agree with them too.
+TEST(ZvxIndexLongLines, SmallSlicesCutLongLinesElsewhere) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::int32_t> large;
+    std::vector<std::int32_t> small;
+  };
+  std::vector<Case> cases;
+  {
+    // Line 0: 200 characters, "." at 1 and at 167, line feed at 200; line 1 "B.TXT short" at 201.
+    // Large (one slice): pieces of line 0 at 0, 79, 158 (up to the line feed); in the piece at 158
+    // the "." stands at 9: no entry. Offsets 0, 201.
+    // Small: slice 0..79 and read-on of 79 characters, 80..158, stopped before byte 159 (no line
+    // feed there); pieces at 0, 79, 158 (one character). The next slice starts at 159: its piece has
+    // the "." at 8, an entry. Offsets 0, 159, 201.
+    std::string line0 = "A.TXT" + std::string(195, 'x');
+    line0[167] = '.';
+    cases.push_back({"200-character line", line0 + "\nB.TXT short\n", {0, 201}, {0, 159, 201}});
+  }
+  {
+    // Line 0: 159 characters ("." at 1), line feed at 159. Line 1 at 160: 300 characters, "." at 161
+    // and at 326, line feed at 460. Line 2 "C.TXT end" at 461.
+    // Large: pieces of line 1 at 160, 239, 318, 397; the "." at 326 is at 8 of the piece at 318.
+    // Offsets 0, 160, 318, 461.
+    // Small: slice 0..79, read-on 80..158 (79 characters) and the line feed right after them, which
+    // is consumed, so the next slice starts at 160 (not at the line feed). Slice 160..239, read-on
+    // 240..318, stopped before 319; pieces at 160, 239, 318. The next slice starts at 319, whose piece
+    // has the "." at 7. Offsets 0, 160, 319, 461. (Had the line feed at 159 been left for the next
+    // slice, every later slice would start one byte earlier and give 318.)
+    const std::string line0 = "A.TXT" + std::string(154, 'x');
+    std::string line1 = "B.TXT" + std::string(295, 'x');
+    line1[326 - 160] = '.';
+    cases.push_back({"line feed right after a 79-character read-on", line0 + "\n" + line1 + "\nC.TXT end\n",
+                     {0, 160, 318, 461}, {0, 160, 319, 461}});
+  }
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto length = static_cast<std::int32_t>(test.listing.size());
+    EXPECT_EQ(ModelEntryStarts(test.listing, kLargeSlice), test.large) << "model, large slices";
+    EXPECT_EQ(ModelEntryStarts(test.listing, kSmallSlice), test.small) << "model, small slices";
+
+    ScratchDir dir;
+    WriteBytes(dir / "list.txt", test.listing);
+    RunResult run = RunZvx({"index", "list.txt"}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(ReadBytes(dir / "list.zvx"), IndexFileBytes(length, test.large)) << "large slices";
+    run = RunZvx({"index", "--small-slices", "--force", "list.txt"}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(ReadBytes(dir / "list.zvx"), IndexFileBytes(length, test.small)) << "small slices";
+  }
+}
+
+// The index is named from the listing's absolute path with "." and ".." resolved: only a real "." of
+// a directory or file name counts as the first ".".
+TEST(ZvxIndexPath, NamedFromTheNormalisedAbsolutePath) {
+  struct Case {
+    const char* listing;            // where the listing lies, under the scratch directory
+    const char* workingDirectory;   // under the scratch directory
+    std::string argument;           // as given to zvx ("@" stands for the scratch directory)
+    const char* index;              // where the index must appear
+  };
+  const std::vector<Case> cases = {
+      {"list.txt", "", "list.txt", "list.zvx"},
+      {"list.txt", "", "./list.txt", "list.zvx"},
+      {"list.txt", "", "./sub/../list.txt", "list.zvx"},
+      {"list.txt", "", "sub/../list.txt", "list.zvx"},
+      {"list.txt", "", "sub/./../list.txt", "list.zvx"},
+      {"list.txt", "", ".//sub//..//list.txt", "list.zvx"},
+      {"list.txt", "sub", "../list.txt", "list.zvx"},
+      {"list.txt", "sub", "./../sub/../list.txt", "list.zvx"},
+      {"list.txt", "", "@/./list.txt", "list.zvx"},
+      {"list.txt", "", "@/sub/../list.txt", "list.zvx"},
+      {"LISTING", "", "./LISTING", "LISTING.zvx"},
+      {"LISTING", "sub", "../LISTING", "LISTING.zvx"},
+      {"sub/files.bbs", "sub", "./files.bbs", "sub/files.zvx"},
+      {"bbs.dir/files.txt", "", "bbs.dir/files.txt", "bbs.zvx"},
+      {"bbs.dir/files.txt", "bbs.dir", "./files.txt", "bbs.zvx"},
+      {"bbs.dir/files.txt", "sub", "../bbs.dir/./files.txt", "bbs.zvx"},
+  };
+  const DesignedListing listing = ShortLineListing();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.argument + " from " + test.workingDirectory);
+    ScratchDir dir;
+    fs::create_directories(dir / "sub");
+    fs::create_directories((dir / test.listing).parent_path());
+    WriteBytes(dir / test.listing, listing.bytes);
+    std::string argument = test.argument;
+    if (argument.starts_with("@")) argument = dir.Path().string() + argument.substr(1);
+    const auto before = Snapshot(dir.Path());
+
+    const RunResult run = RunZvx({"index", argument}, {dir / test.workingDirectory});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    const fs::path index = dir / test.index;
+    ASSERT_TRUE(fs::is_regular_file(index)) << index;
+    EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
+    std::set<std::string> added;
+    const auto after = Snapshot(dir.Path());
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
+    ASSERT_EQ(added.size(), 1u) << "exactly one new file, the index";
+    EXPECT_TRUE(added.begin()->starts_with(index.string() + " = ")) << *added.begin();
+
+    // The other commands find the same index.
+    const RunResult check = RunZvx({"check", argument}, {dir / test.workingDirectory});
+    EXPECT_EQ(check.out, "Done\n") << Describe(check);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// zvx check
+
+TEST(ZvxCheck, ReportsTheStateOfTheIndexFileAndChangesNothing) {
+  const DesignedListing listing = ShortLineListing();
+  const std::int32_t length = listing.Length();
+  const std::vector<std::int32_t>& offsets = listing.entryOffsets;
+  ASSERT_GE(offsets.size(), 3u);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& list, const fs::path& index)> prepare;
+    const char* state;
+  };
+  const auto indexOf = [](std::string bytes) { return [bytes](const fs::path&, const fs::path& at) { WriteBytes(at, bytes); }; };
+  const std::string good = listing.IndexBytes();
+  std::vector<std::int32_t> swapped = offsets;
+  std::swap(swapped[1], swapped[2]);
+  std::vector<std::int32_t> repeated = offsets;
+  repeated[2] = repeated[1];
+  std::vector<std::int32_t> atEnd = offsets;
+  atEnd.back() = length;
+  std::vector<std::int32_t> negative = offsets;
+  negative[0] = -1;
+  const std::vector<Case> cases = {
+      {"no index file", [](const fs::path&, const fs::path&) {}, "Pending"},
+      {"valid index", indexOf(good), "Done"},
+      {"sound index with other offsets", indexOf(IndexFileBytes(length, {0, 5, 6})), "Done"},
+      {"listing grown by a byte", [&](const fs::path& list, const fs::path& at) {
+         WriteBytes(at, good);
+         WriteBytes(list, listing.bytes + "\n");
+       }, "Stale"},
+      {"listing shrunk by a byte", [&](const fs::path& list, const fs::path& at) {
+         WriteBytes(at, good);
+         WriteBytes(list, listing.bytes.substr(0, listing.bytes.size() - 1));
+       }, "Stale"},
+      {"index truncated by a byte", indexOf(good.substr(0, good.size() - 1)), "Stale"},
+      {"index one byte longer", indexOf(good + "\0"s), "Stale"},
+      {"index one offset short", indexOf(good.substr(0, good.size() - 4)), "Stale"},
+      {"count of zero", indexOf(IndexFileBytes(length, {})), "Stale"},
+      {"negative count", indexOf(IndexFileBytes(length, {}).substr(0, 4) + "\xFF\xFF\xFF\xFF"), "Stale"},
+      {"offsets out of order", indexOf(IndexFileBytes(length, swapped)), "Stale"},
+      {"offset repeated", indexOf(IndexFileBytes(length, repeated)), "Stale"},
+      {"offset at the listing length", indexOf(IndexFileBytes(length, atEnd)), "Stale"},
+      {"negative offset", indexOf(IndexFileBytes(length, negative)), "Stale"},
+      {"header cut short", indexOf(good.substr(0, 6)), "Stale"},
+      {"empty index file", indexOf(""), "Stale"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir dir;
+    WriteBytes(dir / "list.txt", listing.bytes);
+    test.prepare(dir / "list.txt", dir / "list.zvx");
+    if (fs::exists(dir / "list.zvx")) zvx_test::SetOldModificationTime(dir / "list.zvx");
+    zvx_test::SetOldModificationTime(dir / "list.txt");
+    const auto before = Snapshot(dir.Path());
+
+    const RunResult run = RunZvx({"check", "list.txt"}, {dir.Path()});
+    EXPECT_EQ(run.out, std::string(test.state) + "\n") << Describe(run);
+    EXPECT_TRUE(Exited(run, std::string(test.state) == "Done" ? 0 : 1)) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Snapshot(dir.Path()), before) << "check creates and writes nothing";
+  }
+}
+
+TEST(ZvxCheck, SeveralListingsEachWithItsName) {
+  const DesignedListing listing = ShortLineListing();
+  ScratchDir dir;
+  fs::create_directory(dir / "sub");
+  WriteBytes(dir / "done.txt", listing.bytes);
+  WriteBytes(dir / "done.zvx", listing.IndexBytes());
+  WriteBytes(dir / "sub" / "pending.txt", listing.bytes);
+  WriteBytes(dir / "stale.txt", listing.bytes);
+  WriteBytes(dir / "stale.zvx", IndexFileBytes(listing.Length() - 1, listing.entryOffsets));
+  WriteBytes(dir / "also-done.txt", listing.bytes);
+  WriteBytes(dir / "also-done.zvx", listing.IndexBytes());
+  const auto before = Snapshot(dir.Path());
+
+  RunResult run = RunZvx({"check", "done.txt", "sub/pending.txt", "./stale.txt"}, {dir.Path()});
+  EXPECT_EQ(run.out, "Done\tdone.txt\nPending\tsub/pending.txt\nStale\t./stale.txt\n") << Describe(run);
+  EXPECT_TRUE(Exited(run, 1)) << Describe(run);
+
+  run = RunZvx({"check", "done.txt", "also-done.txt"}, {dir.Path()});
+  EXPECT_EQ(run.out, "Done\tdone.txt\nDone\talso-done.txt\n") << Describe(run);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+
+  run = RunZvx({"check", "also-done.txt"}, {dir.Path()});
+  EXPECT_EQ(run.out, "Done\n") << Describe(run);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "check creates and writes nothing";
+}
+
+TEST(ZvxCheck, MissingListingIsAnError) {
+  ScratchDir dir;
+  const RunResult run = RunZvx({"check", "missing.txt"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "missing.txt")) << run.err;
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// zvx search
+
+struct ExpectedHit {
+  std::size_t entry;
+  std::size_t line;      // the listing line where the first match begins
+  std::string spelling;  // the match as the listing spells it there
+};
+
+// The --offsets lines for `hits`: entry, entryStart, entryEnd, matchOffset, matchLength.
+std::string OffsetsOutput(const DesignedListing& listing, const std::vector<ExpectedHit>& hits, std::size_t textLength) {
+  std::vector<std::string> lines;
+  for (const ExpectedHit& hit : hits) {
+    const std::size_t column = listing.lines[hit.line].text.find(hit.spelling);
+    EXPECT_NE(column, std::string::npos) << hit.spelling;
+    const auto matchOffset = listing.lineOffsets[hit.line] + static_cast<std::int32_t>(column);
+    lines.push_back(std::to_string(hit.entry) + "\t" + std::to_string(listing.entryOffsets[hit.entry]) + "\t" +
+                    std::to_string(listing.EntryEnd(hit.entry)) + "\t" + std::to_string(matchOffset) + "\t" +
+                    std::to_string(textLength));
+  }
+  return Joined(lines);
+}
+
+std::string FirstLinesOutput(const DesignedListing& listing, const std::vector<ExpectedHit>& hits) {
+  std::vector<std::string> lines;
+  for (const ExpectedHit& hit : hits) lines.push_back(listing.FirstLine(hit.entry));
+  return Joined(lines);
+}
+
+class ZvxSearchTest : public testing::TestWithParam<Slices> {};
+
+TEST_P(ZvxSearchTest, OneHitPerEntryAtTheFirstOccurrence) {
+  const DesignedListing listing = SearchListing();
+  ASSERT_EQ(listing.entryOffsets.size(), 4u);
+  struct Case {
+    std::string text;
+    std::vector<ExpectedHit> hits;
+  };
+  const std::vector<Case> cases = {
+      // The preamble says "Disk" too, but it belongs to no entry.
+      {"disk", {{0, 1, "DISK"}, {3, 6, "diSk"}}},
+      {"DISK", {{0, 1, "DISK"}, {3, 6, "diSk"}}},
+      {"dIsK copy", {{0, 1, "disk copy"}}},
+      {"aab", {{1, 3, "aab"}}},
+      {"[BETA]", {{1, 3, "[beta]"}}},
+      {"{beta}", {}},                            // "{" is "[" + 32 but no letter
+      {"caf\x90", {{2, 5, "CAF\x90"}}},
+      {"caf\x82", {}},                           // bytes of 128 and above match only themselves
+      {"@HOME", {{2, 5, "@home"}}},
+      {"`home", {}},                             // "`" is "@" + 32
+      {"about", {{0, 2, "about"}}},              // a description line belongs to its entry
+      {"trailing", {{3, 7, "trailing"}}},        // after the last entry's first line, up to the end
+      {"magazine", {}},
+      {".", {{0, 1, "."}, {1, 3, "."}, {2, 5, "."}, {3, 6, "."}}},
+      {kLongDescription, {{1, 4, kLongDescription}}},
+      {"NOTES", {{3, 7, "notes"}}},              // the last bytes of the listing
+  };
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    const int status = test.hits.empty() ? 1 : 0;
+    RunResult run = RunZvx(WithSlices(GetParam(), {"search", "--offsets", "list.txt", test.text}), {dir.Path()});
+    EXPECT_TRUE(Exited(run, status)) << Describe(run);
+    EXPECT_EQ(run.out, OffsetsOutput(listing, test.hits, test.text.size()));
+
+    run = RunZvx(WithSlices(GetParam(), {"search", "list.txt", test.text}), {dir.Path()});
+    EXPECT_TRUE(Exited(run, status)) << Describe(run);
+    EXPECT_EQ(run.out, FirstLinesOutput(listing, test.hits));
+    EXPECT_EQ(run.err, "") << "the index was built by the first search";
+  }
+}
+
+TEST_P(ZvxSearchTest, TextMustHoldOneTo78Characters) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  ASSERT_EQ(kLongDescription.size(), 78u);
+  struct Case {
+    std::string text;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"", 2},
+      {kLongDescription + "\r", 2},          // 79 characters, present in the listing
+      {std::string(200, 'x'), 2},
+      {kLongDescription, 0},
+      {"x", 0},
+      {std::string(78, 'q'), 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text.size());
+    const RunResult run = RunZvx(WithSlices(GetParam(), {"search", "list.txt", test.text}), {dir.Path()});
+    EXPECT_TRUE(Exited(run, test.status)) << Describe(run);
+    if (test.status == 2) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(Contains(run.err, "search text")) << run.err;
+    }
+  }
+}
+
+TEST_P(ZvxSearchTest, BuildsAMissingOrStaleIndexFirst) {
+  DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  const fs::path list = dir / "list.txt";
+  const fs::path index = dir / "list.zvx";
+  WriteBytes(list, listing.bytes);
+
+  RunResult run = RunZvx(WithSlices(GetParam(), {"search", "list.txt", "zapper"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, listing.FirstLine(3) + "\n");
+  EXPECT_TRUE(Contains(run.err, "list.txt") && Contains(run.err, "index")) << run.err;
+  ASSERT_TRUE(fs::exists(index));
+  EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
+  EXPECT_EQ(RunZvx({"check", "list.txt"}, {dir.Path()}).out, "Done\n");
+
+  // A valid index is used as it is, silently.
+  run = RunZvx(WithSlices(GetParam(), {"search", "list.txt", "zapper"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.err, "");
+
+  // The listing grows by a new entry: the old index is stale and is rebuilt before the search.
+  listing = Design([&] {
+    std::vector<ListingLine> lines = listing.lines;
+    lines.push_back({"NEW.ZIP  another zapper\n", true});
+    return lines;
+  }());
+  WriteBytes(list, listing.bytes);
+  run = RunZvx(WithSlices(GetParam(), {"search", "--offsets", "list.txt", "zapper"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, OffsetsOutput(listing, {{3, 6, "zapper"}, {4, 8, "zapper"}}, 6));
+  EXPECT_TRUE(Contains(run.err, "list.txt") && Contains(run.err, "index")) << run.err;
+  EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
+  EXPECT_EQ(RunZvx({"check", "list.txt"}, {dir.Path()}).out, "Done\n");
+}
+
+TEST_P(ZvxSearchTest, ListingWithoutEntriesHasNoHits) {
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", "nothing here but words\nand more words\n");
+  const RunResult run = RunZvx(WithSlices(GetParam(), {"search", "list.txt", "words"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 1)) << Describe(run);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_P(ZvxSearchTest, MissingListingIsAnError) {
+  ScratchDir dir;
+  const RunResult run = RunZvx(WithSlices(GetParam(), {"search", "missing.txt", "disk"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "missing.txt")) << run.err;
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ZvxSearchTest, testing::Values(Slices::kLarge, Slices::kSmall), SlicesName);
+
+// ---------------------------------------------------------------------------------------------
+// zvx show
+
+TEST(ZvxShow, PrintsEachEntryInFull) {
+  const DesignedListing listing = ShortLineListing();
+  const std::size_t entries = listing.entryOffsets.size();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  WriteBytes(dir / "list.zvx", listing.IndexBytes());
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    SCOPED_TRACE(entry);
+    const RunResult run = RunZvx({"show", "list.txt", std::to_string(entry)}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(run.out, listing.EntryBytes(entry));
+  }
+  // The first entry starts after the preamble, and the last runs to the end of the listing.
+  EXPECT_EQ(listing.EntryBytes(0), "README.TXT  Read me first\r\n    Version 2.0 notes\r\n");
+  EXPECT_EQ(listing.EntryBytes(entries - 1), "final.doc  no line feed at the end");
+
+  const std::string last = std::to_string(entries - 1);
+  const RunResult run = RunZvx({"show", "list.txt", last, "0", "4", last}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, listing.EntryBytes(entries - 1) + listing.EntryBytes(0) + listing.EntryBytes(4) +
+                         listing.EntryBytes(entries - 1));
+}
+
+TEST(ZvxShow, BuildsAMissingIndexFirst) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  const RunResult run = RunZvx({"show", "list.txt", "2"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, listing.EntryBytes(2));
+  EXPECT_TRUE(Contains(run.err, "index")) << run.err;
+  EXPECT_EQ(ReadBytes(dir / "list.zvx"), listing.IndexBytes());
+}
+
+TEST(ZvxShow, RejectsEntryNumbersOutOfRangeOrNotNumbers) {
+  const DesignedListing listing = SearchListing();  // entries 0 to 3
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  WriteBytes(dir / "list.zvx", listing.IndexBytes());
+  for (const std::string number : {"4", "-1", "x", "1x", " 1", "", "2147483648", "99999999999", "0x1", "1.0"}) {
+    SCOPED_TRACE("N = '" + number + "'");
+    const RunResult run = RunZvx({"show", "list.txt", number}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err, number)) << run.err;
+  }
+  ScratchDir empty;
+  WriteBytes(empty / "list.txt", "no entries in here\n");
+  const RunResult run = RunZvx({"show", "list.txt", "0"}, {empty.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(run.err.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// An index path that cannot be written: the build runs in memory, nothing at that path is touched.
+
+enum class Obstacle { kLinkToFile, kDanglingLink, kDirectory, kReadOnlyDirectory };
+
+struct ObstacleSetup {
+  fs::path listingDir;
+  RunOptions options;
+  bool skip = false;
+  std::string skipReason;
+};
+
+// Places the obstacle at the index path of `listingDir`/list.txt.
+ObstacleSetup PlaceObstacle(const ScratchDir& dir, Obstacle obstacle, const std::string& listingBytes) {
+  ObstacleSetup setup;
+  setup.listingDir = dir.Path();
+  setup.options.workingDirectory = dir.Path();
+  const fs::path index = dir / "list.zvx";
+  switch (obstacle) {
+    case Obstacle::kLinkToFile:
+      WriteBytes(dir / "victim", "precious content, not an index\n");
+      fs::create_symlink(dir / "victim", index);
+      break;
+    case Obstacle::kDanglingLink:
+      fs::create_symlink(dir / "never-made", index);
+      break;
+    case Obstacle::kDirectory:
+      fs::create_directory(index);
+      WriteBytes(index / "kept", "kept\n");
+      break;
+    case Obstacle::kReadOnlyDirectory: {
+      setup.listingDir = dir / "ro";
+      setup.options.workingDirectory = setup.listingDir;
+      fs::create_directory(setup.listingDir);
+      WriteBytes(setup.listingDir / "list.txt", listingBytes);
+      if (::geteuid() == 0) {
+        // Root writes regardless of permission bits; run zvx as an ordinary user instead.
+        setup.options.user = 65534;
+        setup.options.group = 65534;
+        fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+      }
+      fs::permissions(setup.listingDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+      const RunResult probe = RunZvx({"--help"}, setup.options);
+      if (!Exited(probe, 0)) {
+        setup.skip = true;
+        setup.skipReason = "cannot run zvx as an unprivileged user: " + probe.err;
+      }
+      return setup;
+    }
+  }
+  WriteBytes(setup.listingDir / "list.txt", listingBytes);
+  return setup;
+}
+
+std::string ObstacleName(const testing::TestParamInfo<Obstacle>& info) {
+  switch (info.param) {
+    case Obstacle::kLinkToFile:
+      return "SymbolicLinkToAFile";
+    case Obstacle::kDanglingLink:
+      return "DanglingSymbolicLink";
+    case Obstacle::kDirectory:
+      return "Directory";
+    case Obstacle::kReadOnlyDirectory:
+      return "ReadOnlyDirectory";
+  }
+  return "Unknown";
+}
+
+class ZvxUnwritableIndexTest : public testing::TestWithParam<Obstacle> {};
+
+TEST_P(ZvxUnwritableIndexTest, IndexFailsSearchAndShowStillAnswer) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  const ObstacleSetup setup = PlaceObstacle(dir, GetParam(), listing.bytes);
+  if (setup.skip) GTEST_SKIP() << setup.skipReason;
+  const auto before = Snapshot(dir.Path());
+
+  RunResult run = RunZvx({"index", "list.txt"}, setup.options);
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "could not create index file")) << run.err;
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "nothing at the index path is followed, written or made";
+
+  run = RunZvx({"search", "--offsets", "list.txt", "disk"}, setup.options);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, OffsetsOutput(listing, {{0, 1, "DISK"}, {3, 6, "diSk"}}, 4));
+
+  run = RunZvx({"search", "--small-slices", "list.txt", "disk"}, setup.options);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, listing.FirstLine(0) + "\n" + listing.FirstLine(3) + "\n");
+
+  run = RunZvx({"show", "list.txt", "1"}, setup.options);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, listing.EntryBytes(1));
+
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "nothing at the index path is followed, written or made";
+  if (GetParam() == Obstacle::kLinkToFile) {
+    EXPECT_EQ(ReadBytes(dir / "victim"), "precious content, not an index\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, ZvxUnwritableIndexTest,
+                         testing::Values(Obstacle::kLinkToFile, Obstacle::kDanglingLink, Obstacle::kDirectory,
+                                         Obstacle::kReadOnlyDirectory),
+                         ObstacleName);
+
+// A named pipe planted at the index path has no writer: reading it must not wait for ever. The
+// process is killed after a generous guard time; reaching it means zvx hung.
+TEST(ZvxUnwritableIndex, NamedPipeAtIndexPathDoesNotHang) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  ASSERT_EQ(::mkfifo((dir / "list.zvx").c_str(), 0644), 0);
+  RunOptions options{dir.Path()};
+  options.hangGuardSeconds = 10;
+
+  RunResult run = RunZvx({"check", "list.txt"}, options);
+  EXPECT_FALSE(run.killedAsHung) << "zvx check hung on a named pipe at the index path";
+  EXPECT_EQ(run.out, "Stale\n") << Describe(run);
+  EXPECT_TRUE(Exited(run, 1)) << Describe(run);
+
+  run = RunZvx({"search", "list.txt", "zapper"}, options);
+  EXPECT_FALSE(run.killedAsHung) << "zvx search hung on a named pipe at the index path";
+  EXPECT_EQ(run.out, listing.FirstLine(3) + "\n") << Describe(run);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_TRUE(fs::is_fifo(dir / "list.zvx"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Usage
+
+TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"--help"}, {"search", "--help"}}) {
+    const RunResult run = RunZvx(words);
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "--small-slices", "--force",
+                             "--offsets", "Done", "Pending", "Stale"}) {
+      EXPECT_TRUE(Contains(run.out, word)) << word;
+    }
+  }
+}
+
+TEST(ZvxUsage, UnknownCommandOrOptionIsAnError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate", "list.txt"},
+      {"Index", "list.txt"},
+      {"index", "--bogus", "list.txt"},
+      {"index", "-f", "list.txt"},
+      {"check", "--force", "list.txt"},
+      {"check", "--small-slices", "list.txt"},
+      {"show", "--offsets", "list.txt", "0"},
+      {"search", "--force", "list.txt", "disk"},
+      {"index"},
+      {"check"},
+      {"search", "list.txt"},
+      {"search", "list.txt", "disk", "more"},
+      {"show", "list.txt"},
+  };
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  const auto before = Snapshot(dir.Path());
+  for (const std::vector<std::string>& words : cases) {
+    std::string line;
+    for (const std::string& word : words) line += word + " ";
+    SCOPED_TRACE(line);
+    const RunResult run = RunZvx(words, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(run.err.empty());
+  }
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "a usage error does nothing";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real listings, copied into the scratch directory (their own folder is not ours to write).
+
+struct RealListing {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<RealListing> RealListings() {
+  std::vector<RealListing> listings;
+  for (const auto& item : fs::directory_iterator(FYLEX_LISTINGS_DIR)) {
+    if (!item.is_regular_file() || item.path().extension() == ".md") continue;
+    listings.push_back({item.path().filename().string(), ReadBytes(item.path())});
+  }
+  std::sort(listings.begin(), listings.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return listings;
+}
+
+fs::path IndexPathIn(const fs::path& dir, const std::string& name) { return dir / (name.substr(0, name.find('.')) + ".zvx"); }
+
+TEST(ZvxRealListings, IndexAgreesWithTheScanModelAtBothSliceSizes) {
+  if (!fs::is_directory(FYLEX_LISTINGS_DIR)) GTEST_SKIP() << "no real listings at " << FYLEX_LISTINGS_DIR;
+  const std::vector<RealListing> listings = RealListings();
+  ASSERT_FALSE(listings.empty());
+  ScratchDir dir;
+  for (const RealListing& listing : listings) {
+    SCOPED_TRACE(listing.name);
+    WriteBytes(dir / listing.name, listing.bytes);
+    const fs::path index = IndexPathIn(dir.Path(), listing.name);
+    const auto length = static_cast<std::int32_t>(listing.bytes.size());
+
+    RunResult run = RunZvx({"index", listing.name}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    const std::string large = ReadBytes(index);
+    EXPECT_EQ(large, IndexFileBytes(length, ModelEntryStarts(listing.bytes, kLargeSlice)));
+
+    run = RunZvx({"index", "--small-slices", "--force", listing.name}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    const std::string small = ReadBytes(index);
+    EXPECT_EQ(small, IndexFileBytes(length, ModelEntryStarts(listing.bytes, kSmallSlice)));
+
+    std::size_t longest = 0;
+    std::istringstream lines(listing.bytes);
+    for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size());
+    if (longest <= 79) {
+      EXPECT_EQ(small, large) << "lines of at most 79 characters give one index";
+    }
+  }
+}
+
+// The hits of --small-slices and large slices agree where every entry begins right after a line
+// feed; both agree with a plain search of each entry for its first match.
+TEST(ZvxRealListings, SearchHitsAgreeAtBothSliceSizes) {
+  if (!fs::is_directory(FYLEX_LISTINGS_DIR)) GTEST_SKIP() << "no real listings at " << FYLEX_LISTINGS_DIR;
+  const std::vector<std::string> texts = {"disk", "CP/M", "zip", "the", "a", "1.0", "\x1a", "qqqzzz"};
+  ScratchDir dir;
+  int searched = 0;
+  for (const RealListing& listing : RealListings()) {
+    SCOPED_TRACE(listing.name);
+    WriteBytes(dir / listing.name, listing.bytes);
+    RunResult run = RunZvx({"index", listing.name}, {dir.Path()});
+    ASSERT_TRUE(Exited(run, 0)) << Describe(run);
+    IndexContent index;
+    ASSERT_TRUE(DecodeIndexFile(ReadBytes(IndexPathIn(dir.Path(), listing.name)), index));
+    const std::vector<std::int32_t>& offsets = index.offsets;
+    const bool afterLineFeeds = std::all_of(offsets.begin(), offsets.end(), [&](std::int32_t offset) {
+      return offset == 0 || listing.bytes[static_cast<std::size_t>(offset) - 1] == '\n';
+    });
+    if (!afterLineFeeds) continue;
+    ++searched;
+    const auto length = static_cast<std::int32_t>(listing.bytes.size());
+
+    for (const std::string& text : texts) {
+      SCOPED_TRACE("text '" + text + "'");
+      std::vector<std::string> expected;
+      std::vector<std::string> firstLines;
+      for (std::size_t entry = 0; entry < offsets.size(); ++entry) {
+        const auto start = static_cast<std::size_t>(offsets[entry]);
+        const bool last = entry + 1 == offsets.size();
+        const std::size_t end = last ? listing.bytes.size() : static_cast<std::size_t>(offsets[entry + 1]);
+        const std::size_t match = zvx_test::FoldedFind(listing.bytes, text, start, end);
+        if (match == std::string::npos) continue;
+        const std::int32_t entryEnd = last ? length : offsets[entry + 1] - 1;
+        expected.push_back(std::to_string(entry) + "\t" + std::to_string(start) + "\t" + std::to_string(entryEnd) +
+                           "\t" + std::to_string(match) + "\t" + std::to_string(text.size()));
+        std::string line = listing.bytes.substr(start, listing.bytes.find('\n', start) - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        firstLines.push_back(line);
+      }
+      const int status = expected.empty() ? 1 : 0;
+      const RunResult large = RunZvx({"search", "--offsets", listing.name, text}, {dir.Path()});
+      const RunResult small = RunZvx({"search", "--offsets", "--small-slices", listing.name, text}, {dir.Path()});
+      EXPECT_TRUE(Exited(large, status)) << Describe(large);
+      EXPECT_TRUE(Exited(small, status)) << Describe(small);
+      EXPECT_EQ(large.out, small.out) << "large and small slices";
+      EXPECT_EQ(large.out, Joined(expected)) << "large slices and the plain search";
+      if (text == "disk") {
+        const RunResult lines = RunZvx({"search", listing.name, text}, {dir.Path()});
+        EXPECT_EQ(lines.out, Joined(firstLines));
+      }
+    }
+  }
+  EXPECT_GT(searched, 0) << "no real listing has all its entries right after line feeds";
+}
+
+}  // namespace

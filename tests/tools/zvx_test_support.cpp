@@ -1,0 +1,233 @@
+#include "zvx_test_support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace zvx_test {
+
+ScratchDir::ScratchDir() {
+  char pattern[] = "/tmp/fylex-zvx-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  if (made == nullptr) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+  path = made;
+  if (path.string().find('.') != std::string::npos) throw std::runtime_error("scratch path holds a dot");
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code error;
+  // Folders made read-only by a test must be writable again before their contents can go.
+  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::none, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+  }
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(path, error);
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.good()) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) throw std::runtime_error("cannot read " + file.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::int64_t ModificationTime(const fs::path& file) {
+  struct stat info;
+  if (::lstat(file.c_str(), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+void SetOldModificationTime(const fs::path& file) {
+  struct timespec times[2];
+  times[0].tv_sec = 1'000'000'000;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) throw std::runtime_error("utimensat failed");
+}
+
+namespace {
+
+void ChildFail(int status, const char* what) {
+  const char* reason = std::strerror(errno);
+  (void)!::write(STDERR_FILENO, what, std::strlen(what));
+  (void)!::write(STDERR_FILENO, reason, std::strlen(reason));
+  (void)!::write(STDERR_FILENO, "\n", 1);
+  ::_exit(status);
+}
+
+}  // namespace
+
+RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& options) {
+  RunResult result;
+  // Everything the child needs is prepared before fork: after it only system calls run.
+  const std::string program = FYLEX_ZVX_PATH;
+  std::vector<std::string> words;
+  words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string directory = options.workingDirectory.string();
+
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed: " << std::strerror(errno);
+    return result;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return result;
+  }
+  if (child == 0) {
+    ::dup2(outPipe[1], STDOUT_FILENO);
+    ::dup2(errPipe[1], STDERR_FILENO);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+    if (options.group && (::setgroups(0, nullptr) != 0 || ::setgid(*options.group) != 0)) {
+      ChildFail(kCannotDropPrivileges, "cannot change group: ");
+    }
+    if (options.user && ::setuid(*options.user) != 0) ChildFail(kCannotDropPrivileges, "cannot change user: ");
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ChildFail(kCannotExec, "cannot chdir: ");
+    ::execv(program.c_str(), argv.data());
+    ChildFail(kCannotExec, "cannot exec zvx: ");
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.hangGuardSeconds);
+  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(child, SIGKILL);
+      result.killedAsHung = true;
+      break;
+    }
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const struct pollfd& entry : fds) {
+    if (entry.fd >= 0) ::close(entry.fd);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exited = WIFEXITED(status);
+  result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string IndexFileBytes(std::int32_t listingLength, const std::vector<std::int32_t>& offsets) {
+  std::string bytes;
+  const auto put = [&bytes](std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFFu));
+  };
+  put(listingLength);
+  put(static_cast<std::int32_t>(offsets.size()));
+  for (std::int32_t offset : offsets) put(offset);
+  return bytes;
+}
+
+bool DecodeIndexFile(const std::string& bytes, IndexContent& content) {
+  const auto get = [&bytes](std::size_t at) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<std::int32_t>(bits);
+  };
+  if (bytes.size() < 8) return false;
+  content.listingLength = get(0);
+  const std::int32_t count = get(4);
+  if (count < 0 || bytes.size() != 8 + 4 * static_cast<std::size_t>(count)) return false;
+  content.offsets.clear();
+  for (std::int32_t i = 0; i < count; ++i) content.offsets.push_back(get(8 + 4 * static_cast<std::size_t>(i)));
+  return true;
+}
+
+std::vector<std::int32_t> ModelEntryStarts(const std::string& listing, std::size_t sliceBytes) {
+  constexpr std::size_t kLongestLine = 79;
+  constexpr std::size_t kNameCharacters = 9;
+  std::vector<std::int32_t> starts;
+  std::size_t base = 0;
+  while (base < listing.size()) {
+    std::size_t end = std::min(base + sliceBytes, listing.size());
+    if (end - base == sliceBytes) {
+      // Read on: up to 79 characters up to a line feed; the line feed is consumed in either case.
+      std::size_t stored = 0;
+      while (end < listing.size() && stored < kLongestLine && listing[end] != '\n') {
+        ++end;
+        ++stored;
+      }
+      if (end < listing.size() && listing[end] == '\n') ++end;
+    }
+    std::size_t line = base;
+    while (line < end) {
+      std::size_t stop = line;
+      while (stop < end && stop - line < kLongestLine && listing[stop] != '\n') ++stop;
+      for (std::size_t i = line; i < stop && i - line < kNameCharacters && listing[i] != '\0'; ++i) {
+        if (listing[i] == '.') {
+          starts.push_back(static_cast<std::int32_t>(line));
+          break;
+        }
+      }
+      // A line cut after 79 characters leaves its line feed to begin the next (empty) line.
+      const bool endsAtLineFeed = stop < end && listing[stop] == '\n' && stop - line < kLongestLine;
+      line = endsAtLineFeed ? stop + 1 : stop;
+    }
+    base = end;
+  }
+  return starts;
+}
+
+std::size_t FoldedFind(const std::string& text, const std::string& pattern, std::size_t from, std::size_t to) {
+  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (pattern.empty() || to > text.size() || to < from || to - from < pattern.size()) return std::string::npos;
+  for (std::size_t i = from; i + pattern.size() <= to; ++i) {
+    std::size_t j = 0;
+    while (j < pattern.size() && fold(text[i + j]) == fold(pattern[j])) ++j;
+    if (j == pattern.size()) return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace zvx_test

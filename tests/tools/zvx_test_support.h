@@ -1,0 +1,90 @@
+// Helpers of the zvx end-to-end tests: a scratch directory, file bytes, running the real zvx binary
+// without a shell, index file bytes, and a reference model of the entry scan.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zvx_test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under /tmp whose path holds no "." (index file names are cut at the first "."
+// of the whole path). Removed with everything in it on destruction, read-only folders included.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir();
+
+  const fs::path& Path() const { return path; }
+  fs::path operator/(const std::string& name) const { return path / name; }
+
+ private:
+  fs::path path;
+};
+
+void WriteBytes(const fs::path& file, const std::string& bytes);
+std::string ReadBytes(const fs::path& file);
+
+// Modification time of `file` in nanoseconds since the epoch (not following a link).
+std::int64_t ModificationTime(const fs::path& file);
+// Sets the modification and access time of `file` to 2001-09-09 (an instant far in the past).
+void SetOldModificationTime(const fs::path& file);
+
+struct RunOptions {
+  RunOptions() = default;
+  // Run in `directory` (so that `{dir}` reads as "in dir").
+  RunOptions(fs::path directory) : workingDirectory(std::move(directory)) {}  // NOLINT(google-explicit-constructor)
+
+  fs::path workingDirectory;  // empty: the test's own
+  // Run as this user and group (needs root); used to make permission bits count.
+  std::optional<uid_t> user;
+  std::optional<gid_t> group;
+  int hangGuardSeconds = 300;  // the process is killed when it has not ended by then
+};
+
+struct RunResult {
+  bool exited = false;    // ended by exit (not by a signal)
+  int exitStatus = -1;    // when exited
+  bool killedAsHung = false;
+  std::string out;
+  std::string err;
+};
+
+// Child exit statuses that mean the run could not be set up (the test skips on them).
+inline constexpr int kCannotDropPrivileges = 125;
+inline constexpr int kCannotExec = 127;
+
+// Runs FYLEX_ZVX_PATH with `arguments` (fork and exec, no shell), capturing stdout and stderr.
+RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+// The bytes an index file must hold: little-endian listing length, count, offsets.
+std::string IndexFileBytes(std::int32_t listingLength, const std::vector<std::int32_t>& offsets);
+
+// Decoded index file; false when `bytes` is not 8 + 4 * count long.
+struct IndexContent {
+  std::int32_t listingLength = 0;
+  std::vector<std::int32_t> offsets;
+};
+bool DecodeIndexFile(const std::string& bytes, IndexContent& content);
+
+// An independent model of the slice-by-slice entry scan: the listing read in slices of `sliceBytes`
+// bytes; a full slice reads on as getline(buffer, 80) does (at most 79 more characters, and a line
+// feed right after them consumed too); each slice split into lines of at most 79 characters from its
+// own start; a line is an entry start when its first "." lies in its first nine characters, before
+// any zero byte.
+std::vector<std::int32_t> ModelEntryStarts(const std::string& listing, std::size_t sliceBytes);
+
+// Leftmost position of `pattern` in `text` from `from` up to `to` (exclusive), the letters a-z
+// matching either case and every other byte only itself; npos when none.
+std::size_t FoldedFind(const std::string& text, const std::string& pattern, std::size_t from, std::size_t to);
+
+}  // namespace zvx_test
