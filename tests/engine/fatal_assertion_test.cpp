@@ -1,0 +1,149 @@
+// The engine's consistency checks end the program with their report on stderr and exit status 3.
+#include "fatal_assertion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+
+#include "engine_test_support.h"
+#include "global_memory.h"
+#include "hvarray.h"
+#include "listing_index.h"
+#include "search_hit.h"
+
+namespace {
+
+using fylex_test::TempDir;
+
+class FatalAssertionTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+constexpr char kReadOnlyAccess[] =
+    "^Assertion failed: \\(index >= 0\\) && \\(index < count\\), file HVARRAY, line 187\n";
+constexpr char kWritableAccess[] =
+    "^Assertion failed: \\(index >= 0\\) && \\(index < count\\), file HVARRAY, line 200\n";
+constexpr char kSteppingOnEmpty[] = "^Assertion failed: !IsEmpty\\(\\), file HVARRAY, line 355\n";
+constexpr char kNoBlock[] = "^Assertion failed: NULL != data, file HVARRAY, line 124\n";
+constexpr char kNoPathCopy[] = "^Assertion failed: fileName != NULL, file ZV, line 89\n";
+
+TEST_F(FatalAssertionTest, ReportsTheExpressionSourceAndLine) {
+  EXPECT_EXIT(FatalAssertion("x > 0", "ZV", 12), testing::ExitedWithCode(kFatalAssertionStatus),
+              "^Assertion failed: x > 0, file ZV, line 12\n$");
+}
+
+TEST_F(FatalAssertionTest, ReadOnlyAccessOutOfRange) {
+  struct Case {
+    const char* name;
+    std::int32_t elements;
+    std::int32_t index;
+  };
+  const Case cases[] = {
+      {"empty array, index 0", 0, 0}, {"index -1", 3, -1}, {"index count", 3, 3}, {"far beyond", 3, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HVArray<std::int32_t> array;
+    for (std::int32_t n = 0; n < c.elements; ++n) ASSERT_EQ(array.Add(n), 1);
+    const HVArray<std::int32_t>& view = array;
+    EXPECT_EXIT((void)view[c.index], testing::ExitedWithCode(kFatalAssertionStatus), kReadOnlyAccess);
+  }
+}
+
+TEST_F(FatalAssertionTest, WritableAccessOutOfRange) {
+  struct Case {
+    const char* name;
+    std::int32_t elements;
+    std::int32_t index;
+  };
+  const Case cases[] = {{"empty array, index 0", 0, 0}, {"index -1", 3, -1}, {"index count", 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HVArray<std::int32_t> array;
+    for (std::int32_t n = 0; n < c.elements; ++n) ASSERT_EQ(array.Add(n), 1);
+    EXPECT_EXIT(array[c.index] = 1, testing::ExitedWithCode(kFatalAssertionStatus), kWritableAccess);
+  }
+}
+
+TEST_F(FatalAssertionTest, HitArrayAccessOutOfRange) {
+  HVArray<SearchHit> hits;
+  const HVArray<SearchHit>& view = hits;
+  EXPECT_EXIT((void)view[0], testing::ExitedWithCode(kFatalAssertionStatus), kReadOnlyAccess);
+  EXPECT_EXIT(hits[0] = SearchHit{}, testing::ExitedWithCode(kFatalAssertionStatus), kWritableAccess);
+}
+
+TEST_F(FatalAssertionTest, SteppingOnAnEmptyArray) {
+  HVArray<std::int32_t> array;
+  EXPECT_EXIT(array.PreIncrement(), testing::ExitedWithCode(kFatalAssertionStatus), kSteppingOnEmpty);
+  EXPECT_EXIT(array.PostIncrement(), testing::ExitedWithCode(kFatalAssertionStatus), kSteppingOnEmpty);
+  EXPECT_EXIT(array.PreDecrement(), testing::ExitedWithCode(kFatalAssertionStatus), kSteppingOnEmpty);
+  EXPECT_EXIT(array.PostDecrement(), testing::ExitedWithCode(kFatalAssertionStatus), kSteppingOnEmpty);
+}
+
+TEST_F(FatalAssertionTest, SteppingAfterFlushOfAFilledArray) {
+  HVArray<SearchHit> hits;
+  ASSERT_EQ(hits.Add(SearchHit{}), 1);
+  hits.Flush(0);
+  EXPECT_EXIT(hits.PostIncrement(), testing::ExitedWithCode(kFatalAssertionStatus), kSteppingOnEmpty);
+}
+
+TEST_F(FatalAssertionTest, NoBlockAtConstruction) {
+  EXPECT_EXIT(
+      {
+        SetLargestGlobalBlock(0);
+        HVArray<std::int32_t> array;
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kNoBlock);
+  EXPECT_EXIT(
+      {
+        SetLargestGlobalBlock(36017);
+        HVArray<SearchHit> hits;
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kNoBlock);
+}
+
+TEST_F(FatalAssertionTest, NoBlockAtFlushWithRelease) {
+  EXPECT_EXIT(
+      {
+        HVArray<std::int32_t> array;
+        SetLargestGlobalBlock(8003);
+        array.Flush(1);
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kNoBlock);
+}
+
+TEST_F(FatalAssertionTest, NoBlockForACopy) {
+  EXPECT_EXIT(
+      {
+        HVArray<std::int32_t> array;
+        SetLargestGlobalBlock(0);
+        HVArray<std::int32_t> copy(array);
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kNoBlock);
+}
+
+TEST_F(FatalAssertionTest, NoCopyOfTheIndexPath) {
+  TempDir dir;
+  const std::string path = dir.File("listing-zvx");
+  EXPECT_EXIT(
+      {
+        std::istringstream listing("README.TXT\n", std::ios::in | std::ios::binary);
+        ListingIndex index;
+        SetLargestGlobalBlock(0);
+        (void)index.Open(path, &listing);
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kNoPathCopy);
+}
+
+TEST_F(FatalAssertionTest, TheHeapRefusingOnlyTheArrayGrowthIsNoFailure) {
+  // The same refusal that ends a construction only makes a full array's Add answer 0.
+  HVArray<std::int32_t> array;
+  for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(array.Add(n), 1);
+  SetLargestGlobalBlock(0);
+  EXPECT_EQ(array.Add(2000), 0);
+  SetLargestGlobalBlock(static_cast<std::size_t>(-1));
+  EXPECT_EQ(array.GetCount(), 2000);
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// The index file beside a listing: its path, validation by Open, Load, Save, and the build's
+// handling of files it cannot or must not write.
+#include "listing_index.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+
+namespace {
+
+using fylex_test::BuildToEnd;
+using fylex_test::Elements;
+using fylex_test::LittleEndianWords;
+using fylex_test::ReadBytes;
+using fylex_test::SliceName;
+using fylex_test::TempDir;
+using fylex_test::WriteBytes;
+
+using Offsets = std::vector<std::int32_t>;
+
+TEST(IndexPathForTest, CutsAtTheFirstDotOfTheWholePath) {
+  struct Case {
+    std::string listing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"C:\\LISTS\\FILELIST.TXT", "C:\\LISTS\\FILELIST.zvx"},
+      {"C:\\LISTS\\FILELIST", "C:\\LISTS\\FILELIST.zvx"},
+      {"C:\\BBS.DIR\\FILELIST.TXT", "C:\\BBS.zvx"},
+      {"/home/sysop/lists/files.bbs", "/home/sysop/lists/files.zvx"},
+      {"/home/sysop/lists/ALLFILES", "/home/sysop/lists/ALLFILES.zvx"},
+      {"/srv/bbs.d/lists/FILES.BBS", "/srv/bbs.zvx"},
+      {"/home/sysop/files.tar.gz", "/home/sysop/files.zvx"},
+      {"/home/sysop/.lists/files.txt", "/home/sysop/.zvx"},
+      {"FILES.", "FILES.zvx"},
+      {"", ".zvx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    EXPECT_EQ(ListingIndex::IndexPathFor(c.listing), c.expected);
+  }
+}
+
+TEST(IndexPathForTest, LongPathsAreKeptWhole) {
+  const std::string directory = "/srv/" + std::string(150, 'd') + "/" + std::string(100, 'e');
+  EXPECT_EQ(ListingIndex::IndexPathFor(directory + "/FILES.BBS"), directory + "/FILES.zvx");
+}
+
+// A listing file and its index path in a fresh directory.
+class IndexFileTest : public testing::Test {
+ protected:
+  // Two entries, at 0 and 13; 26 bytes.
+  static constexpr char kListing[] = "README.TXT a\nFILE.ZIP bcd\n";
+  static constexpr std::int32_t kLength = 26;
+
+  void SetUp() override {
+    listingPath = dir.File("files-txt");
+    indexPath = ListingIndex::IndexPathFor(listingPath);
+    ASSERT_EQ(indexPath, listingPath + ".zvx");
+    WriteBytes(listingPath, kListing);
+  }
+
+  // Opens the listing afresh (as the frame does for every listing it opens) and the index on it.
+  std::int16_t OpenIndex(ListingIndex& index) {
+    listing = std::ifstream(listingPath, std::ios::in | std::ios::binary);
+    EXPECT_TRUE(listing.is_open());
+    return index.Open(indexPath, &listing);
+  }
+
+  std::int16_t OpenWithIndexBytes(const std::string& bytes) {
+    WriteBytes(indexPath, bytes);
+    ListingIndex index;
+    const std::int16_t state = OpenIndex(index);
+    EXPECT_EQ(state, index.GetState());
+    index.Close();
+    return state;
+  }
+
+  TempDir dir;
+  std::string listingPath;
+  std::string indexPath;
+  std::ifstream listing;
+};
+
+TEST_F(IndexFileTest, SaveWritesLengthCountAndOffsetsLittleEndian) {
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 1);
+  ASSERT_EQ(Elements(index), (Offsets{0, 13}));
+  EXPECT_EQ(index.GetListingLength(), kLength);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  const std::string expected("\x1A\0\0\0\x02\0\0\0\0\0\0\0\x0D\0\0\0", 16);
+  EXPECT_EQ(ReadBytes(indexPath), expected);
+}
+
+TEST_F(IndexFileTest, SaveEncodesEveryByteOfLargeNumbers) {
+  // 70,000 entries push the count and the offsets past 16 bits: each byte of each number counts.
+  std::string big;
+  for (int n = 0; n < 70000; ++n) big += "A.B\n";
+  WriteBytes(listingPath, big);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 1);
+  ASSERT_EQ(index.GetCount(), 70000);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  const std::string bytes = ReadBytes(indexPath);
+  ASSERT_EQ(bytes.size(), 8u + 4u * 70000u);
+  // 280,000 = 0x000445C0 and 70,000 = 0x00011170.
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\xC0\x45\x04\x00\x70\x11\x01\x00", 8));
+  // The last offset, 279,996 = 0x000445BC.
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\xBC\x45\x04\x00", 4));
+  std::vector<std::int32_t> words = {280000, 70000};
+  for (int n = 0; n < 70000; ++n) words.push_back(4 * n);
+  EXPECT_EQ(bytes, LittleEndianWords(words));
+}
+
+TEST_F(IndexFileTest, OpenValidatesTheIndexFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"valid", LittleEndianWords({kLength, 2, 0, 13}), Done},
+      {"valid, one entry", LittleEndianWords({kLength, 1, 0}), Done},
+      {"valid, last offset at the listing's last byte", LittleEndianWords({kLength, 2, 0, kLength - 1}), Done},
+      {"one byte more", LittleEndianWords({kLength, 2, 0, 13}) + std::string(1, '\0'), Stale},
+      {"one byte less", LittleEndianWords({kLength, 2, 0, 13}).substr(0, 15), Stale},
+      {"recorded length one more than the listing", LittleEndianWords({kLength + 1, 2, 0, 13}), Stale},
+      {"recorded length one less than the listing", LittleEndianWords({kLength - 1, 2, 0, 13}), Stale},
+      {"N zero", LittleEndianWords({kLength, 0}), Stale},
+      {"N negative", LittleEndianWords({kLength, -1}), Stale},
+      {"N negative with room for it", LittleEndianWords({kLength, -2, 0, 13}), Stale},
+      {"N larger than the offsets held", LittleEndianWords({kLength, 3, 0, 13}), Stale},
+      {"N smaller than the offsets held", LittleEndianWords({kLength, 1, 0, 13}), Stale},
+      {"empty file", "", Stale},
+      {"three bytes", LittleEndianWords({kLength}).substr(0, 3), Stale},
+      {"length only", LittleEndianWords({kLength}), Stale},
+      {"seven bytes", LittleEndianWords({kLength, 2}).substr(0, 7), Stale},
+      {"header only", LittleEndianWords({kLength, 2}), Stale},
+      {"offsets descending", LittleEndianWords({kLength, 2, 13, 0}), Stale},
+      {"offsets repeated", LittleEndianWords({kLength, 2, 13, 13}), Stale},
+      {"offset negative", LittleEndianWords({kLength, 2, -5, 13}), Stale},
+      {"offset at the listing length", LittleEndianWords({kLength, 2, 0, kLength}), Stale},
+      {"offset far beyond the listing", LittleEndianWords({kLength, 2, 0, 0x7FFFFFFF}), Stale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OpenWithIndexBytes(c.bytes), c.expected);
+  }
+}
+
+TEST_F(IndexFileTest, MissingIndexFileIsPending) {
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  EXPECT_EQ(index.GetState(), Pending);
+  EXPECT_STREQ(index.GetFileName(), indexPath.c_str());
+  EXPECT_FALSE(std::filesystem::exists(indexPath)) << "Open creates nothing";
+  index.Close();
+  EXPECT_EQ(index.GetFileName(), nullptr);
+}
+
+TEST_F(IndexFileTest, ListingGrownOrShrunkByOneByteMakesTheFileStale) {
+  {
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), Pending);
+    BuildToEnd(index, 1);
+    EXPECT_TRUE(index.Save());
+  }
+  {
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), Done);
+  }
+  WriteBytes(listingPath, std::string(kListing) + "x");
+  {
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), Stale) << "grown by one byte";
+  }
+  WriteBytes(listingPath, std::string(kListing).substr(0, kLength - 1));
+  {
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), Stale) << "shrunk by one byte";
+  }
+  WriteBytes(listingPath, kListing);
+  {
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), Done) << "the same length again";
+  }
+}
+
+TEST_F(IndexFileTest, UnreadableIndexFileIsStale) {
+  // A directory at the index path exists but cannot be read as a file.
+  std::filesystem::create_directory(indexPath);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Stale);
+}
+
+TEST_F(IndexFileTest, IndexFileWithoutReadPermissionIsStale) {
+  WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+  ASSERT_EQ(::chmod(indexPath.c_str(), 0), 0);
+  if (::access(indexPath.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files without read permission";
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Stale);
+}
+
+TEST_F(IndexFileTest, LoadAppendsEveryOffset) {
+  WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  index.Load();
+  EXPECT_EQ(Elements(index), (Offsets{0, 13}));
+  EXPECT_EQ(index.GetCursor(), 0);
+  EXPECT_EQ(index.GetListingLength(), kLength);
+  index.Close();
+
+  // Load does not empty the array: the frame does that when it closes the previous listing.
+  ListingIndex holding;
+  ASSERT_EQ(holding.Add(99), 1);
+  ASSERT_EQ(OpenIndex(holding), Done);
+  holding.Load();
+  EXPECT_EQ(Elements(holding), (Offsets{99, 0, 13}));
+}
+
+TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
+  std::vector<std::int32_t> words = {0, 4500};
+  std::string big;
+  for (int n = 0; n < 4500; ++n) {
+    words.push_back(static_cast<std::int32_t>(big.size()));
+    big += "E" + std::to_string(n) + ".ZIP\n";
+  }
+  words[0] = static_cast<std::int32_t>(big.size());
+  WriteBytes(listingPath, big);
+  WriteBytes(indexPath, LittleEndianWords(words));
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  index.Load();
+  EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.end()));
+  EXPECT_EQ(index.GetCapacity(), 5000);
+  EXPECT_EQ(index.GetCursor(), 0);
+}
+
+class IndexRoundTripTest : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, IndexRoundTripTest, testing::Values(0, 1), SliceName);
+
+TEST_P(IndexRoundTripTest, SavedIndexLoadsAsBuilt) {
+  TempDir dir;
+  const std::string listingPath = dir.File("allfiles-lst");
+  std::string text = "Header of the listing\r\n\r\n";
+  for (int n = 0; n < 3000; ++n) {
+    text += "FILE" + std::to_string(n) + ".ZIP  " + std::to_string(n * 37 % 9999) + "  Some program\r\n";
+    if (n % 3 == 0) text += "            continued description. line\r\n";
+  }
+  WriteBytes(listingPath, text);
+  const std::string indexPath = ListingIndex::IndexPathFor(listingPath);
+
+  std::ifstream listing(listingPath, std::ios::in | std::ios::binary);
+  ListingIndex built;
+  EXPECT_EQ(built.Open(indexPath, &listing), Pending);
+  listing.seekg(0);
+  BuildToEnd(built, GetParam());
+  EXPECT_EQ(built.GetCount(), 3000);
+  EXPECT_TRUE(built.IsWritingFile());
+  EXPECT_TRUE(built.Save());
+  built.Close();
+  EXPECT_FALSE(built.IsWritingFile());
+  EXPECT_EQ(std::filesystem::file_size(indexPath), 8u + 4u * 3000u);
+
+  ListingIndex loaded;
+  listing.clear();
+  listing.seekg(0);
+  ASSERT_EQ(loaded.Open(indexPath, &listing), Done);
+  loaded.Load();
+  loaded.Close();
+  EXPECT_EQ(Elements(loaded), Elements(built));
+  EXPECT_EQ(loaded.IsEqual(built), 1);
+  EXPECT_EQ(loaded.GetListingLength(), static_cast<std::int32_t>(text.size()));
+}
+
+TEST_F(IndexFileTest, StaleFileIsReplacedByTheBuild) {
+  WriteBytes(indexPath, "garbage that is no index");
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Stale);
+  BuildToEnd(index, 0);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13}));
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Done);
+}
+
+TEST_F(IndexFileTest, ReopeningTheSameIndexObjectForAnotherListing) {
+  // The frame keeps one index for the whole run: Flush(0) between listings, then Open again.
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 1);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  index.Flush(0);
+  EXPECT_EQ(index.GetState(), Done) << "Flush leaves the state for the next Open to set";
+
+  const std::string otherListing = dir.File("other-txt");
+  WriteBytes(otherListing, "X.Y\nZ.W\nQ.R\n");
+  std::ifstream other(otherListing, std::ios::in | std::ios::binary);
+  EXPECT_EQ(index.Open(ListingIndex::IndexPathFor(otherListing), &other), Pending);
+  BuildToEnd(index, 0);
+  EXPECT_EQ(Elements(index), (Offsets{0, 4, 8}));
+  EXPECT_EQ(index.GetListingLength(), 12);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  EXPECT_EQ(ReadBytes(ListingIndex::IndexPathFor(otherListing)), LittleEndianWords({12, 3, 0, 4, 8}));
+  EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13})) << "the first index file stays";
+}
+
+TEST_F(IndexFileTest, EmptyListingSavesAnEightByteFileThatIsStaleNextTime) {
+  WriteBytes(listingPath, "");
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  index.BuildSlice(1);
+  EXPECT_EQ(index.GetState(), Done);
+  EXPECT_EQ(index.GetCount(), 0);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), std::string(8, '\0'));
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Stale);
+}
+
+TEST_F(IndexFileTest, ListingWithoutEntriesIsOfferedForIndexingEveryTime) {
+  WriteBytes(listingPath, "no entries here\r\njust text\r\n");
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 0);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({28, 0}));
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Stale);
+}
+
+TEST_F(IndexFileTest, CancelledBuildLeavesTheFileTruncatedAndStale) {
+  WriteBytes(indexPath, LittleEndianWords({kLength + 5, 2, 0, 13}));  // an old, stale index
+  std::string text;
+  for (int n = 0; n < 100; ++n) text += "ENTRY" + std::to_string(n % 10) + ".TXT description\r\n";
+  WriteBytes(listingPath, text);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Stale);
+  index.BuildSlice(0);
+  index.BuildSlice(0);
+  EXPECT_NE(index.GetState(), Done);
+  EXPECT_GT(index.GetCount(), 0);
+  index.Flush(0);  // the user cancelled
+  index.Close();
+  EXPECT_EQ(index.GetCount(), 0);
+  ASSERT_TRUE(std::filesystem::exists(indexPath));
+  EXPECT_EQ(std::filesystem::file_size(indexPath), 0u);
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Stale);
+}
+
+TEST_F(IndexFileTest, PlantedLinkIsNeitherFollowedNorWrittenThrough) {
+  const std::string target = dir.File("precious");
+  const std::string content = "another user's file, not an index";
+  WriteBytes(target, content);
+  ASSERT_EQ(::symlink(target.c_str(), indexPath.c_str()), 0);
+
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Stale) << "the link's target is no index of this listing";
+  BuildToEnd(index, 1);
+  EXPECT_FALSE(index.IsWritingFile());
+  EXPECT_EQ(Elements(index), (Offsets{0, 13})) << "the build still completes in memory";
+  EXPECT_FALSE(index.Save());
+  index.Close();
+
+  EXPECT_EQ(ReadBytes(target), content);
+  EXPECT_TRUE(std::filesystem::is_symlink(indexPath));
+}
+
+TEST_F(IndexFileTest, DanglingLinkIsNotFollowedToCreateItsTarget) {
+  const std::string target = dir.File("not-there");
+  ASSERT_EQ(::symlink(target.c_str(), indexPath.c_str()), 0);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 0);
+  EXPECT_EQ(Elements(index), (Offsets{0, 13}));
+  EXPECT_FALSE(index.Save());
+  index.Close();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(indexPath));
+}
+
+TEST_F(IndexFileTest, IndexFileThatCannotBeCreatedLeavesTheIndexInMemory) {
+  // A directory in the way: the file cannot be created whoever runs the test.
+  std::filesystem::create_directory(indexPath);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Stale);
+  BuildToEnd(index, 1);
+  EXPECT_EQ(Elements(index), (Offsets{0, 13}));
+  EXPECT_FALSE(index.IsWritingFile());
+  EXPECT_FALSE(index.Save());
+  index.Close();
+  EXPECT_TRUE(std::filesystem::is_directory(indexPath));
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Stale) << "the next Open reports the same state again";
+}
+
+TEST_F(IndexFileTest, ReadOnlyDirectoryLeavesTheIndexInMemory) {
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  if (::access(dir.Path().c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into read-only directories";
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 1);
+  EXPECT_EQ(Elements(index), (Offsets{0, 13}));
+  EXPECT_FALSE(index.Save());
+  index.Close();
+  EXPECT_FALSE(std::filesystem::exists(indexPath));
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Pending);
+}
+
+TEST_F(IndexFileTest, SaveWithoutABuildWritesNothing) {
+  WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  index.Load();
+  EXPECT_FALSE(index.Save()) << "the file is open for reading only";
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13}));
+}
+
+TEST(ListingTooLargeTest, ListingOf2GiBIsNotIndexed) {
+  TempDir dir;
+  const std::string listingPath = dir.File("huge-txt");
+  {
+    std::ofstream create(listingPath, std::ios::binary);
+    create << "README.TXT\n";
+  }
+  std::error_code error;
+  std::filesystem::resize_file(listingPath, std::uintmax_t{1} << 31, error);  // sparse
+  if (error) GTEST_SKIP() << "cannot make a 2 GiB sparse file here: " << error.message();
+  const std::string indexPath = ListingIndex::IndexPathFor(listingPath);
+  std::ifstream listing(listingPath, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  EXPECT_EQ(index.Open(indexPath, &listing), TooLarge);
+  index.BuildSlice(1);
+  EXPECT_EQ(index.GetState(), TooLarge);
+  EXPECT_EQ(index.GetCount(), 0);
+  index.Close();
+  EXPECT_FALSE(std::filesystem::exists(indexPath)) << "no index is written";
+}
+
+}  // namespace

@@ -1,0 +1,430 @@
+// Searching a listing entry by entry in slices: one hit per entry at its first match.
+#include "listing_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+
+namespace {
+
+using fylex_test::BuildToEnd;
+using fylex_test::FillIndex;
+using fylex_test::Hit;
+using fylex_test::Hits;
+using fylex_test::SearchHits;
+using fylex_test::SearchToEnd;
+using fylex_test::SliceName;
+using fylex_test::UnwritableIndexPath;
+
+using Offsets = std::vector<std::int32_t>;
+
+constexpr int kSmall = 0;
+constexpr int kLarge = 1;
+
+// A listing of an optional preamble followed by entries, each given whole (with its line feeds),
+// and the offsets at which the entries begin.
+struct Listing {
+  std::string text;
+  Offsets offsets;
+
+  Listing(const std::string& preamble, const std::vector<std::string>& entries) : text(preamble) {
+    for (const std::string& entry : entries) {
+      offsets.push_back(static_cast<std::int32_t>(text.size()));
+      text += entry;
+    }
+  }
+  std::int32_t Length() const { return static_cast<std::int32_t>(text.size()); }
+  // The hit expected for a match at `matchOffset` in entry `entry`.
+  SearchHit HitIn(std::int32_t entry, std::int32_t matchOffset, std::int16_t matchLength) const {
+    const bool last = entry + 1 == static_cast<std::int32_t>(offsets.size());
+    return Hit(entry, offsets[entry], last ? Length() : offsets[entry + 1] - 1, matchOffset, matchLength);
+  }
+  // Offset of the first occurrence of `text` (exactly as written) at or after `from`.
+  std::int32_t At(const std::string& what, std::int32_t from = 0) const {
+    const auto found = text.find(what, static_cast<std::size_t>(from));
+    EXPECT_NE(found, std::string::npos) << what;
+    return static_cast<std::int32_t>(found);
+  }
+};
+
+class ListingSearchTest : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ListingSearchTest, testing::Values(kSmall, kLarge), SliceName);
+
+TEST_P(ListingSearchTest, NewSearchIsPendingWithNoHits) {
+  std::istringstream stream("A.TXT x\n", std::ios::in | std::ios::binary);
+  const ListingSearch search(&stream);
+  EXPECT_EQ(search.GetState(), Pending);
+  EXPECT_EQ(search.GetNextEntry(), 0);
+  EXPECT_EQ(search.GetCount(), 0);
+  EXPECT_EQ(search.GetCapacity(), 2000);
+  EXPECT_EQ(search.GetListingLength(), 8);
+  EXPECT_EQ(search.GetSpareSlot().entry, -1);
+}
+
+TEST_P(ListingSearchTest, LettersMatchInEitherCase) {
+  const Listing listing("", {"A.TXT DISK\n", "B.TXT Disk\n", "C.TXT disk\n", "D.TXT dIsK\n", "E.TXT dusk\n"});
+  const std::vector<SearchHit> expected = {listing.HitIn(0, 6, 4), listing.HitIn(1, 17, 4), listing.HitIn(2, 28, 4),
+                                           listing.HitIn(3, 39, 4)};
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", GetParam()), expected);
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "DISK", GetParam()), expected);
+}
+
+TEST_P(ListingSearchTest, HighBytesAndPunctuationMatchOnlyThemselves) {
+  const Listing listing("", {"A.TXT caf\xC4 @home [x]\n", "B.TXT caf\xE4 `home {x}\n"});
+  struct Case {
+    const char* text;
+    std::vector<SearchHit> expected;
+  };
+  const Case cases[] = {
+      {"caf\xC4", {listing.HitIn(0, 6, 4)}},
+      {"CAF\xE4", {listing.HitIn(1, listing.At("caf\xE4"), 4)}},
+      {"@home", {listing.HitIn(0, listing.At("@home"), 5)}},
+      {"`HOME", {listing.HitIn(1, listing.At("`home"), 5)}},
+      {"[x]", {listing.HitIn(0, listing.At("[x]"), 3)}},
+      {"{X}", {listing.HitIn(1, listing.At("{x}"), 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SearchHits(listing.text, listing.offsets, c.text, GetParam()), c.expected);
+  }
+}
+
+TEST_P(ListingSearchTest, OneHitPerEntryAtTheFirstOccurrence) {
+  const Listing listing("", {"A.TXT disk one, disk two\n  and a third disk\n", "B.TXT nothing here\n",
+                             "C.TXT the DISK again\n"});
+  const std::vector<SearchHit> expected = {listing.HitIn(0, 6, 4), listing.HitIn(2, listing.At("DISK"), 4)};
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", GetParam()), expected);
+}
+
+TEST_P(ListingSearchTest, OverlappingPrefixIsFound) {
+  const Listing listing("", {"A.TXT aaab\n"});
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "aab", GetParam()),
+            (std::vector<SearchHit>{listing.HitIn(0, 7, 3)}));
+}
+
+TEST_P(ListingSearchTest, EntryEndIsTheByteBeforeTheNextEntryOrTheListingLength) {
+  const Listing listing("", {"A.TXT modem\n", "B.TXT modem\n  more text\n", "C.TXT modem\n"});
+  const std::vector<SearchHit> hits = SearchHits(listing.text, listing.offsets, "modem", GetParam());
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].entryEnd, 11);
+  EXPECT_EQ(hits[1].entryEnd, listing.offsets[2] - 1);
+  EXPECT_EQ(hits[2].entryEnd, listing.Length()) << "the last entry ends at the listing length itself";
+  for (std::int32_t entry = 0; entry < 3; ++entry) {
+    EXPECT_EQ(hits[entry], listing.HitIn(entry, listing.offsets[entry] + 6, 5));
+  }
+}
+
+TEST_P(ListingSearchTest, TextBeforeTheFirstEntryIsNeverSearched) {
+  const Listing listing("A disk listing\nof disk files\n", {"README.TXT nothing\n"});
+  EXPECT_TRUE(SearchHits(listing.text, listing.offsets, "disk", GetParam()).empty());
+  const Listing withHit("A disk listing\n", {"README.TXT a DISK\n"});
+  EXPECT_EQ(SearchHits(withHit.text, withHit.offsets, "disk", GetParam()),
+            (std::vector<SearchHit>{withHit.HitIn(0, withHit.At("DISK"), 4)}));
+}
+
+TEST_P(ListingSearchTest, TextAfterTheLastEntrysFirstLineBelongsToTheLastEntry) {
+  const Listing listing("", {"A.TXT first\n", "README.TXT notes\n  more lines\n\n  and a modem at the end"});
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "modem", GetParam()),
+            (std::vector<SearchHit>{listing.HitIn(1, listing.At("modem"), 5)}));
+}
+
+TEST_P(ListingSearchTest, MatchAtTheVeryEndOfTheListing) {
+  const Listing listing("", {"A.TXT x\n", "B.TXT ends with zip"});
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "ZIP", GetParam()),
+            (std::vector<SearchHit>{listing.HitIn(1, listing.Length() - 3, 3)}));
+}
+
+TEST_P(ListingSearchTest, IndexWithoutEntriesFinishesAtTheFirstSlice) {
+  std::istringstream stream("disk disk disk\n", std::ios::in | std::ios::binary);
+  ListingIndex index;
+  ListingSearch search(&stream);
+  search.SearchSlice(index, "disk", GetParam());
+  EXPECT_EQ(search.GetState(), Done);
+  EXPECT_EQ(search.GetCount(), 0);
+  EXPECT_EQ(search.GetNextEntry(), 0);
+}
+
+TEST_P(ListingSearchTest, ZeroBytesDoNotEndTheSlice) {
+  const Listing listing("", {std::string("A.TXT \0\0 a disk\n", 16), std::string("B.TXT \0", 7) + "\n",
+                             std::string("C.TXT\0disk\n", 11)});
+  const std::vector<SearchHit> expected = {listing.HitIn(0, 11, 4), listing.HitIn(2, listing.offsets[2] + 6, 4)};
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", GetParam()), expected);
+}
+
+TEST_P(ListingSearchTest, MoreThan2000HitsAreAllKeptInOrder) {
+  std::vector<std::string> entries;
+  for (int n = 0; n < 2600; ++n) entries.push_back("F" + std::to_string(n) + ".ZIP a modem program\n");
+  const Listing listing("Header\n", entries);
+  std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, listing.offsets);
+  ListingSearch search(&stream);
+  SearchToEnd(search, index, "MODEM", GetParam());
+  ASSERT_EQ(search.GetCount(), 2600);
+  EXPECT_EQ(search.GetCapacity(), 3000);
+  for (std::int32_t n = 0; n < 2600; ++n) {
+    const std::int32_t match = listing.offsets[n] + static_cast<std::int32_t>(std::to_string(n).size()) + 8;
+    ASSERT_EQ(search[n], listing.HitIn(n, match, 5)) << "hit " << n;
+  }
+}
+
+TEST(ListingSearchSliceTest, SmallSlicesTakeAtMostTwoEntries) {
+  // nextEntry after each slice, for listings of one to five entries, every entry holding a hit.
+  struct Case {
+    int entries;
+    std::vector<std::int32_t> nextEntries;
+  };
+  const Case cases[] = {
+      {1, {1}}, {2, {1, 2}}, {3, {2, 3}}, {4, {2, 3, 4}}, {5, {2, 4, 5}}, {6, {2, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries");
+    std::vector<std::string> entries;
+    for (int n = 0; n < c.entries; ++n) entries.push_back("E" + std::to_string(n) + ".TXT zip\n  zip again\n");
+    const Listing listing("", entries);
+    std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+    ListingIndex index;
+    FillIndex(index, listing.offsets);
+    ListingSearch search(&stream);
+    for (std::size_t slice = 0; slice < c.nextEntries.size(); ++slice) {
+      SCOPED_TRACE(testing::Message() << "slice " << slice);
+      ASSERT_NE(search.GetState(), Done);
+      search.SearchSlice(index, "zip", kSmall);
+      EXPECT_EQ(search.GetNextEntry(), c.nextEntries[slice]);
+      EXPECT_EQ(search.GetCount(), c.nextEntries[slice]) << "each searched entry has given its hit";
+      EXPECT_EQ(search.GetState(), slice + 1 == c.nextEntries.size() ? Done : Pending);
+    }
+    for (std::int32_t n = 0; n < c.entries; ++n) EXPECT_EQ(search[n], listing.HitIn(n, listing.offsets[n] + 7, 3));
+  }
+}
+
+TEST(ListingSearchSliceTest, LargeSlicesTakeEveryEntryWithin32767Bytes) {
+  // Entries every 20 bytes. From entry 0 the slice reaches entry 32767 / 20 = 1638 (offset 32760),
+  // which begins the next slice; from there 65527 / 20 = 3276, then 98287 / 20 = 4914. From 4914 the
+  // reach passes the last entry, 4999, which so ends the slice; a last slice takes entry 4999 alone
+  // to the end of the listing.
+  std::vector<std::string> entries;
+  for (int n = 0; n < 5000; ++n) {
+    std::string entry = "N" + std::to_string(10000 + n) + ".ZIP modem";
+    entry.resize(19, ' ');
+    entries.push_back(entry + "\n");
+  }
+  const Listing listing("", entries);
+  ASSERT_EQ(listing.Length(), 100000);
+  std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, listing.offsets);
+  ListingSearch search(&stream);
+  const std::vector<std::int32_t> nextEntries = {1638, 3276, 4914, 4999, 5000};
+  for (const std::int32_t next : nextEntries) {
+    search.SearchSlice(index, "MODEM", kLarge);
+    EXPECT_EQ(search.GetNextEntry(), next);
+    EXPECT_EQ(search.GetCount(), next);
+  }
+  EXPECT_EQ(search.GetState(), Done);
+  for (std::int32_t n = 0; n < 5000; ++n) ASSERT_EQ(search[n], listing.HitIn(n, 20 * n + 11, 5)) << "hit " << n;
+}
+
+TEST(ListingSearchSliceTest, LargeSlicesOnShortListingTakeAllButTheLastEntryThenTheRest) {
+  const Listing listing("", {"A.TXT zip\n", "B.TXT zip\n", "C.TXT zip\n", "D.TXT zip\n"});
+  std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, listing.offsets);
+  ListingSearch search(&stream);
+  search.SearchSlice(index, "zip", kLarge);
+  EXPECT_EQ(search.GetNextEntry(), 3);
+  EXPECT_EQ(search.GetCount(), 3);
+  EXPECT_EQ(search.GetState(), Pending);
+  search.SearchSlice(index, "zip", kLarge);
+  EXPECT_EQ(search.GetNextEntry(), 4);
+  EXPECT_EQ(search.GetCount(), 4);
+  EXPECT_EQ(search.GetState(), Done);
+  search.SearchSlice(index, "zip", kLarge);
+  EXPECT_EQ(search.GetCount(), 4) << "a finished search does nothing more";
+}
+
+TEST(ListingSearchSliceTest, OneByteEntryWithNothingToReadDoesNotEndTheSearch) {
+  // Entry 0 is the single byte before entry 1; that byte is left out of the slice, which so reads
+  // nothing, and the search goes on to entry 1.
+  const std::string text = "Xdisk";
+  std::istringstream stream(text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, {0, 1});
+  ListingSearch search(&stream);
+  search.SearchSlice(index, "disk", kLarge);
+  EXPECT_EQ(search.GetNextEntry(), 1);
+  EXPECT_EQ(search.GetState(), Pending);
+  search.SearchSlice(index, "disk", kLarge);
+  EXPECT_EQ(search.GetState(), Done);
+  EXPECT_EQ(Hits(search), (std::vector<SearchHit>{Hit(1, 1, 5, 1, 4)}));
+}
+
+TEST_P(ListingSearchTest, ListingShorterThanTheIndexSaysEndsTheSearch) {
+  // The listing was cut after the index was built: the slice that reads nothing ends the search.
+  std::istringstream stream("A.TXT zip\n", std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, {0, 10, 20, 30, 40, 50});
+  ListingSearch search(&stream);
+  SearchToEnd(search, index, "zip", GetParam());
+  EXPECT_EQ(search.GetCount(), 1);
+  EXPECT_EQ(search[0].matchOffset, 6);
+}
+
+TEST_P(ListingSearchTest, EverySlicePositionsTheStreamItself) {
+  // Windows read the shared listing stream between slices; the search must not depend on where they
+  // leave it, nor on an end-of-file state.
+  std::vector<std::string> entries;
+  for (int n = 0; n < 9; ++n) entries.push_back("E" + std::to_string(n) + ".TXT" + (n % 2 ? " CP/M" : " MS-DOS") + "\n");
+  const Listing listing("", entries);
+  std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, listing.offsets);
+  ListingSearch search(&stream);
+  int calls = 0;
+  while (search.GetState() != Done && calls < 100) {
+    search.SearchSlice(index, "cp/m", GetParam());
+    ++calls;
+    stream.clear();
+    stream.seekg(3);
+    std::string line;
+    std::getline(stream, line);
+    stream.seekg(0, std::ios::end);
+    stream.get();  // leaves eofbit and failbit set
+  }
+  std::vector<SearchHit> expected;
+  for (std::int32_t n = 1; n < 9; n += 2) expected.push_back(listing.HitIn(n, listing.offsets[n] + 7, 4));
+  EXPECT_EQ(Hits(search), expected);
+}
+
+TEST_P(ListingSearchTest, SearchAfterABuildOnTheSameStream) {
+  const std::string text = "My BBS files\r\nMODEM.ZIP  A modem program\r\n  for CP/M\r\nTERM.ARC   Another modem tool\r\n";
+  std::istringstream stream(text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  (void)index.Open(UnwritableIndexPath(), &stream);
+  BuildToEnd(index, GetParam());
+  ASSERT_EQ(index.GetCount(), 2);
+  ListingSearch search(&stream);
+  SearchToEnd(search, index, "modem", GetParam());
+  const Listing listing("My BBS files\r\n",
+                        {"MODEM.ZIP  A modem program\r\n  for CP/M\r\n", "TERM.ARC   Another modem tool\r\n"});
+  ASSERT_EQ(listing.text, text);
+  EXPECT_EQ(Hits(search), (std::vector<SearchHit>{listing.HitIn(0, 14, 5), listing.HitIn(1, listing.At("modem tool"), 5)}));
+}
+
+// Listings with an entry longer than one search slice holds.
+class LongEntrySearchTest : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, LongEntrySearchTest, testing::Values(kSmall, kLarge), SliceName);
+
+// Entry 0 spans 0..39999 (its line feed at 39999), entry 1 begins at 40000 and entry 2 at 40014: the
+// successor of entry 0 begins more than 32,767 bytes after it. `matches` places "disk" in entry 0.
+Listing LongFirstEntry(const std::vector<std::int32_t>& matches, bool lineFeedAtEnd = true) {
+  std::string big = "BIG.TXT  a long entry\n";
+  while (big.size() < 40000) big += std::string(59, 'x') + "\n";
+  big.resize(40000);
+  if (lineFeedAtEnd) big.back() = '\n';
+  for (const std::int32_t at : matches) big.replace(static_cast<std::size_t>(at), 4, "disk");
+  return Listing("", {big, "NEXT.TXT disk\n", "LAST.TXT disk\n"});
+}
+
+TEST_P(LongEntrySearchTest, EntryLongerThanASliceIsSearchedInFull) {
+  // A search slice reads at most 32,766 bytes, so an entry longer than that is read in parts; a match
+  // across the border of two parts, or near the entry's end, is found all the same.
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> matches;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"early", {100}, 100},
+      {"ending at the first part's last byte", {32762}, 32762},
+      {"one byte into the second part", {32763}, 32763},
+      {"across the border", {32764}, 32764},
+      {"starting at the first part's last byte", {32765}, 32765},
+      {"starting right after the first part", {32766}, 32766},
+      {"near the end, before the line feed", {39995}, 39995},
+      {"the first of two, across the border", {32764, 39000}, 32764},
+      {"the first of two, before the border", {32000, 32764}, 32000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Listing listing = LongFirstEntry(c.matches);
+    ASSERT_EQ(listing.offsets, (Offsets{0, 40000, 40014}));
+    std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+    ListingIndex index;
+    FillIndex(index, listing.offsets);
+    ListingSearch search(&stream);
+    search.SearchSlice(index, "DISK", GetParam());
+    EXPECT_EQ(search.GetNextEntry(), 1) << "the long entry is searched alone";
+    EXPECT_EQ(Hits(search), (std::vector<SearchHit>{listing.HitIn(0, c.expected, 4)}));
+    SearchToEnd(search, index, "DISK", GetParam());
+    EXPECT_EQ(Hits(search), (std::vector<SearchHit>{listing.HitIn(0, c.expected, 4), listing.HitIn(1, 40009, 4),
+                                                    listing.HitIn(2, 40023, 4)}));
+    EXPECT_EQ(search.GetNextEntry(), 3);
+  }
+}
+
+TEST_P(LongEntrySearchTest, LongEntryWithoutAMatchStillLeadsToTheLaterEntries) {
+  const Listing listing = LongFirstEntry({});
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", GetParam()),
+            (std::vector<SearchHit>{listing.HitIn(1, 40009, 4), listing.HitIn(2, 40023, 4)}));
+}
+
+TEST_P(LongEntrySearchTest, LongEntrysLastByteIsSearchedWhenItIsSearchedAlone) {
+  // Entry 0 ends in "disk" right up to its last byte, with no line feed before entry 1.
+  const Listing listing = LongFirstEntry({39996}, false);
+  ASSERT_EQ(listing.text.substr(39996, 5), "diskN");
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", GetParam()),
+            (std::vector<SearchHit>{listing.HitIn(0, 39996, 4), listing.HitIn(1, 40009, 4), listing.HitIn(2, 40023, 4)}));
+}
+
+TEST_P(LongEntrySearchTest, LongLastEntryIsSearchedToTheEndOfTheListing) {
+  // Entry 1 runs from 100 to the end of a 50,100-byte listing.
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> matches;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"across the first border", {100 + 32764}, 100 + 32764},
+      {"the listing's last four bytes", {50096}, 50096},
+      {"the first of two", {50000, 50096}, 50000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string last = "LAST.TXT  long\n";
+    while (last.size() < 50000) last += std::string(49, 'y') + "\n";
+    last.resize(50000);
+    for (const std::int32_t at : c.matches) last.replace(static_cast<std::size_t>(at - 100), 4, "disk");
+    const Listing listing("", {"A.TXT  short" + std::string(87, ' ') + "\n", last});
+    ASSERT_EQ(listing.offsets, (Offsets{0, 100}));
+    ASSERT_EQ(listing.Length(), 50100);
+    const std::vector<SearchHit> hits = SearchHits(listing.text, listing.offsets, "disk", GetParam());
+    EXPECT_EQ(hits, (std::vector<SearchHit>{listing.HitIn(1, c.expected, 4)}));
+    if (!hits.empty()) {
+      EXPECT_EQ(hits[0].entryEnd, 50100);
+    }
+  }
+}
+
+TEST_P(LongEntrySearchTest, SeveralLongEntriesInARow) {
+  // Three entries of 40,000 bytes each and a short last one; each holds one match near its end.
+  std::vector<std::string> entries;
+  for (int n = 0; n < 3; ++n) {
+    std::string entry = "LONG" + std::to_string(n) + ".TXT\n" + std::string(39990, 'z');
+    entry.resize(39999);
+    entry.replace(39990, 5, "modem");
+    entries.push_back(entry + "\n");
+  }
+  entries.push_back("END.TXT modem\n");
+  const Listing listing("", entries);
+  const std::vector<SearchHit> expected = {listing.HitIn(0, 39990, 5), listing.HitIn(1, 79990, 5),
+                                           listing.HitIn(2, 119990, 5), listing.HitIn(3, 120008, 5)};
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "modem", GetParam()), expected);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The index build and the search over real published file listings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "listing_index.h"
+#include "listing_search.h"
+
+namespace {
+
+using fylex_test::BuildToEnd;
+using fylex_test::Elements;
+using fylex_test::FillIndex;
+using fylex_test::Hits;
+using fylex_test::ReadBytes;
+using fylex_test::SearchToEnd;
+using fylex_test::UnwritableIndexPath;
+
+using Offsets = std::vector<std::int32_t>;
+
+const char kListingsDir[] = FYLEX_LISTINGS_DIR;
+
+std::vector<std::string> ListingFiles() {
+  std::vector<std::string> names;
+  std::error_code error;
+  if (!std::filesystem::is_directory(kListingsDir, error)) return names;
+  for (const auto& item : std::filesystem::directory_iterator(kListingsDir, error)) {
+    if (!item.is_regular_file() || item.path().extension() == ".md") continue;
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The physical lines of a listing: where each begins and how many characters it has before its line
+// feed (a carriage return counts).
+struct PhysicalLine {
+  std::int32_t start;
+  std::int32_t length;
+};
+
+std::vector<PhysicalLine> PhysicalLines(const std::string& text) {
+  std::vector<PhysicalLine> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lineFeed = text.find('\n', start);
+    const std::size_t end = lineFeed == std::string::npos ? text.size() : lineFeed;
+    lines.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start)});
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A line (or piece) starting at `at` whose first "." lies within nine characters, before any line
+// feed or zero byte.
+bool DotWithinNine(const std::string& text, std::size_t at) {
+  for (std::size_t i = at; i < text.size() && i < at + 9; ++i) {
+    if (text[i] == '.') return true;
+    if (text[i] == '\n' || text[i] == '\0') return false;
+  }
+  return false;
+}
+
+Offsets Build(const std::string& path, int largeSlices) {
+  std::ifstream listing(path, std::ios::in | std::ios::binary);
+  EXPECT_TRUE(listing.is_open()) << path;
+  ListingIndex index;
+  (void)index.Open(UnwritableIndexPath(), &listing);
+  BuildToEnd(index, largeSlices);
+  return Elements(index);
+}
+
+std::vector<SearchHit> Search(const std::string& path, const Offsets& offsets, const char* text, int largeSlices) {
+  std::ifstream listing(path, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, offsets);
+  ListingSearch search(&listing);
+  SearchToEnd(search, index, text, largeSlices);
+  return Hits(search);
+}
+
+bool SameLetters(char a, char b) {
+  const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  return upper(a) == upper(b);
+}
+
+bool MatchesAt(const std::string& text, std::size_t at, const std::string& word) {
+  if (at + word.size() > text.size()) return false;
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    if (!SameLetters(text[at + j], word[j])) return false;
+  }
+  return true;
+}
+
+class RealListingTest : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    path = std::string(kListingsDir) + "/" + GetParam();
+    text = ReadBytes(path);
+    ASSERT_FALSE(text.empty()) << path;
+    lines = PhysicalLines(text);
+    for (const PhysicalLine& line : lines) longestLine = std::max(longestLine, line.length);
+  }
+
+  std::string path;
+  std::string text;
+  std::vector<PhysicalLine> lines;
+  std::int32_t longestLine = 0;
+};
+
+TEST_P(RealListingTest, EveryRecordedOffsetIsAnEntryStart) {
+  for (const int largeSlices : {0, 1}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    const Offsets offsets = Build(path, largeSlices);
+    ASSERT_FALSE(offsets.empty());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      ASSERT_GE(offsets[i], 0);
+      ASSERT_LT(offsets[i], static_cast<std::int32_t>(text.size()));
+      if (i > 0) {
+        ASSERT_GT(offsets[i], offsets[i - 1]) << "offsets ascend strictly";
+      }
+      ASSERT_TRUE(DotWithinNine(text, static_cast<std::size_t>(offsets[i]))) << "offset " << offsets[i];
+      // An offset lies on a line start or, in a long line, a whole number of pieces or a slice's
+      // worth of characters into it: at least it lies inside the line.
+      const auto line = std::upper_bound(lines.begin(), lines.end(), offsets[i],
+                                         [](std::int32_t at, const PhysicalLine& l) { return at < l.start; }) - 1;
+      ASSERT_LE(offsets[i] - line->start, std::max(0, line->length - 1)) << "offset " << offsets[i];
+      if (line->length <= 79) {
+        ASSERT_EQ(offsets[i], line->start) << "a short line is examined whole";
+      }
+    }
+  }
+}
+
+TEST_P(RealListingTest, ShortLineListingGivesOneEntryPerEntryStartLineWithEitherSliceSize) {
+  if (longestLine > 79) GTEST_SKIP() << "the listing has a line of " << longestLine << " characters";
+  Offsets expected;
+  for (const PhysicalLine& line : lines) {
+    if (DotWithinNine(text, static_cast<std::size_t>(line.start))) expected.push_back(line.start);
+  }
+  const Offsets large = Build(path, 1);
+  EXPECT_EQ(large.size(), expected.size());
+  EXPECT_EQ(large, expected);
+  EXPECT_EQ(Build(path, 0), large);
+}
+
+TEST_P(RealListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
+  const Offsets offsets = Build(path, 1);
+  ASSERT_FALSE(offsets.empty());
+  for (const std::int32_t offset : offsets) {
+    if (offset != 0 && text[static_cast<std::size_t>(offset) - 1] != '\n') {
+      GTEST_SKIP() << "entry at " << offset << " does not begin right after a line feed";
+    }
+  }
+  for (const std::string word : {"the", "zip", "modem", "CP/M", "qxzzyqx"}) {
+    SCOPED_TRACE(word);
+    const std::vector<SearchHit> large = Search(path, offsets, word.c_str(), 1);
+    const std::vector<SearchHit> small = Search(path, offsets, word.c_str(), 0);
+    EXPECT_EQ(large, small);
+    if (word == "qxzzyqx") {
+      EXPECT_TRUE(large.empty());
+    }
+    // Each hit is a real match in its entry, the entry's first, and hits come in entry order.
+    for (std::size_t i = 0; i < large.size(); ++i) {
+      const SearchHit& hit = large[i];
+      ASSERT_GE(hit.entry, 0);
+      ASSERT_LT(hit.entry, static_cast<std::int32_t>(offsets.size()));
+      if (i > 0) {
+        ASSERT_GT(hit.entry, large[i - 1].entry);
+      }
+      const bool last = hit.entry + 1 == static_cast<std::int32_t>(offsets.size());
+      ASSERT_EQ(hit.entryStart, offsets[hit.entry]);
+      ASSERT_EQ(hit.entryEnd, last ? static_cast<std::int32_t>(text.size()) : offsets[hit.entry + 1] - 1);
+      ASSERT_EQ(hit.matchLength, static_cast<std::int16_t>(word.size()));
+      ASSERT_GE(hit.matchOffset, hit.entryStart);
+      ASSERT_TRUE(MatchesAt(text, static_cast<std::size_t>(hit.matchOffset), word)) << "at " << hit.matchOffset;
+      for (std::int32_t at = hit.entryStart; at < hit.matchOffset; ++at) {
+        ASSERT_FALSE(MatchesAt(text, static_cast<std::size_t>(at), word)) << "an earlier match at " << at;
+      }
+    }
+  }
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  std::string name;
+  for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, RealListingTest, testing::ValuesIn(ListingFiles()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealListingTest);
+
+TEST(RealListingsTest, ListingsArePresent) {
+  if (!std::filesystem::is_directory(kListingsDir)) {
+    GTEST_SKIP() << "no real listings at " << kListingsDir << "; their tests are skipped";
+  }
+  EXPECT_FALSE(ListingFiles().empty()) << "the listings folder holds no listing";
+}
+
+}  // namespace
