@@ -412,6 +412,77 @@ TEST(ZvxIndexPath, NamedFromTheNormalisedAbsolutePath) {
   }
 }
 
+// Names with spaces, quotes, shell characters and a leading dash reach zvx as they are; "--" ends
+// the options.
+TEST(ZvxIndexPath, OddCharactersInTheListingName) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  fs::create_directory(dir / "odd dir $HOME");
+  const std::string name = "-list name's \"$x\" *;|&.txt";
+  const fs::path here = dir / "odd dir $HOME";
+  WriteBytes(here / name, listing.bytes);
+
+  RunResult run = RunZvx({"index", "--", name}, {here});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(ReadBytes(here / "-list name's \"$x\" *;|&.zvx"), listing.IndexBytes());
+  run = RunZvx({"check", "--", name}, {here});
+  EXPECT_EQ(run.out, "Done\n") << Describe(run);
+  run = RunZvx({"search", "--offsets", "--", name, "-disk"}, {here});
+  EXPECT_TRUE(Exited(run, 1)) << Describe(run);
+  run = RunZvx({"search", "--", name, "zapper"}, {here});
+  EXPECT_EQ(run.out, listing.FirstLine(3) + "\n") << Describe(run);
+  run = RunZvx({"show", "--", name, "3"}, {here});
+  EXPECT_EQ(run.out, listing.EntryBytes(3)) << Describe(run);
+  run = RunZvx({"index", name}, {here});
+  EXPECT_TRUE(Exited(run, 2)) << "without --, the name reads as an option";
+}
+
+// ".." after a symbolic link to a directory leads out of the link's target, not back to where the
+// link lies; the index belongs beside the listing actually read, not beside a namesake.
+TEST(ZvxIndexPath, DotDotAfterALinkedDirectoryNamesTheListingRead) {
+  ScratchDir dir;
+  fs::create_directories(dir / "here");
+  fs::create_directories(dir / "there" / "deep");
+  fs::create_directory_symlink(dir / "there" / "deep", dir / "here" / "linked");
+  // Two listings of the same length with different entries.
+  const std::string hereBytes = "A.TXT one\nB.TXT two\n";
+  const std::string thereBytes = "A.TXT\nno entry\nB.XY\n";
+  ASSERT_EQ(hereBytes.size(), thereBytes.size());
+  WriteBytes(dir / "here" / "list.txt", hereBytes);
+  WriteBytes(dir / "there" / "list.txt", thereBytes);
+  const auto length = static_cast<std::int32_t>(thereBytes.size());
+
+  const RunResult run = RunZvx({"index", "linked/../list.txt"}, {dir / "here"});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_FALSE(fs::exists(dir / "here" / "list.zvx")) << "the index of there/list.txt was put beside here/list.txt";
+  ASSERT_TRUE(fs::exists(dir / "there" / "list.zvx"));
+  EXPECT_EQ(ReadBytes(dir / "there" / "list.zvx"), IndexFileBytes(length, {0, 15}));
+
+  // The listing that was not indexed still shows its own entries.
+  const RunResult show = RunZvx({"show", "list.txt", "1"}, {dir / "here"});
+  EXPECT_EQ(show.out, "B.TXT two\n") << Describe(show);
+}
+
+// A listing of 2 GiB or more cannot be indexed with 32-bit offsets: an error, and no index file.
+TEST(ZvxIndexLimits, ListingOfTwoGibibytesIsRefused) {
+  ScratchDir dir;
+  const fs::path big = dir / "big.txt";
+  WriteBytes(big, "A.TXT first entry\n");
+  std::error_code error;
+  fs::resize_file(big, std::uintmax_t{1} << 31, error);  // sparse: takes no space
+  if (error) GTEST_SKIP() << "cannot make a sparse 2 GiB file here: " << error.message();
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"index", "big.txt"}, {"index", "--small-slices", "--force", "big.txt"}, {"check", "big.txt"},
+           {"search", "big.txt", "first"}, {"show", "big.txt", "0"}}) {
+    SCOPED_TRACE(words.front());
+    const RunResult run = RunZvx(words, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err, "big.txt")) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "big.zvx"));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // zvx check
 
