@@ -455,12 +455,11 @@ TEST(ZvxIndexPath, DotDotAfterALinkedDirectoryNamesTheListingRead) {
   const RunResult run = RunZvx({"index", "linked/../list.txt"}, {dir / "here"});
   EXPECT_TRUE(Exited(run, 0)) << Describe(run);
   EXPECT_FALSE(fs::exists(dir / "here" / "list.zvx")) << "the index of there/list.txt was put beside here/list.txt";
-  ASSERT_TRUE(fs::exists(dir / "there" / "list.zvx"));
-  EXPECT_EQ(ReadBytes(dir / "there" / "list.zvx"), IndexFileBytes(length, {0, 15}));
-
   // The listing that was not indexed still shows its own entries.
   const RunResult show = RunZvx({"show", "list.txt", "1"}, {dir / "here"});
   EXPECT_EQ(show.out, "B.TXT two\n") << Describe(show);
+  ASSERT_TRUE(fs::exists(dir / "there" / "list.zvx"));
+  EXPECT_EQ(ReadBytes(dir / "there" / "list.zvx"), IndexFileBytes(length, {0, 15}));
 }
 
 // A listing of 2 GiB or more cannot be indexed with 32-bit offsets: an error, and no index file.
