@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr std::size_t kPieceBytes = 79;
+
 using reference_model::Hit;
 using reference_model::ReferenceIndex;
 using reference_model::ReferenceSearch;
@@ -128,6 +130,16 @@ BuildRun ModelBuild(std::istream& listing, bool largeSlices, std::size_t length,
   run.fileBytes = model.FileBytes();
   run.saved = true;
   return run;
+}
+
+// The little-endian 32-bit encoding of each word, one after the other.
+std::string Words(const std::vector<std::int32_t>& words) {
+  std::string bytes;
+  for (const std::int32_t word : words) {
+    const auto bits = static_cast<std::uint32_t>(word);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+  }
+  return bytes;
 }
 
 std::int32_t WordAt(const std::string& bytes, std::size_t at) {
@@ -466,10 +478,19 @@ class ListingGenerator {
     return entry;
   }
 
-  // An entry longer than one search read, then maybe more entries; a marker planted around the
-  // borders of the chunks the long entry is read in.
+  // An entry longer than one search read, then maybe more entries. A marker is planted around the
+  // borders of the chunks the long entry is read in, or as the entry's very last bytes, right before
+  // a successor that begins in the middle of a physical line (its second 79-character piece).
   std::string LongEntry(std::vector<std::string>& texts) {
     static const std::size_t kEntryLengths[] = {32765, 32766, 32767, 32768, 32769, 32780, 33000, 40000, 65600};
+    static const std::size_t kMarkerLengths[] = {1, 2, 5, 40, 77, 78};
+    static const char kMarkerBytes[] = "#@!%&*+=<>0123456789";
+    std::string marker;
+    for (std::size_t length = OneOf(kMarkerLengths); marker.size() < length;) {
+      marker.push_back(kMarkerBytes[Below(sizeof kMarkerBytes - 1)]);
+    }
+    texts.push_back(marker);
+
     std::string listing;
     for (std::uint32_t entries = Below(4); entries > 0; --entries) listing += ShortEntry(static_cast<int>(entries));
     const std::size_t start = listing.size();
@@ -481,31 +502,24 @@ class ListingGenerator {
       listing += Filler(length) + "\n";
     }
     const bool last = Chance(40);
+    const bool markerAtTheEnd = !last && Chance(35);
+    if (markerAtTheEnd) listing += std::string(kPieceBytes - marker.size(), 'b') + marker;
     if (!last) {
       for (std::uint32_t entries = 1 + Below(3); entries > 0; --entries) listing += ShortEntry(100 + static_cast<int>(entries));
     } else if (Chance(50)) {
       listing.pop_back();  // no line feed at the end
     }
+    if (markerAtTheEnd) return listing;
 
-    static const std::size_t kMarkerLengths[] = {1, 2, 5, 40, 77, 78};
-    static const char kMarkerBytes[] = "#@!%&*+=<>0123456789";
-    std::string marker;
-    for (std::size_t length = OneOf(kMarkerLengths); marker.size() < length;) {
-      marker.push_back(kMarkerBytes[Below(sizeof kMarkerBytes - 1)]);
-    }
     const std::size_t step = 32766 - (marker.size() - 1);
     const std::size_t border = Chance(70) ? 32766 : step + 32766;
     const std::size_t before = Below(static_cast<std::uint32_t>(marker.size() + 2));
-    std::size_t at = start + border - std::min(border, before);
-    if (Chance(15)) at = start + Below(static_cast<std::uint32_t>(entryLength));
-    if (at < start + 30) at = start + 30;
-    if (at + marker.size() <= listing.size()) {
-      listing.replace(at, marker.size(), marker);
-      if (Chance(30) && at + 2 * marker.size() + 100 < listing.size()) {
-        const std::size_t again = at + marker.size() + Below(100);
-        listing.replace(again, marker.size(), marker);
-      }
-      texts.push_back(marker);
+    std::size_t at = start + border - before;
+    if (Chance(15) || at + marker.size() > start + entryLength) at = start + 30 + Below(static_cast<std::uint32_t>(entryLength - 30 - marker.size()));
+    listing.replace(at, marker.size(), marker);
+    if (Chance(30)) {
+      const std::size_t again = at + marker.size() + Below(100);
+      if (again + marker.size() <= start + entryLength) listing.replace(again, marker.size(), marker);
     }
     return listing;
   }
@@ -584,8 +598,11 @@ TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
   const std::string indexPath = ListingIndex::IndexPathFor(scratch.path + "/generated.txt");
   std::uint32_t first = 1;
   std::uint32_t last = 300;
+  // FYLEX_MODEL_SEED=S runs only seed S; FYLEX_MODEL_SEEDS=N runs seeds 1 to N, for a longer soak.
   if (const char* only = std::getenv("FYLEX_MODEL_SEED")) {
     first = last = static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+  } else if (const char* count = std::getenv("FYLEX_MODEL_SEEDS")) {
+    last = static_cast<std::uint32_t>(std::strtoul(count, nullptr, 10));
   }
   int failures = 0;
   for (std::uint32_t seed = first; seed <= last && failures < 10; ++seed) {
@@ -602,16 +619,261 @@ TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Open over damaged index files.
+// Listings built by hand around one border each, with what both sides must answer worked out by hand.
 
-std::string Words(const std::vector<std::int32_t>& words) {
-  std::string bytes;
-  for (const std::int32_t word : words) {
-    const auto bits = static_cast<std::uint32_t>(word);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
-  }
-  return bytes;
+std::vector<std::int32_t> ModelOffsets(const std::string& listing, bool largeSlices) {
+  std::istringstream stream(listing, std::ios::in | std::ios::binary);
+  ReferenceIndex model;
+  ModelBuild(stream, largeSlices, listing.size(), model);
+  return model.offsets;
 }
+
+std::vector<std::int32_t> EngineOffsets(const std::string& listing, bool largeSlices, const std::string& indexPath) {
+  std::istringstream stream(listing, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  EngineBuild(stream, largeSlices, indexPath, listing.size(), index);
+  return ElementsOf(index);
+}
+
+// Both sides' hits for `text` over the model's index of `listing`, with their progress.
+struct BothSearches {
+  SearchRun engine;
+  SearchRun model;
+};
+
+BothSearches SearchBoth(const std::string& listing, bool largeSlices, const std::string& text,
+                        const std::string& indexPath) {
+  std::istringstream buildStream(listing, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  EngineBuild(buildStream, largeSlices, indexPath, listing.size(), index);
+  std::istringstream engineStream(listing, std::ios::in | std::ios::binary);
+  std::istringstream modelStream(listing, std::ios::in | std::ios::binary);
+  return {EngineSearch(engineStream, index, text, largeSlices),
+          ModelSearch(modelStream, ModelOffsets(listing, largeSlices), text, largeSlices)};
+}
+
+Hit MakeHit(std::int32_t entry, std::int32_t entryStart, std::int32_t entryEnd, std::int32_t matchOffset,
+            std::int16_t matchLength) {
+  Hit hit;
+  hit.entry = entry;
+  hit.entryStart = entryStart;
+  hit.entryEnd = entryEnd;
+  hit.matchOffset = matchOffset;
+  hit.matchLength = matchLength;
+  return hit;
+}
+
+// Filler lines without any ".", from `listing`'s end up to exactly `end` bytes.
+void FillTo(std::string& listing, std::size_t end) {
+  while (listing.size() < end) {
+    const std::size_t room = end - listing.size();
+    listing += std::string(std::min<std::size_t>(60, room - 1), 'f') + "\n";
+  }
+}
+
+TEST(ReferenceModelCrossCheck, LineFeedRightAfterTheReadOnIsConsumedByTheSlice) {
+  // Small slices: the first slice reads 80 "x" and reads on 79 "y"; the line feed right after them
+  // belongs to that slice, so the second slice starts at 160 and cuts the 300-byte line at 160,
+  // 239 and 318 (a 1-byte piece): the third slice starts at 319 and sees the "." at 323 as position
+  // 4 of its first piece. Large slices read it all at once: pieces at 160, 239, 318, 397, and the
+  // "." is at position 5 of the piece at 318.
+  std::string listing = std::string(80, 'x') + std::string(79, 'y') + "\n" + std::string(300, 'z') + "\n";
+  listing[323] = '.';
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = scratch.path + "/pieces.zvx";
+  EXPECT_EQ(ModelOffsets(listing, false), std::vector<std::int32_t>{319});
+  EXPECT_EQ(ModelOffsets(listing, true), std::vector<std::int32_t>{318});
+  EXPECT_EQ(EngineOffsets(listing, false, indexPath), std::vector<std::int32_t>{319});
+  EXPECT_EQ(EngineOffsets(listing, true, indexPath), std::vector<std::int32_t>{318});
+}
+
+TEST(ReferenceModelCrossCheck, SliceOfAOneByteEntryDoesNotEndTheSearch) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = scratch.path + "/onebyte.zvx";
+  {
+    SCOPED_TRACE("small slices: the one-byte entry is next to last");
+    // The first small slice holds 80 + 79 bytes of one line: pieces at 0, 79 and 158, the last one
+    // just "."; the second slice starts at 159 with "B.TXT". Entry 0 is 1 byte long, so the first
+    // search slice reads nothing, and the second searches entry 1 to the end.
+    const std::string listing = std::string(158, 'a') + "." + "B.TXT find me\n";
+    ASSERT_EQ(listing.size(), 173U);
+    EXPECT_EQ(ModelOffsets(listing, false), (std::vector<std::int32_t>{158, 159}));
+    EXPECT_EQ(EngineOffsets(listing, false, indexPath), (std::vector<std::int32_t>{158, 159}));
+    const BothSearches runs = SearchBoth(listing, false, "FIND", indexPath);
+    const std::vector<Hit> expected = {MakeHit(1, 159, 173, 165, 4)};
+    EXPECT_EQ(runs.model.hits, expected);
+    EXPECT_EQ(runs.engine.hits, expected);
+    const std::vector<SliceProgress> progress = {{1, 0, Pending}, {2, 1, Done}};
+    EXPECT_EQ(runs.model.progress, progress);
+    EXPECT_EQ(runs.engine.progress, progress);
+  }
+  {
+    SCOPED_TRACE("large slices: the one-byte entry's successor is the only one within reach");
+    // The first large slice reads 32,687 + 79 bytes, ending inside a line that began at 59: pieces
+    // of 79 from 59 leave a last piece "." at 32765; the second slice starts with "Z." at 32766. The
+    // next entry, LAST.ZIP, begins more than 32,767 bytes after 32766.
+    std::string listing = std::string(58, 'a') + "\n" + std::string(32765 - 59, 'a') + ".Z.\n";
+    FillTo(listing, 65600);
+    const auto last = static_cast<std::int32_t>(listing.size());
+    listing += "LAST.ZIP end\n";
+    const auto length = static_cast<std::int32_t>(listing.size());
+    const std::vector<std::int32_t> entries = {32765, 32766, last};
+    EXPECT_EQ(ModelOffsets(listing, true), entries);
+    EXPECT_EQ(EngineOffsets(listing, true, indexPath), entries);
+    const BothSearches z = SearchBoth(listing, true, "z.", indexPath);
+    const BothSearches lastEntry = SearchBoth(listing, true, "last", indexPath);
+    EXPECT_EQ(z.model.hits, std::vector<Hit>{MakeHit(1, 32766, last - 1, 32766, 2)});
+    EXPECT_EQ(z.engine.hits, z.model.hits);
+    EXPECT_EQ(lastEntry.model.hits, std::vector<Hit>{MakeHit(2, last, length, last, 4)});
+    EXPECT_EQ(lastEntry.engine.hits, lastEntry.model.hits);
+    const std::vector<SliceProgress> zProgress = {{1, 0, Pending}, {2, 1, Pending}, {3, 1, Done}};
+    EXPECT_EQ(z.model.progress, zProgress);
+    EXPECT_EQ(z.engine.progress, zProgress);
+    const std::vector<SliceProgress> lastProgress = {{1, 0, Pending}, {2, 0, Pending}, {3, 1, Done}};
+    EXPECT_EQ(lastEntry.model.progress, lastProgress);
+    EXPECT_EQ(lastEntry.engine.progress, lastProgress);
+  }
+}
+
+TEST(ReferenceModelCrossCheck, LastByteOfAnEntryIsSearchedOnlyWhenTheEntryIsSearchedAlone) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = scratch.path + "/lastbyte.zvx";
+  {
+    SCOPED_TRACE("a slice of whole entries leaves out the byte before the next entry");
+    // Entry 1 begins at 79, in the middle of the first physical line, so the byte before it is the
+    // "#" and not a line feed. Both slice sizes search entry 0 as bytes 0 to 77.
+    const std::string listing = "A.TXT " + std::string(72, 'b') + "#" + "B.TXT rest\n";
+    for (const bool largeSlices : {true, false}) {
+      SCOPED_TRACE(largeSlices ? "large" : "small");
+      EXPECT_EQ(ModelOffsets(listing, largeSlices), (std::vector<std::int32_t>{0, 79}));
+      EXPECT_EQ(EngineOffsets(listing, largeSlices, indexPath), (std::vector<std::int32_t>{0, 79}));
+      const BothSearches runs = SearchBoth(listing, largeSlices, "#", indexPath);
+      EXPECT_TRUE(runs.model.hits.empty());
+      EXPECT_EQ(runs.engine.hits, runs.model.hits);
+    }
+  }
+  {
+    SCOPED_TRACE("an entry searched alone is searched up to and including its last byte");
+    // A 33,000-byte entry ends with a 79-character piece whose last bytes are "#@!", and NEXT.ZIP
+    // starts right after it on the same physical line (large slices read that line from its start).
+    std::string listing = "HUGE.DAT x\n";
+    FillTo(listing, 33000);
+    listing += std::string(76, 'b') + "#@!" + "NEXT.ZIP after\n";
+    const auto next = static_cast<std::int32_t>(listing.find("NEXT.ZIP"));
+    EXPECT_EQ(ModelOffsets(listing, true), (std::vector<std::int32_t>{0, next}));
+    EXPECT_EQ(EngineOffsets(listing, true, indexPath), (std::vector<std::int32_t>{0, next}));
+    const BothSearches runs = SearchBoth(listing, true, "#@!", indexPath);
+    const std::vector<Hit> expected = {MakeHit(0, 0, next - 1, next - 3, 3)};
+    EXPECT_EQ(runs.model.hits, expected);
+    EXPECT_EQ(runs.engine.hits, expected);
+  }
+}
+
+TEST(ReferenceModelCrossCheck, MatchAcrossAChunkBorderIsFoundAtItsFirstOccurrence) {
+  // A 40,000-byte last entry is read in chunks of 32,766 bytes, the second beginning text length - 1
+  // bytes before the first one ends. The text straddles that end by every amount; a second copy
+  // later in the entry must not be the one reported.
+  const std::string text = "<#12345#>";
+  const auto textLength = static_cast<std::int32_t>(text.size());
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = scratch.path + "/chunks.zvx";
+  for (std::int32_t before = 0; before <= textLength; ++before) {
+    SCOPED_TRACE(before);
+    std::string listing = "SHORT.TXT first\nLONG.TXT second\n";
+    const auto start = static_cast<std::int32_t>(listing.find("LONG"));
+    FillTo(listing, static_cast<std::size_t>(start) + 40000);
+    const std::int32_t at = start + 32766 - textLength + before;
+    listing.replace(static_cast<std::size_t>(at), text.size(), text);
+    listing.replace(static_cast<std::size_t>(at) + 100, text.size(), text);
+    const auto length = static_cast<std::int32_t>(listing.size());
+    for (const bool largeSlices : {true, false}) {
+      SCOPED_TRACE(largeSlices ? "large" : "small");
+      const BothSearches runs = SearchBoth(listing, largeSlices, text, indexPath);
+      const std::vector<Hit> expected = {MakeHit(1, start, length, at, static_cast<std::int16_t>(textLength))};
+      EXPECT_EQ(runs.model.hits, expected);
+      EXPECT_EQ(runs.engine.hits, expected);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The model itself, against examples worked out by hand, so that an agreement above means something.
+
+TEST(ReferenceModelTest, EntryStartPieces) {
+  struct Case {
+    std::string piece;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"README.TXT  1234", true},  {"FILENAME.ZIP  x", true},     {".PROFILE", true},
+      {"FILENAMEX.ZIP  x", false}, {"", false},                   {"no dot at all", false},
+      {"    Version 2.0", false},  {"  V1.0", true},              {std::string("AB\0.TXT", 7), false},
+      {"\r", false},               {"12345678.", true},           {"123456789.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Printable(c.piece));
+    EXPECT_EQ(reference_model::IsEntryStartPiece(c.piece.data(), c.piece.size()), c.expected);
+  }
+}
+
+TEST(ReferenceModelTest, LocateAndFindText) {
+  const std::vector<std::int32_t> offsets = {10, 20, 30};
+  EXPECT_EQ(reference_model::Locate({}, 5), -1);
+  EXPECT_EQ(reference_model::Locate(offsets, 5), -1);
+  EXPECT_EQ(reference_model::Locate(offsets, 10), 0);
+  EXPECT_EQ(reference_model::Locate(offsets, 25), 1);
+  EXPECT_EQ(reference_model::Locate(offsets, 30), 2);
+  EXPECT_EQ(reference_model::Locate(offsets, 35), 2);
+
+  const std::string aaab = "aaab";
+  EXPECT_EQ(reference_model::FindText(aaab.data(), aaab.size(), "aab"), 1);
+  const std::string disk = std::string("a\0 Disk", 7);
+  EXPECT_EQ(reference_model::FindText(disk.data(), disk.size(), "DISK"), 3);
+  const std::string high = "caf\xC9 caf\xE9";
+  EXPECT_EQ(reference_model::FindText(high.data(), high.size(), "CAF\xE9"), 5);
+  EXPECT_EQ(reference_model::FindText(high.data(), high.size(), ""), -1);
+}
+
+TEST(ReferenceModelTest, BuildsAndSearchesAsWorkedOutByHand) {
+  // A 200-character line read in one slice is cut at 13, 92 and 171; its "." at 2, at 79 + 5 and at
+  // 158 + 9 make the first two pieces entry starts and not the third.
+  std::string longLine(200, 'w');
+  longLine[2] = '.';
+  longLine[79 + 5] = '.';
+  longLine[158 + 9] = '.';
+  const std::string listing = "README.TXT x\n" + longLine + "\n";
+  EXPECT_EQ(ModelOffsets(listing, true), (std::vector<std::int32_t>{0, 13, 92}));
+  EXPECT_EQ(ModelOffsets(listing, false), (std::vector<std::int32_t>{0, 13, 92}));
+
+  // Empty listing: the first slice finishes the build; the file holds length 0 and count 0.
+  std::istringstream empty("", std::ios::in | std::ios::binary);
+  ReferenceIndex model;
+  model.BuildSlice(empty, true);
+  EXPECT_EQ(model.state, reference_model::kDone);
+  EXPECT_EQ(model.FileBytes(), Words({0, 0}));
+
+  // Three entries, small slices: entries 0 and 1 first (without the line feed before entry 2), then
+  // entry 2 to the end. Text before the first entry is never searched; one hit per entry.
+  const std::string three = "disk\nA.TXT disk disk\nB.TXT no\nC.TXT DISK";
+  const std::vector<std::int32_t> entries = {5, 21, 30};
+  EXPECT_EQ(ModelOffsets(three, false), entries);
+  std::istringstream stream(three, std::ios::in | std::ios::binary);
+  ReferenceSearch search(stream);
+  std::vector<std::int32_t> nextEntries;
+  while (search.state != reference_model::kDone) {
+    search.SearchSlice(entries, "Disk", false);
+    nextEntries.push_back(search.nextEntry);
+  }
+  EXPECT_EQ(nextEntries, (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(search.hits, (std::vector<Hit>{MakeHit(0, 5, 20, 11, 4), MakeHit(2, 30, 40, 36, 4)}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Open over damaged index files.
 
 TEST(ReferenceModelCrossCheck, OpenAgreesWithTheModelOnDamagedIndexFiles) {
   // Entries at 0, 29 and 53 of a 72-byte listing.
