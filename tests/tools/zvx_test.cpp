@@ -734,6 +734,49 @@ TEST_P(ZvxSearchTest, MissingListingIsAnError) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
+// Entries longer than one search buffer are searched in full, a match across any inner read border
+// included, and the last entry up to the end of the listing.
+TEST_P(ZvxSearchTest, EntriesLongerThanTheSearchBuffer) {
+  const std::string filler = "  filler line without any dots in it, for bulk\n";
+  const auto bulk = [&](std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += filler;
+    return text;
+  };
+  // Entry 0 holds "Needle" across byte 32,766 of the entry; entry 2 ends with "needle" and no line feed.
+  std::string entry0 = "BIG.TXT  first big entry\n" + bulk(40000);
+  entry0.replace(32763, 6, "Needle");
+  const std::string entry1 = "NEXT.ZIP  a needle in a small entry\n";
+  const std::string entry2 = "LAST.ARC  big last entry\n" + bulk(70000) + "tail needle";
+  const std::string preamble = "Preamble needle\n";
+  const std::string bytes = preamble + entry0 + entry1 + entry2;
+  const auto start0 = static_cast<std::int32_t>(preamble.size());
+  const auto start1 = start0 + static_cast<std::int32_t>(entry0.size());
+  const auto start2 = start1 + static_cast<std::int32_t>(entry1.size());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  const auto at = [](const std::string& entry, const std::string& text) {
+    return static_cast<std::int32_t>(entry.find(text));
+  };
+
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", bytes);
+  RunResult run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
+  ASSERT_EQ(ReadBytes(dir / "list.zvx"), IndexFileBytes(length, {start0, start1, start2}));
+
+  run = RunZvx(WithSlices(GetParam(), {"search", "--offsets", "list.txt", "NEEDLE"}), {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, Joined({"0\t" + std::to_string(start0) + "\t" + std::to_string(start1 - 1) + "\t" +
+                                 std::to_string(start0 + 32763) + "\t6",
+                             "1\t" + std::to_string(start1) + "\t" + std::to_string(start2 - 1) + "\t" +
+                                 std::to_string(start1 + at(entry1, "needle")) + "\t6",
+                             "2\t" + std::to_string(start2) + "\t" + std::to_string(length) + "\t" +
+                                 std::to_string(start2 + at(entry2, "needle")) + "\t6"}));
+
+  run = RunZvx(WithSlices(GetParam(), {"search", "--offsets", "list.txt", "tail needle"}), {dir.Path()});
+  EXPECT_EQ(run.out, "2\t" + std::to_string(start2) + "\t" + std::to_string(length) + "\t" +
+                         std::to_string(length - 11) + "\t11\n") << Describe(run);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ZvxSearchTest, testing::Values(Slices::kLarge, Slices::kSmall), SlicesName);
 
 // ---------------------------------------------------------------------------------------------
