@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <limits>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@ namespace {
 
 using fylex_test::BuildToEnd;
 using fylex_test::Elements;
+using fylex_test::HeapLimit;
 using fylex_test::LittleEndianWords;
 using fylex_test::ReadBytes;
 using fylex_test::SliceName;
@@ -122,6 +126,12 @@ TEST_F(IndexFileTest, SaveEncodesEveryByteOfLargeNumbers) {
   std::vector<std::int32_t> words = {280000, 70000};
   for (int n = 0; n < 70000; ++n) words.push_back(4 * n);
   EXPECT_EQ(bytes, LittleEndianWords(words));
+
+  ListingIndex loaded;
+  ASSERT_EQ(OpenIndex(loaded), Done);
+  loaded.Load();
+  EXPECT_EQ(Elements(loaded), Offsets(words.begin() + 2, words.end()));
+  EXPECT_EQ(loaded.GetCapacity(), 70000);
 }
 
 TEST_F(IndexFileTest, OpenValidatesTheIndexFile) {
@@ -247,6 +257,86 @@ TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
   EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.end()));
   EXPECT_EQ(index.GetCapacity(), 5000);
   EXPECT_EQ(index.GetCursor(), 0);
+}
+
+TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
+  std::vector<std::int32_t> words = {0, 2500};
+  std::string big;
+  for (int n = 0; n < 2500; ++n) {
+    words.push_back(static_cast<std::int32_t>(big.size()));
+    big += "E" + std::to_string(n) + ".ZIP\n";
+  }
+  words[0] = static_cast<std::int32_t>(big.size());
+  WriteBytes(listingPath, big);
+  WriteBytes(indexPath, LittleEndianWords(words));
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  {
+    const HeapLimit limit(index.GetBlockBytes());
+    index.Load();
+  }
+  EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.begin() + 2002));
+  EXPECT_EQ(index.GetCapacity(), 2000);
+}
+
+TEST_F(IndexFileTest, BuildWithTheHeapRefusingGrowthSavesWhatItHolds) {
+  // The entries beyond the array's 2000 are not recorded; the build still runs to its end and the
+  // saved file agrees with what the index holds.
+  std::string big;
+  for (int n = 0; n < 2500; ++n) big += "A.B\n";
+  WriteBytes(listingPath, big);
+  for (const int largeSlices : {0, 1}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Pending);
+    {
+      const HeapLimit limit(index.GetBlockBytes());
+      BuildToEnd(index, largeSlices);
+    }
+    ASSERT_EQ(index.GetCount(), 2000);
+    for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(index[n], 4 * n);
+    EXPECT_TRUE(index.Save());
+    index.Close();
+    std::vector<std::int32_t> words = {10000, 2000};
+    for (std::int32_t n = 0; n < 2000; ++n) words.push_back(4 * n);
+    EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords(words));
+    std::filesystem::remove(indexPath);
+  }
+}
+
+TEST_F(IndexFileTest, StartOverRebuildsTheFileAtTheSamePath) {
+  WriteBytes(indexPath, LittleEndianWords({kLength, 1, 0}));  // valid, but misses an entry
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  index.Load();
+  index.StartOver();
+  EXPECT_EQ(index.GetState(), Pending);
+  EXPECT_EQ(index.GetCount(), 0);
+  listing.clear();
+  listing.seekg(0);
+  BuildToEnd(index, 1);
+  EXPECT_EQ(Elements(index), (Offsets{0, 13}));
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13}));
+}
+
+TEST_F(IndexFileTest, PlantedFifoDoesNotHangOpenOrTheBuild) {
+  // Nobody ever writes into this pipe: opening it to read it as an index file would wait forever.
+  // The check runs in a child process that an alarm ends should it hang.
+  ASSERT_EQ(::mkfifo(indexPath.c_str(), 0600), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(5);
+        ListingIndex index;
+        std::ifstream stream(listingPath, std::ios::in | std::ios::binary);
+        const std::int16_t state = index.Open(indexPath, &stream);
+        BuildToEnd(index, 1);
+        const bool saved = index.Save();
+        std::exit(state == Stale && index.GetCount() == 2 && !saved ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 class IndexRoundTripTest : public testing::TestWithParam<int> {};

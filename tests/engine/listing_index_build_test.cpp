@@ -342,6 +342,15 @@ TEST(BuildSliceTest, LongLineAtTheEndOfAFullLargeSlice) {
   EXPECT_EQ(BuildOffsets(listing, kLarge), (Offsets{32766}));
 }
 
+TEST(BuildSliceSmallTest, BytesLeftInTheBufferByAnEarlierSliceAreNotExamined) {
+  // The first slice (0..79 and the line "yyyy" read on) leaves ".GHI" at buffer positions 5..8; the
+  // second slice holds only "AB", the listing's last two bytes, and is no entry start.
+  const std::string listing = std::string("A\0CDE.GHI", 9) + std::string(70, 'x') + "\nyyyy\nAB";
+  ASSERT_EQ(listing.size(), 87u);
+  EXPECT_EQ(BuildOffsets(listing, kSmall), Offsets{});
+  EXPECT_EQ(BuildOffsets(listing, kLarge), Offsets{});
+}
+
 TEST(BuildSliceTest, BuildReadsOnFromWhereThePreviousSliceStopped) {
   // Something else reading the stream between slices would break the build; the build itself keeps
   // its place even though a cut line leaves the stream failed.

@@ -264,6 +264,31 @@ TEST(ListingSearchSliceTest, OneByteEntryWithNothingToReadDoesNotEndTheSearch) {
   EXPECT_EQ(Hits(search), (std::vector<SearchHit>{Hit(1, 1, 5, 1, 4)}));
 }
 
+TEST(ListingSearchSliceTest, BytesLeftInTheBufferByAnEarlierSliceAreNotSearched) {
+  // Small slices: the first reads entries 0 and 1, with "disk" at buffer position 10; the second
+  // reads entry 2, six bytes, after which the buffer still holds that "disk".
+  const Listing listing("", {"A.TXT     disk\n", "B.TXT\n", "C.TXT\n"});
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", kSmall),
+            (std::vector<SearchHit>{listing.HitIn(0, 10, 4)}));
+}
+
+TEST(ListingSearchSliceTest, HitArrayThatCannotGrowKeepsTheFirst2000AndFinishes) {
+  std::vector<std::string> entries;
+  for (int n = 0; n < 2300; ++n) entries.push_back("F.ZIP modem\n");
+  const Listing listing("", entries);
+  std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, listing.offsets);
+  ListingSearch search(&stream);
+  {
+    const fylex_test::HeapLimit limit(search.GetBlockBytes());
+    SearchToEnd(search, index, "modem", kLarge);
+  }
+  EXPECT_EQ(search.GetNextEntry(), 2300);
+  ASSERT_EQ(search.GetCount(), 2000);
+  for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(search[n], listing.HitIn(n, 12 * n + 6, 5));
+}
+
 TEST_P(ListingSearchTest, ListingShorterThanTheIndexSaysEndsTheSearch) {
   // The listing was cut after the index was built: the slice that reads nothing ends the search.
   std::istringstream stream("A.TXT zip\n", std::ios::in | std::ios::binary);

@@ -13,6 +13,7 @@
 #include "engine_test_support.h"
 #include "listing_index.h"
 #include "listing_search.h"
+#include "listing_stream.h"
 
 namespace {
 
@@ -69,17 +70,32 @@ bool DotWithinNine(const std::string& text, std::size_t at) {
   return false;
 }
 
-Offsets Build(const std::string& path, int largeSlices) {
-  std::ifstream listing(path, std::ios::in | std::ios::binary);
-  EXPECT_TRUE(listing.is_open()) << path;
+// Builds over the engine's listing stream, or over std::ifstream when `standardStream` is set.
+Offsets Build(const std::string& path, int largeSlices, bool standardStream = false) {
+  std::ifstream standard;
+  ListingStream own;
+  if (standardStream) {
+    standard.open(path, std::ios::in | std::ios::binary);
+  } else {
+    EXPECT_TRUE(own.open(path)) << own.LastError();
+  }
+  std::istream& listing = standardStream ? static_cast<std::istream&>(standard) : own;
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &listing);
   BuildToEnd(index, largeSlices);
   return Elements(index);
 }
 
-std::vector<SearchHit> Search(const std::string& path, const Offsets& offsets, const char* text, int largeSlices) {
-  std::ifstream listing(path, std::ios::in | std::ios::binary);
+std::vector<SearchHit> Search(const std::string& path, const Offsets& offsets, const char* text, int largeSlices,
+                              bool standardStream = false) {
+  std::ifstream standard;
+  ListingStream own;
+  if (standardStream) {
+    standard.open(path, std::ios::in | std::ios::binary);
+  } else {
+    EXPECT_TRUE(own.open(path)) << own.LastError();
+  }
+  std::istream& listing = standardStream ? static_cast<std::istream&>(standard) : own;
   ListingIndex index;
   FillIndex(index, offsets);
   ListingSearch search(&listing);
@@ -150,6 +166,35 @@ TEST_P(RealListingTest, ShortLineListingGivesOneEntryPerEntryStartLineWithEither
   EXPECT_EQ(large.size(), expected.size());
   EXPECT_EQ(large, expected);
   EXPECT_EQ(Build(path, 0), large);
+}
+
+TEST_P(RealListingTest, LinesOf79CharactersAndACarriageReturnGiveTheSameIndexWithEitherSliceSize) {
+  // A line of 80 characters whose last is a CR is examined as 79 characters and a piece holding the
+  // CR, which is no entry start. With small slices the read-on that meets such a line's last 79
+  // characters consumes its line feed too, so every slice still begins at a line start.
+  for (const PhysicalLine& line : lines) {
+    if (line.length > 80 || (line.length == 80 && text[static_cast<std::size_t>(line.start) + 79] != '\r')) {
+      GTEST_SKIP() << "the line at " << line.start << " has " << line.length << " characters";
+    }
+  }
+  Offsets expected;
+  for (const PhysicalLine& line : lines) {
+    if (DotWithinNine(text, static_cast<std::size_t>(line.start))) expected.push_back(line.start);
+  }
+  const Offsets large = Build(path, 1);
+  EXPECT_EQ(large, expected);
+  EXPECT_EQ(Build(path, 0), expected);
+}
+
+TEST_P(RealListingTest, EngineStreamAndStandardStreamGiveTheSameResults) {
+  for (const int largeSlices : {0, 1}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    const Offsets offsets = Build(path, largeSlices);
+    EXPECT_EQ(offsets, Build(path, largeSlices, true));
+    for (const char* word : {"the", "CP/M"}) {
+      EXPECT_EQ(Search(path, offsets, word, largeSlices), Search(path, offsets, word, largeSlices, true)) << word;
+    }
+  }
 }
 
 TEST_P(RealListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
