@@ -436,6 +436,24 @@ TEST_P(LongEntrySearchTest, LongLastEntryIsSearchedToTheEndOfTheListing) {
   }
 }
 
+TEST_P(LongEntrySearchTest, SlicesAroundTheLongestThatIsReadInOne) {
+  // Entries at 0, 20000 and b; entries 0 and 1 together are b - 1 bytes without the line feed before
+  // entry 2, which is one slice up to 32,766 bytes and more than one beyond. Either way the match at
+  // b - 5 is entry 1's and entry 2's own match is found too.
+  for (const std::int32_t b : {32765, 32766, 32767, 32768, 32769}) {
+    SCOPED_TRACE(testing::Message() << "entry 2 at " << b);
+    std::string text = "A.TXT\n" + std::string(20000 - 7, 'x') + "\n";
+    text += "B.TXT\n" + std::string(static_cast<std::size_t>(b) - 20000 - 7, 'y') + "\n";
+    text.replace(static_cast<std::size_t>(b) - 5, 4, "disk");
+    text += "C.TXT disk\n";
+    const Offsets offsets = {0, 20000, b};
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(b) + 11);
+    const std::vector<SearchHit> expected = {Hit(1, 20000, b - 1, b - 5, 4),
+                                             Hit(2, b, static_cast<std::int32_t>(text.size()), b + 6, 4)};
+    EXPECT_EQ(SearchHits(text, offsets, "disk", GetParam()), expected);
+  }
+}
+
 TEST_P(LongEntrySearchTest, SeveralLongEntriesInARow) {
   // Three entries of 40,000 bytes each and a short last one; each holds one match near its end.
   std::vector<std::string> entries;
