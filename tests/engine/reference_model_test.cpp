@@ -545,22 +545,32 @@ class ListingGenerator {
 
   // A line of a telling length that begins just before a slice border.
   std::string AlignedLine() {
-    static const std::size_t kBorders[] = {80, 160, 240, 32687, 32687 + 79, 32687 + 80};
+    static const std::size_t kBorders[] = {80, 160, 240, 32687, 32687, 32687, 32687 + 79, 32687 + 80};
     static const std::size_t kLengths[] = {0, 1, 8, 9, 78, 79, 80, 81, 158, 159, 160};
     static const std::size_t kDots[] = {0, 8, 9, 78, 79, 80};
     const std::size_t border = OneOf(kBorders);
-    const std::size_t lineStart = border - std::min<std::size_t>(border, Below(90));
+    const std::size_t lineStart = border - (Chance(50) ? 0 : Below(static_cast<std::uint32_t>(std::min<std::size_t>(border, 90))));
     std::string listing;
-    while (listing.size() + 100 < lineStart) listing += Line(LineLength()) + LineEnd();
-    if (listing.size() < lineStart) {
+    while (listing.size() + 400 < lineStart) listing += Line(LineLength()) + LineEnd();
+    const char pad = Chance(50) ? ' ' : 'x';
+    while (listing.size() < lineStart) {
       const std::size_t room = lineStart - listing.size();
-      listing += std::string(room - 1, Chance(50) ? ' ' : 'x') + "\n";
+      listing += std::string(std::min<std::size_t>(60, room - 1), pad) + "\n";
     }
-    const std::size_t length = OneOf(kLengths);
-    std::string line(length, 'y');
+    // Often exactly 79 characters and then the line feed, right where a read-on may stop.
+    std::string line;
+    std::string end;
+    if (Chance(50)) {
+      const bool crlf = Chance(50);
+      line.assign(crlf ? 78 : 79, 'y');
+      end = crlf ? "\r\n" : "\n";
+    } else {
+      line.assign(OneOf(kLengths), 'y');
+      end = LineEnd();
+    }
     const std::size_t dot = OneOf(kDots);
-    if (dot < length) line[dot] = '.';
-    listing += line + LineEnd();
+    if (dot < line.size()) line[dot] = '.';
+    listing += line + end;
     for (std::uint32_t more = Below(4); more > 0; --more) listing += Line(LineLength()) + LineEnd();
     return listing;
   }
@@ -592,6 +602,84 @@ class ListingGenerator {
   std::mt19937 random;
 };
 
+// Damages the index file just written for `listing` in one of several ways chosen by `seed` and
+// compares what the engine's Open and the model answer for it; empty when they agree.
+std::string CompareOpenOfDamagedFile(const std::string& listing, const std::string& indexPath, std::uint32_t seed) {
+  std::string file = ReadWholeFile(indexPath);
+  if (file.size() < 8) return "no index file was written";
+  std::mt19937 random(seed);
+  const auto pick = [&random](std::size_t bound) { return bound == 0 ? 0 : random() % bound; };
+  const auto setWord = [&file](std::size_t at, std::int32_t value) {
+    const std::string word = Words({value});
+    file.replace(at, 4, word);
+  };
+  const std::size_t entries = (file.size() - 8) / 4;
+  const auto length = static_cast<std::int32_t>(listing.size());
+  std::string damage;
+  switch (random() % 10) {
+    case 0:
+      damage = "none";
+      break;
+    case 1:
+      damage = "a byte added";
+      file.insert(pick(file.size() + 1), 1, static_cast<char>(pick(256)));
+      break;
+    case 2:
+      damage = "a byte removed";
+      file.erase(pick(file.size()), 1);
+      break;
+    case 3:
+      damage = "listing length changed";
+      setWord(0, length + (random() % 2 == 0 ? 1 : -1));
+      break;
+    case 4:
+      damage = "count changed";
+      setWord(4, static_cast<std::int32_t>(entries) + static_cast<std::int32_t>(pick(5)) - 2);
+      break;
+    case 5:
+      damage = "last offset dropped with the count";
+      if (entries > 0) {
+        file.resize(file.size() - 4);
+        setWord(4, static_cast<std::int32_t>(entries) - 1);
+      }
+      break;
+    case 6:
+      damage = "two offsets swapped";
+      if (entries >= 2) {
+        const std::size_t i = pick(entries - 1);
+        const std::string a = file.substr(8 + 4 * i, 4);
+        file.replace(8 + 4 * i, 4, file.substr(12 + 4 * i, 4));
+        file.replace(12 + 4 * i, 4, a);
+      }
+      break;
+    case 7:
+      damage = "an offset negative";
+      if (entries > 0) setWord(8 + 4 * pick(entries), -1 - static_cast<std::int32_t>(pick(1000)));
+      break;
+    case 8:
+      damage = "an offset at or past the listing's end";
+      if (entries > 0) setWord(8 + 4 * pick(entries), length + static_cast<std::int32_t>(pick(3)));
+      break;
+    default:
+      damage = "an offset one lower";
+      if (entries > 0) {
+        const std::size_t at = 8 + 4 * pick(entries);
+        setWord(at, WordAt(file, at) - 1);
+      }
+      break;
+  }
+  WriteWholeFile(indexPath, file);
+  std::istringstream stream(listing, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  const std::int16_t engineState = index.Open(indexPath, &stream);
+  index.Close();
+  const std::int16_t modelState = reference_model::OpenState(indexPath, static_cast<std::int64_t>(listing.size()));
+  if (engineState == modelState) return "";
+  std::ostringstream difference;
+  difference << damage << ": engine " << engineState << ", model " << modelState;
+  return difference.str();
+}
+
 TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path.empty());
@@ -614,6 +702,12 @@ TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
         ADD_FAILURE() << "seed " << seed << " (FYLEX_MODEL_SEED=" << seed << "), " << made.listing.size()
                       << "-byte listing, " << (largeSlices ? "large" : "small") << " slices: " << difference;
       }
+    }
+    const std::string opened = CompareOpenOfDamagedFile(made.listing, indexPath, seed);
+    if (!opened.empty()) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << " (FYLEX_MODEL_SEED=" << seed << "), " << made.listing.size()
+                    << "-byte listing, damaged index file: " << opened;
     }
   }
 }
