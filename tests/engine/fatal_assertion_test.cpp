@@ -14,8 +14,6 @@
 
 namespace {
 
-using fylex_test::TempDir;
-
 class FatalAssertionTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -124,8 +122,8 @@ TEST_F(FatalAssertionTest, NoBlockForACopy) {
 }
 
 TEST_F(FatalAssertionTest, NoCopyOfTheIndexPath) {
-  TempDir dir;
-  const std::string path = dir.File("listing-zvx");
+  // The check comes before anything looks at the path, which need not exist.
+  const std::string path = "/nonexistent-fylex-test-dir/listing-zvx";
   EXPECT_EXIT(
       {
         std::istringstream listing("README.TXT\n", std::ios::in | std::ios::binary);

@@ -270,9 +270,10 @@ TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
   WriteBytes(listingPath, big);
   WriteBytes(indexPath, LittleEndianWords(words));
   ListingIndex index;
-  ASSERT_EQ(OpenIndex(index), Done);
   {
+    // From Open on: the offsets may be taken into the array's block as early as validation.
     const HeapLimit limit(index.GetBlockBytes());
+    ASSERT_EQ(OpenIndex(index), Done);
     index.Load();
   }
   EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.begin() + 2002));
@@ -325,7 +326,9 @@ TEST_F(IndexFileTest, PlantedFifoDoesNotHangOpenOrTheBuild) {
   // Nobody ever writes into this pipe: opening it to read it as an index file would wait forever.
   // The check runs in a child process that an alarm ends should it hang.
   ASSERT_EQ(::mkfifo(indexPath.c_str(), 0600), 0);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A forked child shares this test's directory, which this process then removes.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {
         ::alarm(5);
@@ -337,6 +340,7 @@ TEST_F(IndexFileTest, PlantedFifoDoesNotHangOpenOrTheBuild) {
         std::exit(state == Stale && index.GetCount() == 2 && !saved ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 class IndexRoundTripTest : public testing::TestWithParam<int> {};
