@@ -1,5 +1,6 @@
 #include "find_pattern.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -10,9 +11,13 @@
 
 namespace {
 
-unsigned char FoldCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+using Probe = PatternFinder::Probe;
 
-bool IsLetter(unsigned char c) { return FoldCase(c) >= 'A' && FoldCase(c) <= 'Z'; }
+constexpr unsigned char FoldCase(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+constexpr bool IsLetter(unsigned char c) { return FoldCase(c) >= 'A' && FoldCase(c) <= 'Z'; }
 
 bool MatchesAt(const unsigned char* text, const unsigned char* pattern, std::size_t length) {
   for (std::size_t j = 0; j < length; ++j) {
@@ -21,29 +26,36 @@ bool MatchesAt(const unsigned char* text, const unsigned char* pattern, std::siz
   return true;
 }
 
-// How often a byte turns up in listing text; the scan keys on the pattern's rarest bytes.
-int Commonness(unsigned char c) {
-  static constexpr char kLettersByFrequency[] = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
-  const unsigned char folded = FoldCase(c);
-  if (folded >= 'A' && folded <= 'Z') {
-    const char* at = std::strchr(kLettersByFrequency, folded);
-    return 60 - 2 * static_cast<int>(at - kLettersByFrequency);
+// How often each byte turns up in file listings, per ten thousand bytes, both cases of a letter
+// together (measured on real BBS and CD-ROM listings): the scan keys on a pattern's rarest bytes.
+constexpr std::array<int, 256> MakeCommonness() {
+  constexpr int kLetters[26] = {354, 142, 235, 186, 435, 110, 81,  96, 329, 11, 48, 254, 200,
+                                242, 325, 174, 21,  348, 334, 321, 117, 62, 50, 41,  69,  57};
+  std::array<int, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    int count = 10;  // high bytes and control characters
+    if (IsLetter(byte)) {
+      count = kLetters[FoldCase(byte) - 'A'];
+    } else if (c == ' ') {
+      count = 2725;
+    } else if (c >= '0' && c <= '9') {
+      count = 137;
+    } else if (c == '-') {
+      count = 493;
+    } else if (c == '.') {
+      count = 206;
+    } else if (c == '\r' || c == '\n') {
+      count = 160;
+    } else if (c > 32 && c < 127) {
+      count = 30;
+    }
+    table[static_cast<std::size_t>(c)] = count;
   }
-  if (c == ' ') return 100;
-  if (c >= '0' && c <= '9') return 40;
-  if (c == '\r' || c == '\n') return 35;
-  if (c == '.' || c == ',' || c == '-') return 30;
-  if (c >= 33 && c < 127) return 20;
-  return 5;
+  return table;
 }
 
-// One byte of the pattern that a candidate position must show at `offset`: a byte b matches when
-// (b | caseBit) == value, which for a letter accepts both cases and otherwise only the byte itself.
-struct Probe {
-  std::size_t offset;
-  unsigned char value;
-  unsigned char caseBit;
-};
+constexpr std::array<int, 256> kCommonness = MakeCommonness();
 
 Probe MakeProbe(const unsigned char* pattern, std::size_t offset) {
   const unsigned char c = pattern[offset];
@@ -51,37 +63,16 @@ Probe MakeProbe(const unsigned char* pattern, std::size_t offset) {
   return {offset, c, 0};
 }
 
-// The rarest byte of the pattern and, where there is one, the rarest other byte of another value.
-void ChooseProbes(const unsigned char* pattern, std::size_t length, Probe& first, Probe& second) {
-  std::size_t rarest = 0;
-  for (std::size_t j = 1; j < length; ++j) {
-    if (Commonness(pattern[j]) < Commonness(pattern[rarest])) rarest = j;
-  }
-  std::size_t other = rarest == 0 ? length - 1 : 0;
-  bool otherDiffers = FoldCase(pattern[other]) != FoldCase(pattern[rarest]);
-  for (std::size_t j = 0; j < length; ++j) {
-    if (j == rarest) continue;
-    const bool differs = FoldCase(pattern[j]) != FoldCase(pattern[rarest]);
-    if ((differs && !otherDiffers) ||
-        (differs == otherDiffers && Commonness(pattern[j]) < Commonness(pattern[other]))) {
-      other = j;
-      otherDiffers = differs;
-    }
-  }
-  first = MakeProbe(pattern, rarest);
-  second = MakeProbe(pattern, other);
-}
-
-bool ProbeMatches(const Probe& probe, const unsigned char* candidate) {
+bool ProbePasses(const Probe& probe, const unsigned char* candidate) {
   return static_cast<unsigned char>(candidate[probe.offset] | probe.caseBit) == probe.value;
 }
 
-// Scalar scan of candidates from..last (inclusive).
+// Scalar scan of the candidates from..last (inclusive).
 std::ptrdiff_t ScanScalar(const unsigned char* text, std::size_t from, std::size_t last, const unsigned char* pattern,
-                          std::size_t patternLength, const Probe& first, const Probe& second) {
+                          std::size_t patternLength, const Probe* probes) {
   for (std::size_t i = from; i <= last; ++i) {
     const unsigned char* candidate = text + i;
-    if (ProbeMatches(first, candidate) && ProbeMatches(second, candidate) &&
+    if (ProbePasses(probes[0], candidate) && ProbePasses(probes[1], candidate) && ProbePasses(probes[2], candidate) &&
         MatchesAt(candidate, pattern, patternLength)) {
       return static_cast<std::ptrdiff_t>(i);
     }
@@ -91,88 +82,117 @@ std::ptrdiff_t ScanScalar(const unsigned char* text, std::size_t from, std::size
 
 #ifdef FYLEX_X86
 
-// Candidates 0..last, 16 at a time: both probes are compared for 16 positions at once and only
-// positions where both agree are compared in full.
+// Candidates 0..last, 16 at a time: the probes are compared for 16 positions at once and only
+// positions that pass all three are compared in full.
 std::ptrdiff_t ScanSse2(const unsigned char* text, std::size_t last, const unsigned char* pattern,
-                        std::size_t patternLength, const Probe& first, const Probe& second) {
-  const __m128i firstValue = _mm_set1_epi8(static_cast<char>(first.value));
-  const __m128i firstCase = _mm_set1_epi8(static_cast<char>(first.caseBit));
-  const __m128i secondValue = _mm_set1_epi8(static_cast<char>(second.value));
-  const __m128i secondCase = _mm_set1_epi8(static_cast<char>(second.caseBit));
+                        std::size_t patternLength, const Probe* probes) {
+  __m128i values[3];
+  __m128i cases[3];
+  for (int p = 0; p < 3; ++p) {
+    values[p] = _mm_set1_epi8(static_cast<char>(probes[p].value));
+    cases[p] = _mm_set1_epi8(static_cast<char>(probes[p].caseBit));
+  }
+  const auto passes = [&](std::size_t at, int p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + probes[p].offset));
+    return _mm_cmpeq_epi8(_mm_or_si128(bytes, cases[p]), values[p]);
+  };
   std::size_t i = 0;
   for (; i + 16 <= last + 1; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + first.offset));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + second.offset));
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstCase), firstValue),
-                                       _mm_cmpeq_epi8(_mm_or_si128(b, secondCase), secondValue));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+    const __m128i all = _mm_and_si128(_mm_and_si128(passes(i, 0), passes(i, 1)), passes(i, 2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(all));
     while (mask != 0) {
       const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
       mask &= mask - 1;
     }
   }
-  return ScanScalar(text, i, last, pattern, patternLength, first, second);
+  return ScanScalar(text, i, last, pattern, patternLength, probes);
 }
 
+// The same, 64 candidates a round with one test for the lot: candidates are rare in listing text.
 __attribute__((target("avx2"))) std::ptrdiff_t ScanAvx2(const unsigned char* text, std::size_t last,
                                                          const unsigned char* pattern, std::size_t patternLength,
-                                                         const Probe& first, const Probe& second) {
-  const __m256i firstValue = _mm256_set1_epi8(static_cast<char>(first.value));
-  const __m256i firstCase = _mm256_set1_epi8(static_cast<char>(first.caseBit));
-  const __m256i secondValue = _mm256_set1_epi8(static_cast<char>(second.value));
-  const __m256i secondCase = _mm256_set1_epi8(static_cast<char>(second.caseBit));
+                                                         const Probe* probes) {
+  __m256i values[3];
+  __m256i cases[3];
+  for (int p = 0; p < 3; ++p) {
+    values[p] = _mm256_set1_epi8(static_cast<char>(probes[p].value));
+    cases[p] = _mm256_set1_epi8(static_cast<char>(probes[p].caseBit));
+  }
+  const auto passes = [&](std::size_t at, int p) __attribute__((target("avx2"))) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + probes[p].offset));
+    return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, cases[p]), values[p]);
+  };
+  const auto candidates = [&](std::size_t at) __attribute__((target("avx2"))) {
+    const __m256i all = _mm256_and_si256(_mm256_and_si256(passes(at, 0), passes(at, 1)), passes(at, 2));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+  };
   std::size_t i = 0;
+  for (; i + 64 <= last + 1; i += 64) {
+    std::uint64_t mask = candidates(i) | (std::uint64_t{candidates(i + 32)} << 32);
+    while (mask != 0) {
+      const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
+      mask &= mask - 1;
+    }
+  }
   for (; i + 32 <= last + 1; i += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + first.offset));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + second.offset));
-    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstCase), firstValue),
-                                          _mm256_cmpeq_epi8(_mm256_or_si256(b, secondCase), secondValue));
-    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(both));
+    std::uint32_t mask = candidates(i);
     while (mask != 0) {
       const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
       mask &= mask - 1;
     }
   }
-  return ScanScalar(text, i, last, pattern, patternLength, first, second);
+  return ScanScalar(text, i, last, pattern, patternLength, probes);
 }
 
 using ScanFunction = std::ptrdiff_t (*)(const unsigned char*, std::size_t, const unsigned char*, std::size_t,
-                                        const Probe&, const Probe&);
+                                        const Probe*);
 
 ScanFunction ChooseScan() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? ScanAvx2 : ScanSse2;
 }
 
-std::ptrdiff_t scan(const unsigned char* text, std::size_t last, const unsigned char* pattern,
-                    std::size_t patternLength, const Probe& first, const Probe& second) {
+std::ptrdiff_t Scan(const unsigned char* text, std::size_t last, const unsigned char* pattern,
+                    std::size_t patternLength, const Probe* probes) {
   static const ScanFunction chosen = ChooseScan();
-  return chosen(text, last, pattern, patternLength, first, second);
+  return chosen(text, last, pattern, patternLength, probes);
 }
 
 #else
 
-std::ptrdiff_t ScanPortable(const unsigned char* text, std::size_t last, const unsigned char* pattern,
-                            std::size_t patternLength, const Probe& first, const Probe& second) {
-  return ScanScalar(text, 0, last, pattern, patternLength, first, second);
+std::ptrdiff_t Scan(const unsigned char* text, std::size_t last, const unsigned char* pattern,
+                    std::size_t patternLength, const Probe* probes) {
+  return ScanScalar(text, 0, last, pattern, patternLength, probes);
 }
-
-const auto scan = ScanPortable;
 
 #endif
 
 }  // namespace
 
-std::ptrdiff_t FindPattern(const char* text, std::size_t length, const char* pattern, std::size_t patternLength) {
+PatternFinder::PatternFinder(const char* text, std::size_t length)
+    : pattern(reinterpret_cast<const unsigned char*>(text)), patternLength(length), probes{} {
+  if (length == 0) return;
+  // The rarest byte, and the pattern's first and last bytes: three bytes spread over the pattern
+  // rule out nearly every position that a pair of nearby bytes would let through.
+  std::size_t rarest = 0;
+  for (std::size_t j = 1; j < length; ++j) {
+    if (kCommonness[pattern[j]] < kCommonness[pattern[rarest]]) rarest = j;
+  }
+  probes[0] = MakeProbe(pattern, rarest);
+  probes[1] = MakeProbe(pattern, 0);
+  probes[2] = MakeProbe(pattern, length - 1);
+}
+
+std::ptrdiff_t PatternFinder::FindIn(const char* text, std::size_t length) const {
   if (patternLength == 0 || patternLength > length) return -1;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  const auto* wanted = reinterpret_cast<const unsigned char*>(pattern);
-  Probe first;
-  Probe second;
-  ChooseProbes(wanted, patternLength, first, second);
-  return scan(bytes, length - patternLength, wanted, patternLength, first, second);
+  return Scan(reinterpret_cast<const unsigned char*>(text), length - patternLength, pattern, patternLength, probes);
+}
+
+std::ptrdiff_t FindPattern(const char* text, std::size_t length, const char* pattern, std::size_t patternLength) {
+  return PatternFinder(pattern, patternLength).FindIn(text, length);
 }
 
 const char* FindPattern(const char* text, const char* pattern) {

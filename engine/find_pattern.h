@@ -3,9 +3,32 @@
 
 #include <cstddef>
 
-// Position in `text` (of `length` bytes, zero bytes included) where the first occurrence of
-// `pattern` (of `patternLength` bytes) begins, or -1. Letters a-z and A-Z match each other; every
-// other byte, those of 128 and above included, matches only itself. An empty pattern matches nowhere.
+// A pattern prepared for repeated searching: the bytes a candidate position is tested on first
+// are chosen once. Letters a-z and A-Z match each other; every other byte, those of 128 and above
+// included, matches only itself. Borrows the pattern's bytes, which must outlive the finder.
+class PatternFinder {
+ public:
+  PatternFinder(const char* pattern, std::size_t patternLength);
+
+  // Position in `text` (of `length` bytes, zero bytes included) where the first occurrence of the
+  // pattern begins, or -1. An empty pattern matches nowhere.
+  std::ptrdiff_t FindIn(const char* text, std::size_t length) const;
+
+  // One byte a candidate must show at `offset` from its start: byte b passes when
+  // (b | caseBit) == value, which for a letter accepts both cases and otherwise the byte alone.
+  struct Probe {
+    std::size_t offset;
+    unsigned char value;
+    unsigned char caseBit;
+  };
+
+ private:
+  const unsigned char* pattern;
+  std::size_t patternLength;
+  Probe probes[3];
+};
+
+// The first occurrence of `pattern` (of `patternLength` bytes) in `text` (of `length` bytes), or -1.
 std::ptrdiff_t FindPattern(const char* text, std::size_t length, const char* pattern, std::size_t patternLength);
 
 // The same over a zero-terminated text and pattern: the match lies wholly before the text's zero.

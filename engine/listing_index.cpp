@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "fatal_assertion.h"
@@ -44,12 +45,12 @@ std::uint64_t LineFeedsIn(const char* text, std::int32_t block, std::int32_t got
 #ifdef __SSE2__
   if (block + kLineFeedBlock <= kSliceBufferBytes) {
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + block + 16 * part));
-      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
-      mask |= static_cast<std::uint64_t>(bits) << (16 * part);
-    }
+    const auto* bytes = reinterpret_cast<const __m128i*>(text + block);
+    const auto part = [&](int i) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(bytes + i), lineFeed))));
+    };
+    const std::uint64_t mask = part(0) | (part(1) << 16) | (part(2) << 32) | (part(3) << 48);
     return length == kLineFeedBlock ? mask : mask & ((std::uint64_t{1} << length) - 1);
   }
 #endif
@@ -140,7 +141,7 @@ std::int16_t ListingIndex::Open(const std::string& path, std::istream* stream) {
     sound = sound && entries > 0;
   }
   sound = sound && indexFile.Size() - kHeaderBytes == 4 * static_cast<std::int64_t>(entries);
-  sound = sound && OffsetsAreSound(entries) && indexFile.SeekTo(kHeaderBytes);
+  sound = sound && OffsetsAreSound(entries);
   if (!sound) {
     state = Stale;
     indexFile.Close();
@@ -149,6 +150,31 @@ std::int16_t ListingIndex::Open(const std::string& path, std::istream* stream) {
 }
 
 bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
+  preloaded = 0;
+  // Ascending offsets below the listing length cannot outnumber its bytes.
+  if (entries > listingLength) return false;
+  if (entries < kLargestListing - count && GrowTo(count + entries)) {
+    // Read straight into the slots past the last element, where Load will take them over.
+    auto* slots = reinterpret_cast<unsigned char*>(data + count);
+    if (indexFile.Read(slots, 4 * static_cast<std::size_t>(entries)) != 4 * static_cast<std::size_t>(entries)) {
+      return false;
+    }
+    std::int32_t* offsets = data + count;
+    if constexpr (std::endian::native != std::endian::little) {
+      for (std::int32_t i = 0; i < entries; ++i) offsets[i] = DecodeLittleEndian(slots + 4 * static_cast<std::size_t>(i));
+    }
+    std::int32_t previous = -1;
+    bool ascending = true;
+    for (std::int32_t i = 0; i < entries; ++i) {
+      ascending &= offsets[i] > previous;
+      previous = offsets[i];
+    }
+    if (!ascending || previous >= listingLength) return false;
+    preloaded = entries;
+    preloadedAt = count;
+    return true;
+  }
+  // Without room for them, the offsets are checked a chunk at a time and read again by Load.
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
   std::int64_t previous = -1;
   std::int32_t remaining = entries;
@@ -162,26 +188,24 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
     }
     remaining -= static_cast<std::int32_t>(wanted);
   }
-  return true;
+  return indexFile.SeekTo(kHeaderBytes);
 }
 
 void ListingIndex::Load() {
   if (!indexFile.IsOpen() || indexFile.IsWritable()) return;
-  const std::int64_t stored = (indexFile.Size() - kHeaderBytes) / 4;
-  // One resize up front instead of one per thousand offsets; the capacity ends the same.
-  const bool room = stored > 0 && stored < kLargestListing - count && GrowTo(count + static_cast<std::int32_t>(stored));
+  if (preloaded > 0 && preloadedAt == count) {
+    if (count == 0) cursor = 0;
+    count += preloaded;
+  } else if (preloaded > 0 && !indexFile.SeekTo(kHeaderBytes)) {
+    preloaded = 0;
+    return;
+  }
+  preloaded = 0;
+  // Whatever else the file holds (it may have grown since Open), one offset at a time.
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
   for (;;) {
     const std::size_t got = indexFile.Read(bytes.data(), bytes.size());
-    const auto offsets = static_cast<std::int32_t>(got / 4);
-    if (room && offsets <= capacity - count) {
-      // Appending into slots known to exist, as Add would.
-      for (std::int32_t i = 0; i < offsets; ++i) data[count + i] = DecodeLittleEndian(&bytes[4 * static_cast<std::size_t>(i)]);
-      if (count == 0 && offsets > 0) cursor = 0;
-      count += offsets;
-    } else {
-      for (std::int32_t i = 0; i < offsets; ++i) Add(DecodeLittleEndian(&bytes[4 * static_cast<std::size_t>(i)]));
-    }
+    for (std::size_t i = 0; i + 4 <= got; i += 4) Add(DecodeLittleEndian(&bytes[i]));
     if (got < bytes.size()) break;
   }
 }
@@ -280,12 +304,14 @@ bool ListingIndex::Save() {
 }
 
 void ListingIndex::Close() {
+  preloaded = 0;
   fileName.reset();
   indexFile.Close();
   building = false;
 }
 
 void ListingIndex::StartOver() {
+  preloaded = 0;
   indexFile.Close();
   Flush(0);
   building = false;

@@ -67,10 +67,14 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   };
 
   // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending.
+  // Where the block has room they are read into the slots after the last element, for Load.
   bool OffsetsAreSound(std::int32_t entries);
   void ScanSlice(std::int32_t base, std::int32_t got);
 
   IndexFile indexFile;
   std::unique_ptr<char, GlobalBlockFree> fileName;
   bool building = false;  // the first slice of the current build has run
+  // Offsets Open read and checked, held in the slots from `preloadedAt` on until Load takes them.
+  std::int32_t preloaded = 0;
+  std::int32_t preloadedAt = 0;
 };

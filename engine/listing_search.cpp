@@ -69,9 +69,10 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
     length = std::int64_t{index[end]} - 1 - start;
   }
 
+  const PatternFinder finder(text, static_cast<std::size_t>(textLength));
   if (length > kSearchSliceLimit) {
     const std::int64_t entryLimit = nextEntry + 1 < entries ? std::int64_t{index[nextEntry + 1]} : listingLength;
-    const bool read = SearchEntryInChunks(index, start, entryLimit, text, textLength);
+    const bool read = SearchEntryInChunks(index, start, entryLimit, finder, textLength);
     ++nextEntry;
     if (!read || nextEntry >= entries) state = Done;
     return;
@@ -82,8 +83,7 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   std::int32_t position = 0;
   std::int32_t from = nextEntry;  // no later match lies in an entry before this one
   while (position < got) {
-    const std::ptrdiff_t at = ::FindPattern(sliceBuffer + position, static_cast<std::size_t>(got - position), text,
-                                            static_cast<std::size_t>(textLength));
+    const std::ptrdiff_t at = finder.FindIn(sliceBuffer + position, static_cast<std::size_t>(got - position));
     if (at < 0) break;
     const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
     const std::int32_t entry = RecordHit(index, from, start + matchAt, static_cast<std::int16_t>(textLength));
@@ -123,15 +123,14 @@ std::int32_t ListingSearch::EntryEnd(const ListingIndex& index, std::int32_t ent
 }
 
 bool ListingSearch::SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end,
-                                        const char* text, std::int32_t textLength) {
+                                        const PatternFinder& finder, std::int32_t textLength) {
   if (textLength == 0 || textLength > kSearchSliceLimit) return true;
   std::int64_t position = start;
   while (position < end) {
     const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kSearchSliceLimit, end - position));
     const std::int32_t got = ReadAt(static_cast<std::int32_t>(position), wanted);
     if (got == 0) return position > start;
-    const std::ptrdiff_t at = ::FindPattern(sliceBuffer, static_cast<std::size_t>(got), text,
-                                            static_cast<std::size_t>(textLength));
+    const std::ptrdiff_t at = finder.FindIn(sliceBuffer, static_cast<std::size_t>(got));
     if (at >= 0) {
       (void)RecordHit(index, nextEntry, static_cast<std::int32_t>(position + at), static_cast<std::int16_t>(textLength));
       return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 
+#include "find_pattern.h"
 #include "listing_array.h"
 #include "listing_index.h"
 #include "search_hit.h"
@@ -40,8 +41,8 @@ class ListingSearch final : public ListingArray<SearchHit> {
   std::int32_t EntryEnd(const ListingIndex& index, std::int32_t entry) const;
   // Searches entry `nextEntry` alone, from its start up to `end` (exclusive); false when nothing
   // could be read.
-  bool SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end, const char* text,
-                           std::int32_t textLength);
+  bool SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end,
+                           const PatternFinder& finder, std::int32_t textLength);
 
   std::int32_t nextEntry = 0;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 ListingReader::~ListingReader() {
@@ -15,11 +16,19 @@ bool ListingReader::Open(const std::string& path) {
   return descriptor >= 0;
 }
 
-bool ListingReader::FillAt(std::int64_t offset) {
+namespace {
+// A line far from the one before it is read on its own in this many bytes (more when it is longer).
+constexpr std::size_t kSingleLineBytes = 4096;
+// Lines closer than this to the one before share windows of the whole buffer.
+constexpr std::int64_t kNearbyLines = 16384;
+}  // namespace
+
+bool ListingReader::FillAt(std::int64_t offset, std::size_t bytes) {
   windowStart = offset;
   windowLength = 0;
-  while (windowLength < window.size()) {
-    const ssize_t got = ::pread(descriptor, window.data() + windowLength, window.size() - windowLength,
+  bytes = std::min(bytes, window.size());
+  while (windowLength < bytes) {
+    const ssize_t got = ::pread(descriptor, window.data() + windowLength, bytes - windowLength,
                                 static_cast<off_t>(offset + static_cast<std::int64_t>(windowLength)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -35,11 +44,23 @@ std::string_view ListingReader::LineAt(std::int64_t offset) {
     const std::size_t available = windowLength - static_cast<std::size_t>(offset - windowStart);
     return static_cast<const char*>(std::memchr(begin, '\n', available));
   };
+  const bool nearby = offset >= lastLine && offset - lastLine < kNearbyLines;
+  lastLine = offset;
   const char* lineFeed = lineIn();
-  // A line that runs past the window is read again with the window starting at it.
-  if (lineFeed == nullptr && (offset != windowStart || windowLength == 0)) {
-    if (!FillAt(offset)) return {};
-    lineFeed = lineIn();
+  // A line that runs past the window is read again with the window starting at it, and as a
+  // whole window when a small read did not hold it.
+  if (lineFeed == nullptr) {
+    const bool retry = offset == windowStart && windowLength > 0;
+    if (retry && windowLength == window.size()) {
+      lineFeed = nullptr;
+    } else {
+      if (!FillAt(offset, nearby || retry ? window.size() : kSingleLineBytes)) return {};
+      lineFeed = lineIn();
+      if (lineFeed == nullptr && windowLength == kSingleLineBytes) {
+        if (!FillAt(offset, window.size())) return {};
+        lineFeed = lineIn();
+      }
+    }
   }
   const char* begin = window.data() + (offset - windowStart);
   std::size_t length = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - begin)
@@ -50,7 +71,7 @@ std::string_view ListingReader::LineAt(std::int64_t offset) {
 
 bool ListingReader::CopyRange(std::int64_t from, std::int64_t to, std::FILE* out) {
   for (std::int64_t at = from; at < to;) {
-    if (!FillAt(at)) return false;
+    if (!FillAt(at, window.size())) return false;
     const std::size_t part = static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(windowLength)));
     if (std::fwrite(window.data(), 1, part, out) != part) return false;
     at += static_cast<std::int64_t>(part);

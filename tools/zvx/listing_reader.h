@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// Reads through a window of the file that moves forward with the requests, so that the first lines
-// of many entries in ascending order cost one read per window. Owns its file descriptor.
+// Reads through a window of the file that moves forward with the requests. Lines asked for close
+// together (as the hits of a common word are) share large windows; lines far apart get small reads
+// of their own, so neither case reads much more than it needs. Owns its file descriptor.
 class ListingReader {
  public:
   ListingReader() = default;
@@ -26,11 +27,12 @@ class ListingReader {
   [[nodiscard]] bool CopyRange(std::int64_t from, std::int64_t to, std::FILE* out);
 
  private:
-  // Fills the window from `offset`; false at the end of the file or on an error.
-  bool FillAt(std::int64_t offset);
+  // Fills `bytes` bytes of the window from `offset`; false at the end of the file or on an error.
+  bool FillAt(std::int64_t offset, std::size_t bytes);
 
   int descriptor = -1;
-  std::vector<char> window = std::vector<char>(1 << 20);
+  std::vector<char> window = std::vector<char>(std::size_t{1} << 18);
   std::int64_t windowStart = 0;
   std::size_t windowLength = 0;
+  std::int64_t lastLine = 0;  // offset of the line asked for last
 };
