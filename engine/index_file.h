@@ -13,7 +13,8 @@ class IndexFile {
   IndexFile& operator=(const IndexFile&) = delete;
   ~IndexFile() { Close(); }
 
-  // Opens an existing file for binary reading at offset 0.
+  // Opens an existing regular file for binary reading at offset 0; anything else (a directory, a
+  // FIFO, a device) is refused without waiting.
   [[nodiscard]] bool OpenForReading(const std::string& path);
 
   // Creates the file, or truncates an existing regular file to nothing, for binary writing. Never

@@ -6,6 +6,33 @@
 
 #include "progress_line.h"
 
+namespace {
+
+// The listing's absolute path as the viewer's file dialog answers it, free of "." and ".."
+// components, so that the two agree on the index file. A ".." is taken as the system takes it:
+// from where any link before it leads, so the index is named after the file actually read.
+std::string AbsoluteListingPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return path;
+  fs::path head;
+  fs::path tail;
+  for (const fs::path& part : absolute) {
+    tail /= part;
+    if (part == "..") {
+      head /= tail;
+      tail.clear();
+    }
+  }
+  if (head.empty()) return absolute.lexically_normal().string();
+  const fs::path resolved = fs::canonical(head, error);
+  if (error) return absolute.lexically_normal().string();
+  return (resolved / tail).lexically_normal().string();
+}
+
+}  // namespace
+
 bool ListingSession::Open(const std::string& listingPath) {
   path = listingPath;
   if (!stream.open(path)) {
@@ -13,10 +40,7 @@ bool ListingSession::Open(const std::string& listingPath) {
     return false;
   }
   std::error_code error;
-  // The viewer names the index from the absolute path its file dialog answers, which is free of
-  // "." and ".." components; so must we, or the two would disagree on the index file.
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
-  indexPath = ListingIndex::IndexPathFor(error ? path : absolute.string());
+  indexPath = ListingIndex::IndexPathFor(AbsoluteListingPath(path));
   openState = index.Open(indexPath, &stream);
   if (openState == TooLarge) {
     std::fprintf(stderr, "zvx: %s is 2 GiB or larger; listings that large cannot be indexed\n", path.c_str());
