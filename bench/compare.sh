@@ -3,6 +3,9 @@
 # grep and ripgrep on a generated listing of 512 MB, interleaved in one run over several rounds, and
 # prints the medians and the ratios the engine is held to, each with PASS or FAIL.
 #
+# The searches are timed counting (zvx search --count), as the grep -c and rg -c they are held
+# against do; the forms that print every hit are timed as well, for information.
+#
 # Usage: bench/compare.sh BUILD_DIR
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing and bench/count_lines.
 #   ROUNDS (default 5): rounds, each running every command once in turn.
@@ -55,7 +58,10 @@ cat "$listing" >/dev/null
 # --- the timed commands: each answers its status; 1 means "nothing found" for zvx, grep and rg --
 run_noop() { :; }
 run_index() { "$zvx" index --force "$listing" >/dev/null; }
-run_search() { "$zvx" search "$listing" "$1" >/dev/null; }
+# Counting, as grep -c and rg -c do; the two printing forms are timed too, for information.
+run_search() { "$zvx" search --count "$listing" "$1" >/dev/null; }
+run_search_lines() { "$zvx" search "$listing" "$1" >/dev/null; }
+run_search_offsets() { "$zvx" search --offsets "$listing" "$1" >/dev/null; }
 run_load() { "$zvx" show "$listing" 0 >/dev/null; }
 run_check() { "$zvx" check "$listing" >/dev/null; }
 run_cat() { cat "$listing" >/dev/null; }
@@ -91,7 +97,11 @@ for ((round = 1; round <= rounds; ++round)); do
   time_command noop "(timer overhead)" run_noop
   time_command index "zvx index --force" run_index
   for i in 0 1 2; do
-    time_command "search_${kinds[i]}" "zvx search ${words[i]}" run_search "${words[i]}"
+    time_command "search_${kinds[i]}" "zvx search --count ${words[i]}" run_search "${words[i]}"
+  done
+  for i in 0 1 2; do
+    time_command "lines_${kinds[i]}" "zvx search ${words[i]} (first lines)" run_search_lines "${words[i]}"
+    time_command "offsets_${kinds[i]}" "zvx search --offsets ${words[i]}" run_search_offsets "${words[i]}"
   done
   time_command load "zvx show 0 (load index)" run_load
   time_command check "zvx check" run_check
@@ -127,7 +137,7 @@ peak_kb=$(tail -n 1 "$work/peak")
 declare -A zvx_hits=() rg_lines=() grep_lines=()
 for i in 0 1 2; do
   word=${words[i]}
-  zvx_hits[$word]=$({ "$zvx" search "$listing" "$word" || [[ $? -eq 1 ]]; } | wc -l)
+  zvx_hits[$word]=$("$zvx" search --count "$listing" "$word" || true)
   rg_lines[$word]=$(rg -F -i -c -- "$word" "$listing" || true)
   grep_lines[$word]=$(LC_ALL=C grep -F -i -c -- "$word" "$listing" || true)
 done

@@ -175,15 +175,22 @@ std::ptrdiff_t Scan(const unsigned char* text, std::size_t last, const unsigned 
 PatternFinder::PatternFinder(const char* text, std::size_t length)
     : pattern(reinterpret_cast<const unsigned char*>(text)), patternLength(length), probes{} {
   if (length == 0) return;
-  // The rarest byte, and the pattern's first and last bytes: three bytes spread over the pattern
-  // rule out nearly every position that a pair of nearby bytes would let through.
+  // The two rarest bytes, and the first or the last byte, whichever is not one of them: three bytes
+  // spread over the pattern rule out nearly every position that a nearby pair would let through.
   std::size_t rarest = 0;
   for (std::size_t j = 1; j < length; ++j) {
     if (kCommonness[pattern[j]] < kCommonness[pattern[rarest]]) rarest = j;
   }
+  std::size_t second = rarest == 0 ? length - 1 : 0;
+  for (std::size_t j = 0; j < length; ++j) {
+    if (j != rarest && kCommonness[pattern[j]] < kCommonness[pattern[second]]) second = j;
+  }
+  std::size_t third = length - 1;
+  if (third == rarest || third == second) third = 0;
+  if (third == rarest || third == second) third = length / 2;
   probes[0] = MakeProbe(pattern, rarest);
-  probes[1] = MakeProbe(pattern, 0);
-  probes[2] = MakeProbe(pattern, length - 1);
+  probes[1] = MakeProbe(pattern, second);
+  probes[2] = MakeProbe(pattern, third);
 }
 
 std::ptrdiff_t PatternFinder::FindIn(const char* text, std::size_t length) const {

@@ -18,12 +18,12 @@ constexpr char kHelp[] =
     "      Print the state of each listing's index file: Done (valid), Pending (none) or\n"
     "      Stale (out of date or damaged). With several listings each line is the state,\n"
     "      a tab and the listing. Exit status 1 unless all are Done.\n"
-    "  zvx search [--small-slices] [--offsets] LISTING TEXT\n"
+    "  zvx search [--small-slices] [--offsets | --count] LISTING TEXT\n"
     "      Search the listing for TEXT (1 to 78 characters; the letters a-z match either\n"
     "      case, every other byte only itself) and print one line per entry that holds it:\n"
     "      the entry's first line or, with --offsets, the entry's number, its first and\n"
-    "      last byte, the match's offset and length, separated by tabs. Exit status 1 when\n"
-    "      there is no hit.\n"
+    "      last byte, the match's offset and length, separated by tabs. With --count, print\n"
+    "      only the number of entries that hold it. Exit status 1 when there is no hit.\n"
     "  zvx show LISTING N...\n"
     "      Print entry N (counted from 0) in full, for each N.\n"
     "  zvx --help\n"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
   bool smallSlices = false;
   bool force = false;
-  bool offsets = false;
+  SearchOutput output = SearchOutput::FirstLines;
   bool optionsEnded = false;
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     } else if (word == "--force" && command == "index") {
       force = true;
     } else if (word == "--offsets" && command == "search") {
-      offsets = true;
+      output = SearchOutput::Offsets;
+    } else if (word == "--count" && command == "search") {
+      output = SearchOutput::Count;
     } else if (word == "--help" || word == "-h") {
       std::fputs(kHelp, stdout);
       return kExitSuccess;
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     status = command == "index" ? RunIndex(operands, smallSlices, force) : RunCheck(operands);
   } else if (command == "search") {
     if (operands.size() != 2) return UsageError("search takes a listing and a text");
-    status = RunSearch(operands[0], operands[1], smallSlices, offsets);
+    status = RunSearch(operands[0], operands[1], smallSlices, output);
   } else if (command == "show") {
     if (operands.size() < 2) return UsageError("show takes a listing and at least one entry number");
     status = RunShow(operands[0], std::vector<std::string>(operands.begin() + 1, operands.end()));

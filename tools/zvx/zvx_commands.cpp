@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "listing_reader.h"
 #include "listing_search.h"
@@ -10,6 +13,46 @@
 #include "progress_line.h"
 
 namespace {
+
+// Standard output gathered in a block and written when it fills or goes out of scope.
+class OutputBlock {
+ public:
+  OutputBlock() = default;
+  OutputBlock(const OutputBlock&) = delete;
+  OutputBlock& operator=(const OutputBlock&) = delete;
+  ~OutputBlock() { Write(); }
+
+  // `value` in decimal, then `after`.
+  void Number(std::int32_t value, char after) {
+    if (used + kLongestNumber > sizeof bytes) Write();
+    char* end = std::to_chars(bytes + used, bytes + sizeof bytes, value).ptr;
+    *end = after;
+    used = static_cast<std::size_t>(end + 1 - bytes);
+  }
+
+  // `line` and a line feed.
+  void Line(std::string_view line) {
+    if (used + line.size() + 1 > sizeof bytes) Write();
+    if (line.size() + 1 > sizeof bytes) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    } else {
+      std::memcpy(bytes + used, line.data(), line.size());
+      used += line.size();
+    }
+    bytes[used++] = '\n';
+  }
+
+ private:
+  static constexpr std::size_t kLongestNumber = 12;
+
+  void Write() {
+    std::fwrite(bytes, 1, used, stdout);
+    used = 0;
+  }
+
+  char bytes[1 << 16];
+  std::size_t used = 0;
+};
 
 const char* StateName(std::int16_t state) {
   switch (state) {
@@ -81,7 +124,7 @@ int RunCheck(const std::vector<std::string>& listings) {
   return status;
 }
 
-int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, bool offsets) {
+int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, SearchOutput output) {
   if (text.empty()) {
     std::fprintf(stderr, "zvx: the search text is empty\n");
     return kExitError;
@@ -106,21 +149,28 @@ int RunSearch(const std::string& listing, const std::string& text, bool smallSli
     }
   }
 
+  const std::int32_t hits = search->GetCount();
+  if (output == SearchOutput::Count) {
+    std::printf("%d\n", hits);
+    return hits > 0 ? kExitSuccess : kExitNegative;
+  }
   ListingReader reader;
-  if (!offsets && !reader.Open(listing)) {
+  if (output == SearchOutput::FirstLines && !reader.Open(listing)) {
     std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
     return kExitError;
   }
-  const std::int32_t hits = search->GetCount();
+  // Hits can number millions: their lines are put together here and written a block at a time.
+  OutputBlock out;
   for (std::int32_t i = 0; i < hits; ++i) {
     const SearchHit& hit = (*search)[i];
-    if (offsets) {
-      std::printf("%d\t%d\t%d\t%d\t%d\n", hit.entry, hit.entryStart, hit.entryEnd, hit.matchOffset,
-                  static_cast<int>(hit.matchLength));
+    if (output == SearchOutput::Offsets) {
+      out.Number(hit.entry, '\t');
+      out.Number(hit.entryStart, '\t');
+      out.Number(hit.entryEnd, '\t');
+      out.Number(hit.matchOffset, '\t');
+      out.Number(hit.matchLength, '\n');
     } else {
-      const std::string_view line = reader.LineAt(hit.entryStart);
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
+      out.Line(reader.LineAt(hit.entryStart));
     }
   }
   return hits > 0 ? kExitSuccess : kExitNegative;

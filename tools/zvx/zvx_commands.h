@@ -13,5 +13,9 @@ inline constexpr std::size_t kLongestSearchText = 78;
 
 int RunIndex(const std::vector<std::string>& listings, bool smallSlices, bool force);
 int RunCheck(const std::vector<std::string>& listings);
-int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, bool offsets);
+// What `zvx search` prints for each hit: the entry's first line, the hit's numbers, or only the
+// number of hits at the end.
+enum class SearchOutput { FirstLines, Offsets, Count };
+
+int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, SearchOutput output);
 int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers);
