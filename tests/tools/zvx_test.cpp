@@ -652,6 +652,10 @@ TEST_P(ZvxSearchTest, OneHitPerEntryAtTheFirstOccurrence) {
     EXPECT_TRUE(Exited(run, status)) << Describe(run);
     EXPECT_EQ(run.out, FirstLinesOutput(listing, test.hits));
     EXPECT_EQ(run.err, "") << "the index was built by the first search";
+
+    run = RunZvx(WithSlices(GetParam(), {"search", "--count", "list.txt", test.text}), {dir.Path()});
+    EXPECT_TRUE(Exited(run, status)) << Describe(run);
+    EXPECT_EQ(run.out, std::to_string(test.hits.size()) + "\n");
   }
 }
 
@@ -973,7 +977,7 @@ TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
     const RunResult run = RunZvx(words);
     EXPECT_TRUE(Exited(run, 0)) << Describe(run);
     for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "--small-slices", "--force",
-                             "--offsets", "Done", "Pending", "Stale"}) {
+                             "--offsets", "--count", "Done", "Pending", "Stale"}) {
       EXPECT_TRUE(Contains(run.out, word)) << word;
     }
   }
@@ -989,6 +993,7 @@ TEST(ZvxUsage, UnknownCommandOrOptionIsAnError) {
       {"check", "--force", "list.txt"},
       {"check", "--small-slices", "list.txt"},
       {"show", "--offsets", "list.txt", "0"},
+      {"index", "--count", "list.txt"},
       {"search", "--force", "list.txt", "disk"},
       {"index"},
       {"check"},
