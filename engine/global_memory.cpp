@@ -39,7 +39,8 @@ void* GlobalAlloc(std::size_t bytes) {
 void* GlobalReAlloc(void* block, std::size_t bytes) {
   if (bytes > largestBlock) return nullptr;
   void* moved = std::realloc(block, bytes == 0 ? 1 : bytes);
-  if (moved != nullptr && bytes >= kLargeBlock) PreferLargePages(moved, bytes);
+  // A mapping keeps the advice as it grows; only a block that has just moved needs it.
+  if (moved != nullptr && moved != block && bytes >= kLargeBlock) PreferLargePages(moved, bytes);
   return moved;
 }
 
