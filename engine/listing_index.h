@@ -11,8 +11,9 @@
 #include "index_file.h"
 #include "listing_array.h"
 
-// True when the line of `length` bytes at `line` starts a file entry: the first "." of the line
-// stands within its first nine characters, before any zero byte.
+// True when the line at `line` (of which at most `length` bytes are there to examine) starts a file
+// entry: its first "." stands within its first nine characters, before any zero byte and before the
+// line feed that ends the line.
 bool IsEntryStart(const char* line, std::int32_t length);
 
 // The offsets (elements) of every entry-start line, strictly ascending, and the index file.
