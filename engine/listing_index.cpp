@@ -163,13 +163,10 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
     if constexpr (std::endian::native != std::endian::little) {
       for (std::int32_t i = 0; i < entries; ++i) offsets[i] = DecodeLittleEndian(slots + 4 * static_cast<std::size_t>(i));
     }
-    std::int32_t previous = -1;
-    bool ascending = true;
-    for (std::int32_t i = 0; i < entries; ++i) {
-      ascending &= offsets[i] > previous;
-      previous = offsets[i];
-    }
-    if (!ascending || previous >= listingLength) return false;
+    // Each offset against its predecessor, with no early exit, so that the loop vectorises.
+    int descents = offsets[0] < 0 ? 1 : 0;
+    for (std::int32_t i = 1; i < entries; ++i) descents |= offsets[i] <= offsets[i - 1] ? 1 : 0;
+    if (descents != 0 || offsets[entries - 1] >= listingLength) return false;
     preloaded = entries;
     preloadedAt = count;
     return true;
