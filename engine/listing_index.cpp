@@ -288,6 +288,11 @@ bool ListingIndex::Save() {
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
   EncodeLittleEndian(listingLength, &bytes[0]);
   EncodeLittleEndian(count, &bytes[4]);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The offsets are already laid out as the file holds them.
+    return indexFile.Write(bytes.data(), kHeaderBytes) &&
+           indexFile.Write(data, 4 * static_cast<std::size_t>(count));
+  }
   std::size_t used = kHeaderBytes;
   for (std::int32_t i = 0; i < count; ++i) {
     if (used == bytes.size()) {
