@@ -67,6 +67,17 @@ bool ProbePasses(const Probe& probe, const unsigned char* candidate) {
   return static_cast<unsigned char>(candidate[probe.offset] | probe.caseBit) == probe.value;
 }
 
+// The first of the candidates `from` + i, for each bit i set in `mask`, where the whole pattern
+// matches; -1 when none does.
+inline std::ptrdiff_t FirstMatch(std::uint64_t mask, const unsigned char* text, std::size_t from,
+                                 const unsigned char* pattern, std::size_t patternLength) {
+  for (; mask != 0; mask &= mask - 1) {
+    const std::size_t candidate = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+    if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
+  }
+  return -1;
+}
+
 // Scalar scan of the candidates from..last (inclusive).
 std::ptrdiff_t ScanScalar(const unsigned char* text, std::size_t from, std::size_t last, const unsigned char* pattern,
                           std::size_t patternLength, const Probe* probes) {
@@ -99,12 +110,9 @@ std::ptrdiff_t ScanSse2(const unsigned char* text, std::size_t last, const unsig
   std::size_t i = 0;
   for (; i + 16 <= last + 1; i += 16) {
     const __m128i all = _mm_and_si128(_mm_and_si128(passes(i, 0), passes(i, 1)), passes(i, 2));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(all));
-    while (mask != 0) {
-      const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
-      mask &= mask - 1;
-    }
+    const std::ptrdiff_t found =
+        FirstMatch(static_cast<unsigned>(_mm_movemask_epi8(all)), text, i, pattern, patternLength);
+    if (found >= 0) return found;
   }
   return ScanScalar(text, i, last, pattern, patternLength, probes);
 }
@@ -129,20 +137,13 @@ __attribute__((target("avx2"))) std::ptrdiff_t ScanAvx2(const unsigned char* tex
   };
   std::size_t i = 0;
   for (; i + 64 <= last + 1; i += 64) {
-    std::uint64_t mask = candidates(i) | (std::uint64_t{candidates(i + 32)} << 32);
-    while (mask != 0) {
-      const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
-      mask &= mask - 1;
-    }
+    const std::ptrdiff_t found =
+        FirstMatch(candidates(i) | (std::uint64_t{candidates(i + 32)} << 32), text, i, pattern, patternLength);
+    if (found >= 0) return found;
   }
   for (; i + 32 <= last + 1; i += 32) {
-    std::uint32_t mask = candidates(i);
-    while (mask != 0) {
-      const std::size_t candidate = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
-      mask &= mask - 1;
-    }
+    const std::ptrdiff_t found = FirstMatch(candidates(i), text, i, pattern, patternLength);
+    if (found >= 0) return found;
   }
   return ScanScalar(text, i, last, pattern, patternLength, probes);
 }

@@ -11,31 +11,16 @@
 #error "creating index files safely needs O_NOFOLLOW"
 #endif
 
-bool IndexFile::OpenForReading(const std::string& path) {
-  Close();
-  // O_NONBLOCK keeps a planted FIFO from hanging the open; only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    NoteError();
-    return false;
-  }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    lastError = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  descriptor = fd;
-  writable = false;
-  return true;
-}
+bool IndexFile::OpenForReading(const std::string& path) { return OpenRegularFile(path, O_RDONLY, false); }
 
 bool IndexFile::CreateForWriting(const std::string& path) {
+  return OpenRegularFile(path, O_WRONLY | O_CREAT | O_NOFOLLOW, true);
+}
+
+bool IndexFile::OpenRegularFile(const std::string& path, int flags, bool truncate) {
   Close();
   // O_NONBLOCK keeps a planted FIFO from hanging the open; the regular-file check below refuses it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     NoteError();
     if (errno == ELOOP) lastError = "it is a symbolic link, and index files are never written through one";
@@ -47,15 +32,15 @@ bool IndexFile::CreateForWriting(const std::string& path) {
     ::close(fd);
     return false;
   }
-  if (::ftruncate(fd, 0) != 0) {
+  if (truncate && ::ftruncate(fd, 0) != 0) {
     NoteError();
     ::close(fd);
     return false;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   descriptor = fd;
-  writable = true;
+  writable = (flags & O_ACCMODE) != O_RDONLY;
   return true;
 }
 

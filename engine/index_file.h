@@ -40,6 +40,9 @@ class IndexFile {
   const std::string& LastError() const { return lastError; }
 
  private:
+  // Opens `path` with `flags` (never waiting on a FIFO) and keeps it only when it is a regular file,
+  // truncated to nothing when `truncate` is set.
+  bool OpenRegularFile(const std::string& path, int flags, bool truncate);
   void NoteError();
 
   int descriptor = -1;

@@ -36,6 +36,22 @@ void EncodeLittleEndian(std::int32_t value, unsigned char* bytes) {
   bytes[3] = static_cast<unsigned char>(bits >> 24);
 }
 
+// Decodes `count` little-endian offsets from `bytes` into `offsets`, which may be the same memory.
+void DecodeOffsets(const unsigned char* bytes, std::int32_t count, std::int32_t* offsets) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (static_cast<const void*>(bytes) == offsets) return;
+  }
+  for (std::int32_t i = 0; i < count; ++i) offsets[i] = DecodeLittleEndian(bytes + 4 * static_cast<std::size_t>(i));
+}
+
+// True when each of the `count` offsets is greater than the one before it (the first greater than
+// `previous`) and the last is below `limit`. Compares without an early exit, so that it vectorises.
+bool AscendingBelow(const std::int32_t* offsets, std::int32_t count, std::int32_t previous, std::int32_t limit) {
+  int descents = offsets[0] <= previous ? 1 : 0;
+  for (std::int32_t i = 1; i < count; ++i) descents |= offsets[i] <= offsets[i - 1] ? 1 : 0;
+  return descents == 0 && offsets[count - 1] < limit;
+}
+
 // Bytes of the slice whose line feeds one mask holds.
 constexpr std::int32_t kLineFeedBlock = 64;
 
@@ -155,35 +171,29 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
   if (entries > listingLength) return false;
   if (entries < kLargestListing - count && GrowTo(count + entries)) {
     // Read straight into the slots past the last element, where Load will take them over.
-    auto* slots = reinterpret_cast<unsigned char*>(data + count);
-    if (indexFile.Read(slots, 4 * static_cast<std::size_t>(entries)) != 4 * static_cast<std::size_t>(entries)) {
-      return false;
-    }
     std::int32_t* offsets = data + count;
-    if constexpr (std::endian::native != std::endian::little) {
-      for (std::int32_t i = 0; i < entries; ++i) offsets[i] = DecodeLittleEndian(slots + 4 * static_cast<std::size_t>(i));
-    }
-    // Each offset against its predecessor, with no early exit, so that the loop vectorises.
-    int descents = offsets[0] < 0 ? 1 : 0;
-    for (std::int32_t i = 1; i < entries; ++i) descents |= offsets[i] <= offsets[i - 1] ? 1 : 0;
-    if (descents != 0 || offsets[entries - 1] >= listingLength) return false;
+    const std::size_t bytes = 4 * static_cast<std::size_t>(entries);
+    if (indexFile.Read(offsets, bytes) != bytes) return false;
+    DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets), entries, offsets);
+    if (!AscendingBelow(offsets, entries, -1, listingLength)) return false;
     preloaded = entries;
     preloadedAt = count;
     return true;
   }
   // Without room for them, the offsets are checked a chunk at a time and read again by Load.
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
-  std::int64_t previous = -1;
+  std::array<std::int32_t, kOffsetsPerChunk> offsets;
+  std::int32_t previous = -1;
   std::int32_t remaining = entries;
   while (remaining > 0) {
-    const std::size_t wanted = std::min<std::size_t>(kOffsetsPerChunk, static_cast<std::size_t>(remaining));
-    if (indexFile.Read(bytes.data(), 4 * wanted) != 4 * wanted) return false;
-    for (std::size_t i = 0; i < wanted; ++i) {
-      const std::int32_t offset = DecodeLittleEndian(&bytes[4 * i]);
-      if (offset <= previous || offset >= listingLength) return false;
-      previous = offset;
+    const auto wanted = static_cast<std::int32_t>(std::min<std::size_t>(kOffsetsPerChunk, static_cast<std::size_t>(remaining)));
+    if (indexFile.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted)) != 4 * static_cast<std::size_t>(wanted)) {
+      return false;
     }
-    remaining -= static_cast<std::int32_t>(wanted);
+    DecodeOffsets(bytes.data(), wanted, offsets.data());
+    if (!AscendingBelow(offsets.data(), wanted, previous, listingLength)) return false;
+    previous = offsets[static_cast<std::size_t>(wanted) - 1];
+    remaining -= wanted;
   }
   return indexFile.SeekTo(kHeaderBytes);
 }

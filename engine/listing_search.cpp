@@ -86,11 +86,10 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
     const std::ptrdiff_t at = finder.FindIn(sliceBuffer + position, static_cast<std::size_t>(got - position));
     if (at < 0) break;
     const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
-    const std::int32_t entry = RecordHit(index, from, start + matchAt, static_cast<std::int16_t>(textLength));
-    from = entry + 1 < entries ? entry + 1 : entry;
-    const std::int32_t entryEnd = EntryEnd(index, entry);
+    const SearchHit hit = RecordHit(index, from, start + matchAt, static_cast<std::int16_t>(textLength));
+    from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
     // The rest of the entry is not searched again: one hit per entry.
-    const std::int64_t following = std::int64_t{entryEnd} + 1 - start;
+    const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - start;
     position = static_cast<std::int32_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
   }
   nextEntry = end;
@@ -106,8 +105,8 @@ std::int32_t ListingSearch::ReadAt(std::int32_t start, std::int32_t length) {
   return static_cast<std::int32_t>(listing->gcount());
 }
 
-std::int32_t ListingSearch::RecordHit(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset,
-                                      std::int16_t matchLength) {
+SearchHit ListingSearch::RecordHit(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset,
+                                   std::int16_t matchLength) {
   SearchHit hit;
   hit.entry = EntryHolding(index, from, matchOffset);
   hit.entryStart = index[hit.entry];
@@ -115,7 +114,7 @@ std::int32_t ListingSearch::RecordHit(const ListingIndex& index, std::int32_t fr
   hit.matchOffset = matchOffset;
   hit.matchLength = matchLength;
   Add(hit);
-  return hit.entry;
+  return hit;
 }
 
 std::int32_t ListingSearch::EntryEnd(const ListingIndex& index, std::int32_t entry) const {

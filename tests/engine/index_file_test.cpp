@@ -79,6 +79,21 @@ class IndexFileTest : public testing::Test {
     return index.Open(indexPath, &listing);
   }
 
+  // Writes a listing of `entries` one-line entries and its valid index file; answers the file's
+  // words: listing length, count, offsets.
+  std::vector<std::int32_t> WriteListingAndIndexOf(int entries) {
+    std::vector<std::int32_t> words = {0, entries};
+    std::string big;
+    for (int n = 0; n < entries; ++n) {
+      words.push_back(static_cast<std::int32_t>(big.size()));
+      big += "E" + std::to_string(n) + ".ZIP\n";
+    }
+    words[0] = static_cast<std::int32_t>(big.size());
+    WriteBytes(listingPath, big);
+    WriteBytes(indexPath, LittleEndianWords(words));
+    return words;
+  }
+
   std::int16_t OpenWithIndexBytes(const std::string& bytes) {
     WriteBytes(indexPath, bytes);
     ListingIndex index;
@@ -242,15 +257,7 @@ TEST_F(IndexFileTest, LoadAppendsEveryOffset) {
 }
 
 TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
-  std::vector<std::int32_t> words = {0, 4500};
-  std::string big;
-  for (int n = 0; n < 4500; ++n) {
-    words.push_back(static_cast<std::int32_t>(big.size()));
-    big += "E" + std::to_string(n) + ".ZIP\n";
-  }
-  words[0] = static_cast<std::int32_t>(big.size());
-  WriteBytes(listingPath, big);
-  WriteBytes(indexPath, LittleEndianWords(words));
+  const std::vector<std::int32_t> words = WriteListingAndIndexOf(4500);
   ListingIndex index;
   ASSERT_EQ(OpenIndex(index), Done);
   index.Load();
@@ -260,15 +267,7 @@ TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
 }
 
 TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
-  std::vector<std::int32_t> words = {0, 2500};
-  std::string big;
-  for (int n = 0; n < 2500; ++n) {
-    words.push_back(static_cast<std::int32_t>(big.size()));
-    big += "E" + std::to_string(n) + ".ZIP\n";
-  }
-  words[0] = static_cast<std::int32_t>(big.size());
-  WriteBytes(listingPath, big);
-  WriteBytes(indexPath, LittleEndianWords(words));
+  const std::vector<std::int32_t> words = WriteListingAndIndexOf(2500);
   ListingIndex index;
   {
     // From Open on: the offsets may be taken into the array's block as early as validation.

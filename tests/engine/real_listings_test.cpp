@@ -70,16 +70,21 @@ bool DotWithinNine(const std::string& text, std::size_t at) {
   return false;
 }
 
+// Opens `path` on `standard` when `standardStream` is set, otherwise on `own`, and answers that one.
+std::istream& OpenEither(const std::string& path, bool standardStream, std::ifstream& standard, ListingStream& own) {
+  if (standardStream) {
+    standard.open(path, std::ios::in | std::ios::binary);
+    return standard;
+  }
+  EXPECT_TRUE(own.open(path)) << own.LastError();
+  return own;
+}
+
 // Builds over the engine's listing stream, or over std::ifstream when `standardStream` is set.
 Offsets Build(const std::string& path, int largeSlices, bool standardStream = false) {
   std::ifstream standard;
   ListingStream own;
-  if (standardStream) {
-    standard.open(path, std::ios::in | std::ios::binary);
-  } else {
-    EXPECT_TRUE(own.open(path)) << own.LastError();
-  }
-  std::istream& listing = standardStream ? static_cast<std::istream&>(standard) : own;
+  std::istream& listing = OpenEither(path, standardStream, standard, own);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &listing);
   BuildToEnd(index, largeSlices);
@@ -90,12 +95,7 @@ std::vector<SearchHit> Search(const std::string& path, const Offsets& offsets, c
                               bool standardStream = false) {
   std::ifstream standard;
   ListingStream own;
-  if (standardStream) {
-    standard.open(path, std::ios::in | std::ios::binary);
-  } else {
-    EXPECT_TRUE(own.open(path)) << own.LastError();
-  }
-  std::istream& listing = standardStream ? static_cast<std::istream&>(standard) : own;
+  std::istream& listing = OpenEither(path, standardStream, standard, own);
   ListingIndex index;
   FillIndex(index, offsets);
   ListingSearch search(&listing);

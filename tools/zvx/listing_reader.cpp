@@ -49,17 +49,14 @@ std::string_view ListingReader::LineAt(std::int64_t offset) {
   const char* lineFeed = lineIn();
   // A line that runs past the window is read again with the window starting at it, and as a
   // whole window when a small read did not hold it.
-  if (lineFeed == nullptr) {
+  const bool wholeWindowFromHere = offset == windowStart && windowLength == window.size();
+  if (lineFeed == nullptr && !wholeWindowFromHere) {
     const bool retry = offset == windowStart && windowLength > 0;
-    if (retry && windowLength == window.size()) {
-      lineFeed = nullptr;
-    } else {
-      if (!FillAt(offset, nearby || retry ? window.size() : kSingleLineBytes)) return {};
+    if (!FillAt(offset, nearby || retry ? window.size() : kSingleLineBytes)) return {};
+    lineFeed = lineIn();
+    if (lineFeed == nullptr && windowLength == kSingleLineBytes) {
+      if (!FillAt(offset, window.size())) return {};
       lineFeed = lineIn();
-      if (lineFeed == nullptr && windowLength == kSingleLineBytes) {
-        if (!FillAt(offset, window.size())) return {};
-        lineFeed = lineIn();
-      }
     }
   }
   const char* begin = window.data() + (offset - windowStart);
