@@ -1,0 +1,69 @@
+// The toolkit's ready-made windows: the file-open dialog, the input box, the text-file window and
+// the dialog-control message box.
+#pragma once
+
+#include <string>
+
+#include "dialog.h"
+
+// The file-open dialog (resource 32512). `path` is borrowed and must outlive the dialog: it holds the
+// file pattern (such as "*.txt") when the dialog starts, which also chooses the folder when it names
+// one; on OK the dialog leaves the chosen file's absolute path there, as typed (never lower-cased),
+// with the pattern's extension added to a name typed without one. It does not check that the file
+// exists.
+class TFileDialog : public TDialog {
+ public:
+  TFileDialog(TWindow* parent, int resourceId, std::string& path);
+  // Takes `typed` as the user's choice (a name or path, relative to the dialog's folder) and ends the
+  // dialog with IDOK, as the OK button does.
+  void Accept(const std::string& typed);
+  // The absolute path the dialog would answer for `typed` in `folder` with `pattern`.
+  static std::string ResolveChoice(const std::string& folder, const std::string& pattern,
+                                   const std::string& typed);
+  const char* GetClassName() override { return "FileDialog"; }
+  const std::string& GetPattern() const { return pattern; }
+
+ protected:
+  HWND CreateElement() override;
+
+ private:
+  std::string& path;
+  std::string pattern;
+};
+
+// The input box (resource 32514): a caption, a prompt and an edit control. `buffer` is borrowed; it
+// holds the starting text and, on OK, what was typed (code page 437), at most bufferSize - 1 bytes.
+class TInputDialog : public TDialog {
+ public:
+  TInputDialog(TWindow* parent, const std::string& caption, const std::string& prompt,
+               std::string& buffer, int bufferSize, int resourceId = 32514);
+  void SetupWindow() override;
+  void Ok(TMessage& msg) override;
+  // Puts `text` in the edit control, as typing would (cut to bufferSize - 1 characters).
+  void Type(const std::string& text);
+
+  std::string Prompt;
+  std::string& Buffer;
+  int BufferSize;
+  TEdit* Editor;  // owned by the dialog as its child
+};
+
+// An MDI child showing a text file in an edit control. With an empty title the caption is the file's
+// path. A file that cannot be read is reported in a message box captioned with the application's
+// name; the window stays open, empty, with an empty caption.
+class TFileWindow : public TWindow {
+ public:
+  TFileWindow(TWindow* parent, const std::string& title, const std::string& fileName);
+  void SetupWindow() override;
+  const char* GetClassName() override { return "TFileWindow"; }
+
+  std::string FileName;
+  TEdit* Editor;  // owned as the window's child; answers EM_SETREADONLY
+
+ protected:
+  HWND CreateElement() override;
+};
+
+// The dialog-control message box: owned by `owner` (modal to it), with `text`, `caption` and a style
+// of MB_ buttons and icon; answers IDOK or IDCANCEL.
+int BWCCMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style);

@@ -1,0 +1,45 @@
+// Painting: device contexts, the stock fixed-pitch font, text metrics, colours and TextOut.
+//
+// Text is drawn one byte per fixed character cell, with an opaque background in the background
+// colour; the bytes are shown as code page 437 (the character set of BBS listings), a zero byte as
+// a blank.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "window_types.h"
+
+// A device context for the client area of `window`, to be given back with ReleaseDC.
+HDC GetDC(HWND window);
+void ReleaseDC(HWND window, HDC dc);
+
+HGDIOBJ GetStockObject(int stockObject);
+// Selects `object` (a font) into `dc`; answers the previously selected one.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// Each answers the previous colour.
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF GetBkColor(HDC dc);
+// Draws `count` bytes of `text` at (x, y), one cell each.
+BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+
+COLORREF GetSysColor(int index);
+
+// Code page 437 to Unicode (UTF-8), a zero byte becoming a blank, and back (characters without a
+// code page 437 form become '?').
+std::string Cp437ToUtf8(std::string_view bytes);
+std::string Utf8ToCp437(std::string_view text);
+
+// What one TextOut drew, for tests that check the text handed to the screen.
+struct TextOutRecord {
+  HWND window;   // the window painted, or null for a context not bound to a window
+  int x, y;      // in device (client) coordinates, after any origin shift
+  std::string bytes;
+  COLORREF textColor, bkColor;
+};
+// Every TextOut calls `recorder` while one is set; pass an empty function to stop.
+void SetTextOutRecorder(std::function<void(const TextOutRecord&)> recorder);

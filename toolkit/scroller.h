@@ -1,0 +1,54 @@
+// TScroller: scrolls a window's client area in units (a row height, a character width), keeps the
+// window's scroll bars in step with its position and range, and answers the scroll-bar messages.
+//
+// Owned by its window (TWindow::Scroller); borrows the window, which outlives it.
+#pragma once
+
+#include <cstdint>
+
+#include "window_types.h"
+
+class TWindow;
+
+class TScroller {
+ public:
+  TScroller(TWindow* window, std::int32_t xUnit, std::int32_t yUnit, std::int32_t xRange,
+            std::int32_t yRange);
+
+  // Units in pixels; recomputes the page sizes.
+  void SetUnits(std::int32_t xUnit, std::int32_t yUnit);
+  // Ranges in units; the positions are clamped into 0..range and the scroll bars follow.
+  void SetRange(std::int32_t xRange, std::int32_t yRange);
+  // Recomputes XPage and YPage from the client size: (client height + 1) / YUnit - 1, at least 1
+  // (the same across with XUnit). Called on every WM_SIZE.
+  void SetPageSize();
+  // Clamps (x, y) to 0..XRange and 0..YRange and moves the view there: a move of less than a page in
+  // both directions scrolls the client area and paints the uncovered strip, any other move invalidates
+  // and erases the whole client area; then the window is updated at once.
+  void ScrollTo(std::int32_t x, std::int32_t y);
+  void ScrollBy(std::int32_t dx, std::int32_t dy);
+  // Scroll-bar messages: one unit per arrow, one page per page click, the thumb per TrackMode.
+  void HScroll(WPARAM scrollCode, std::int32_t thumbPos);
+  void VScroll(WPARAM scrollCode, std::int32_t thumbPos);
+  // Shifts the painting origin by the scroll position when AutoOrg is on.
+  void BeginView(HDC dc, PAINTSTRUCT& paintInfo);
+  void EndView();
+  // Scrolls toward the mouse while it is held outside the client area with AutoMode on.
+  void AutoScroll();
+  // Whether (x, y) in units lies in the visible area.
+  bool IsVisibleRect(std::int32_t x, std::int32_t y, std::int32_t xExt, std::int32_t yExt) const;
+
+  TWindow* Window;
+  std::int32_t XUnit, YUnit;
+  std::int32_t XRange, YRange;
+  std::int32_t XPos = 0, YPos = 0;
+  std::int32_t XPage = 1, YPage = 1;
+  std::int32_t XLine = 1, YLine = 1;
+  bool AutoMode = true;   // scroll while the mouse is dragged beyond the client area
+  bool TrackMode = true;  // follow the scroll-bar thumb while it is dragged
+  bool AutoOrg = true;    // shift the painting origin by the scroll position
+  bool HasHSBar, HasVSBar;
+
+ private:
+  void SyncScrollBars();
+};

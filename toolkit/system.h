@@ -1,0 +1,73 @@
+// The window-system services the windows call: messages, the pump, window text and geometry, menus,
+// painting requests, cursors, metrics and the module path.
+#pragma once
+
+#include <string>
+
+#include "window_types.h"
+
+// Delivers a message to `window` at once and answers its Result; 0 for a null window.
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues a message for `window`, delivered when the event loop next runs.
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The message pump of the slice loops: PeekMessage handles the events that are pending, once and
+// without waiting, and answers TRUE when there were any; what it leaves in `msg` is already handled,
+// so IsDialogMessage, TranslateMessage and DispatchMessage have nothing more to do with it.
+BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+
+// Window text: the caption of a window, the text of a control.
+std::string GetWindowText(HWND window);
+int GetWindowTextLength(HWND window);
+void SetWindowText(HWND window, const std::string& text);
+
+// Geometry.
+BOOL GetClientRect(HWND window, RECT* rect);
+// Maps `count` points from the client coordinates of `from` to those of `to` (null: the screen).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+BOOL IsZoomed(HWND window);   // maximised
+BOOL IsIconic(HWND window);   // minimised
+BOOL IsWindowEnabled(HWND window);
+BOOL IsWindowVisible(HWND window);
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// The window that has the keyboard focus (the window object's element that holds it), or null.
+HWND GetFocus();
+HWND SetFocus(HWND window);
+// The active top-level window (frame or dialog), or null.
+HWND GetActiveWindow();
+
+// Painting requests. A null rectangle means the whole client area.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// Paints what is invalid now, before returning.
+BOOL UpdateWindow(HWND window);
+// Scrolls the client area by (dx, dy) pixels and invalidates the strip uncovered.
+BOOL ScrollWindow(HWND window, int dx, int dy);
+
+// Scroll bars of a window with WS_HSCROLL / WS_VSCROLL (bar: SB_HORZ or SB_VERT).
+void SetScrollRange(HWND window, int bar, int minPos, int maxPos, int pageSize);
+void SetScrollPos(HWND window, int bar, int pos);
+int GetScrollPos(HWND window, int bar);
+
+// Menus.
+HMENU GetMenu(HWND window);
+HMENU GetSubMenu(HMENU menu, int position);
+int GetMenuItemCount(HMENU menu);
+// Answers the previous state (MF_ENABLED or MF_GRAYED), or -1 when there is no such item.
+int EnableMenuItem(HMENU menu, UINT item, UINT flags);
+// The state of an item by command: MF_ENABLED or MF_GRAYED, or -1.
+int GetMenuState(HMENU menu, UINT item, UINT flags);
+// The item's text with its mnemonic ("&Find..."), or "" when there is no such item.
+std::string GetMenuString(HMENU menu, UINT item, UINT flags);
+UINT GetMenuItemID(HMENU menu, int position);
+
+// Cursors.
+HCURSOR LoadCursor(void* instance, int cursorId);
+HCURSOR SetCursor(HCURSOR cursor);
+
+int GetSystemMetrics(int index);
+
+// The executable's absolute path ('/' separates its parts).
+std::string GetModuleFileName();

@@ -1,0 +1,41 @@
+// Seams for tests of the windows: they answer message boxes, drive modal dialogs and make creation
+// fail without a person at the screen. Nothing here is used by the application itself.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "window_types.h"
+
+class TDialog;
+
+struct MessageBoxRequest {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT style;
+};
+// While set, every message box is handed to `responder` first: an answer it gives is returned
+// without showing the box; std::nullopt shows the box as usual.
+void SetMessageBoxResponder(std::function<std::optional<int>(const MessageBoxRequest&)> responder);
+
+// While set, `hook` is called each time a modal dialog's loop has gone idle (after the owner's
+// WM_ENTERIDLE), with the dialog; it may act on it (type, press a button, close it).
+void SetModalIdleHook(std::function<void(TDialog&)> hook);
+
+// While set, `hook` is called by every PeekMessage before it handles the pending events.
+void SetPumpHook(std::function<void()> hook);
+
+// The next `count` window elements fail to be made (Create answers false).
+void FailNextWindowCreations(int count);
+
+// Overrides GetSystemMetrics(SM_CXFULLSCREEN / SM_CYFULLSCREEN) while set; 0 restores.
+void SetFullScreenSizeForTesting(int width, int height);
+
+// Handles every event that is pending, as the message loop would, and answers.
+void ProcessPendingEvents();
+
+// Starts the window system for this process, once; later calls do nothing. TApplication calls it;
+// test programs call it before their first window.
+void StartWindowSystem(int& argc, char** argv);

@@ -1,0 +1,28 @@
+// SearchResultsWindow: one row per hit of a finished search, each showing the first line of the
+// entry that holds it.
+//
+// Owns its ListingSearch (and with it the hits); borrows the frame's listing stream.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../engine/listing_search.h"
+#include "view_window.h"
+
+class SearchResultsWindow : public ListWindow {
+ public:
+  // Opens maximised when the window that has the keyboard focus is maximised.
+  SearchResultsWindow(TWindow* parent, const std::string& title, ListingStream* listing,
+                      std::unique_ptr<ListingSearch> search);
+  ~SearchResultsWindow() override;
+
+  std::int16_t GetKind() override;
+  void SetupWindow() override;
+  void PaintRow(HDC dc, std::int32_t row, std::int32_t y) override;
+  void ShowDetail() override;
+  // The hit of the selected row (the frame's Goto reads its entry).
+  const SearchHit& SelectedHit() const;
+
+  std::unique_ptr<ListingSearch> Search;
+};
