@@ -117,7 +117,7 @@ class TWindow {
   virtual void ChildDestroyed(TWindow* child);
 
  private:
-  friend struct WindowElement;
+  friend class TMDIFrame;
   void AddChild(TWindow* child);
   void RemoveChild(TWindow* child);
 

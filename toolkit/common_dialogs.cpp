@@ -1,0 +1,202 @@
+// The toolkit's ready-made windows on Qt: the file-open dialog (QFileDialog), the input box (a
+// template dialog), the text-file window (a read-only-capable QPlainTextEdit in an MDI child) and the
+// message box (QMessageBox).
+#include "common_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "application.h"
+#include "gdi.h"
+#include "mdi.h"
+#include "qt/elements.h"
+#include "system.h"
+#include "testing.h"
+
+namespace {
+
+std::function<std::optional<int>(const MessageBoxRequest&)>& Responder() {
+  static std::function<std::optional<int>(const MessageBoxRequest&)> responder;
+  return responder;
+}
+
+// "*.txt" -> ".txt"; a pattern without an extension of its own answers "".
+std::string ExtensionOf(const std::string& pattern) {
+  const std::size_t slash = pattern.find_last_of('/');
+  const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return {};
+  const std::string extension = name.substr(dot);
+  if (extension.find_first_of("*?") != std::string::npos) return {};
+  return extension;
+}
+
+}  // namespace
+
+void SetMessageBoxResponder(std::function<std::optional<int>(const MessageBoxRequest&)> responder) {
+  Responder() = std::move(responder);
+}
+
+int BWCCMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+  if (Responder()) {
+    if (std::optional<int> answer = Responder()(MessageBoxRequest{owner, text, caption, style})) {
+      return *answer;
+    }
+  }
+  QWidget* parent = IsLiveElement(owner) && owner->outer ? owner->outer->window() : nullptr;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  const bool withCancel = (style & 0x0F) == MB_OKCANCEL;
+  QMessageBox box(icon, DisplayText(caption), DisplayText(text),
+                  withCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok, parent);
+  box.setDefaultButton(QMessageBox::Ok);
+  if (withCancel) box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+}
+
+TFileDialog::TFileDialog(TWindow* parent, int resourceId, std::string& pathBuffer)
+    : TDialog(parent, resourceId), path(pathBuffer), pattern(pathBuffer) {}
+
+std::string TFileDialog::ResolveChoice(const std::string& folder, const std::string& filePattern,
+                                       const std::string& typed) {
+  QString chosen = QString::fromStdString(typed);
+  if (QDir::isRelativePath(chosen)) chosen = QString::fromStdString(folder) + QLatin1Char('/') + chosen;
+  chosen = QDir::cleanPath(chosen);
+  std::string result = chosen.toStdString();
+  const std::size_t slash = result.find_last_of('/');
+  const std::string name = slash == std::string::npos ? result : result.substr(slash + 1);
+  if (!name.empty() && name.find('.') == std::string::npos) result += ExtensionOf(filePattern);
+  return result;
+}
+
+void TFileDialog::Accept(const std::string& typed) {
+  std::string folder = QDir::currentPath().toStdString();
+  const std::size_t slash = pattern.find_last_of('/');
+  if (slash != std::string::npos) {
+    folder = ResolveChoice(folder, "", pattern.substr(0, slash));
+  }
+  path = ResolveChoice(folder, pattern, typed);
+  CloseWindow(IDOK);
+}
+
+HWND TFileDialog::CreateElement() {
+  QWidget* owner = Parent != nullptr && IsLiveElement(Parent->HWindow) ? Parent->HWindow->outer.data()
+                                                                        : nullptr;
+  if (owner != nullptr) owner = owner->window();
+  QString folder = QDir::currentPath();
+  QString filter = QString::fromStdString(pattern);
+  const std::size_t slash = pattern.find_last_of('/');
+  if (slash != std::string::npos) {
+    folder = QString::fromStdString(pattern.substr(0, slash));
+    filter = QString::fromStdString(pattern.substr(slash + 1));
+  }
+  auto* element = new WindowElement;
+  element->kind = ElementKind::Dialog;
+  element->object = this;
+  element->text = "Open";
+  auto* dialog = new QFileDialog(owner, QStringLiteral("Open"), folder);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setNameFilters({QStringLiteral("Listings (%1)").arg(filter), QStringLiteral("All files (*)")});
+  element->outer = dialog;
+  RegisterElement(element, dialog);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [this, dialog, element](int result) {
+    if (!IsLiveElement(element)) return;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+      Accept(dialog->selectedFiles().constFirst().toStdString());
+    } else {
+      CloseWindow(IDCANCEL);
+    }
+  });
+  return element;
+}
+
+TInputDialog::TInputDialog(TWindow* parent, const std::string& caption, const std::string& prompt,
+                           std::string& buffer, int bufferSize, int resourceId)
+    : TDialog(parent, resourceId), Prompt(prompt), Buffer(buffer), BufferSize(bufferSize) {
+  Title = caption;
+  new TBStatic(this, 4091, static_cast<int>(prompt.size()) + 1);
+  Editor = new TEdit(this, 4090, bufferSize);
+}
+
+void TInputDialog::SetupWindow() {
+  TDialog::SetupWindow();
+  SetCaption(Title);
+  if (TWindow* prompt = ChildWithId(4091)) SetWindowText(prompt->HWindow, Prompt);
+  Type(Buffer);
+}
+
+void TInputDialog::Type(const std::string& text) {
+  const std::size_t limit = BufferSize > 1 ? static_cast<std::size_t>(BufferSize - 1) : 0;
+  Editor->SetText(text.substr(0, std::min(limit, text.size())));
+}
+
+void TInputDialog::Ok(TMessage& msg) {
+  const std::size_t limit = BufferSize > 1 ? static_cast<std::size_t>(BufferSize - 1) : 0;
+  const std::string typed = Editor->GetText();
+  Buffer = typed.substr(0, std::min(limit, typed.size()));
+  TDialog::Ok(msg);
+}
+
+TFileWindow::TFileWindow(TWindow* parent, const std::string& title, const std::string& fileName)
+    : TWindow(parent, title), FileName(fileName) {
+  Editor = new TEdit(this, 0, 0);
+}
+
+HWND TFileWindow::CreateElement() {
+  auto* frame = dynamic_cast<TMDIFrame*>(Parent);
+  if (frame == nullptr) return nullptr;
+  HWND element = MakeMdiChildElement(this, frame, false);
+  if (element == nullptr) return nullptr;
+  QWidget* container = element->subWindow->widget();
+  auto* text = new QPlainTextEdit(container);
+  text->setFont(OemFixedFont());
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  static_cast<QGridLayout*>(container->layout())->addWidget(text, 0, 0);
+  container->setFocusProxy(text);
+  element->client = text;
+  auto* editor = new WindowElement;
+  editor->kind = ElementKind::Control;
+  editor->object = Editor;
+  editor->outer = text;
+  RegisterElement(editor, text);
+  Editor->HWindow = editor;
+  return element;
+}
+
+void TFileWindow::SetupWindow() {
+  TWindow::SetupWindow();
+  std::ifstream file(FileName, std::ios::binary);
+  std::ostringstream contents;
+  if (file) contents << file.rdbuf();
+  if (!file || file.bad()) {
+    const std::string reason = std::strerror(errno != 0 ? errno : EIO);
+    SetCaption("");
+    TApplication* application = GetApplicationObject();
+    BWCCMessageBox(Parent != nullptr ? Parent->HWindow : nullptr,
+                   "Cannot read \"" + FileName + "\": " + reason + ".",
+                   application != nullptr ? application->Name : std::string("Error"),
+                   MB_OK | MB_ICONSTOP);
+    return;
+  }
+  if (IsLiveElement(Editor->HWindow)) {
+    static_cast<QPlainTextEdit*>(Editor->HWindow->outer.data())->setPlainText(DisplayText(contents.str()));
+  }
+  if (Title.empty()) SetCaption(FileName);
+}

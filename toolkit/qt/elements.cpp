@@ -1,0 +1,403 @@
+// Screen elements on Qt Widgets: the registry of live handles, the client surface that turns Qt input
+// into messages, MDI child elements and the window system's default processing.
+#include "elements.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+
+#include <unordered_map>
+
+#include "../gdi.h"
+#include "../mdi.h"
+#include "../scroller.h"
+#include "../system.h"
+#include "paint_context.h"
+
+namespace {
+
+std::unordered_map<HWND, QWidget*>& Registry() {
+  static std::unordered_map<HWND, QWidget*> registry;
+  return registry;
+}
+
+std::unordered_map<QWidget*, HWND>& OwnerIndex() {
+  static std::unordered_map<QWidget*, HWND> index;
+  return index;
+}
+
+LPARAM PointParam(const QPoint& point) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<std::int16_t>(point.x())),
+                    static_cast<WORD>(static_cast<std::int16_t>(point.y())));
+}
+
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  WPARAM keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
+}
+
+}  // namespace
+
+bool IsLiveElement(HWND window) {
+  return window != nullptr && Registry().count(window) != 0;
+}
+
+void RegisterElement(HWND window, QWidget* owner) {
+  Registry()[window] = owner;
+  OwnerIndex()[owner] = window;
+  QObject::connect(owner, &QObject::destroyed, [window, owner] {
+    OwnerIndex().erase(owner);
+    auto found = Registry().find(window);
+    if (found != Registry().end() && found->second == owner) Registry().erase(found);
+    delete window;
+  });
+}
+
+void UnregisterElement(HWND window) {
+  auto found = Registry().find(window);
+  if (found == Registry().end()) return;
+  OwnerIndex().erase(found->second);
+  Registry().erase(found);
+}
+
+HWND ElementOfWidget(QWidget* widget) {
+  for (QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+    auto found = OwnerIndex().find(at);
+    if (found != OwnerIndex().end() && IsLiveElement(found->second)) return found->second;
+  }
+  return nullptr;
+}
+
+QWidget* ContainerOf(HWND window) {
+  if (!IsLiveElement(window)) return nullptr;
+  if (window->kind == ElementKind::Dialog) return window->outer;
+  return window->client ? window->client.data() : window->outer.data();
+}
+
+QString DisplayText(const std::string& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (!utf8.hasError()) return text;
+  return QString::fromStdString(Cp437ToUtf8(bytes));
+}
+
+void ShowElementText(HWND window) {
+  if (!IsLiveElement(window)) return;
+  const QString text = DisplayText(window->text);
+  switch (window->kind) {
+    case ElementKind::MdiChild:
+      if (window->subWindow) window->subWindow->setWindowTitle(text);
+      break;
+    case ElementKind::Control:
+      if (auto* label = qobject_cast<QLabel*>(window->outer.data())) {
+        label->setText(text);
+      } else if (auto* button = qobject_cast<QPushButton*>(window->outer.data())) {
+        button->setText(text);
+      } else if (auto* line = qobject_cast<QLineEdit*>(window->outer.data())) {
+        line->setText(text);
+      } else if (auto* plain = qobject_cast<QPlainTextEdit*>(window->outer.data())) {
+        plain->setPlainText(text);
+      }
+      break;
+    default:
+      if (window->outer) window->outer->setWindowTitle(text);
+      break;
+  }
+}
+
+bool DeliverInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsLiveElement(window) || window->object == nullptr) return false;
+  TMessage msg;
+  msg.Receiver = window;
+  msg.Message = message;
+  msg.WParam = wParam;
+  msg.LParam = lParam;
+  window->object->HandleMessage(msg);
+  return !msg.ReachedDefault;
+}
+
+WPARAM VirtualKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    default: break;
+  }
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) {
+    return VK_F1 + static_cast<WPARAM>(qtKey - Qt::Key_F1);
+  }
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+    return static_cast<WPARAM>(qtKey);  // the same codes as the letters and digits
+  }
+  return 0;
+}
+
+ClientSurface::ClientSurface(HWND windowElement, QWidget* parent) : QWidget(parent), element(windowElement) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+  setPalette(palette);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void ClientSurface::paintEvent(QPaintEvent* event) {
+  if (!IsLiveElement(element) || element->object == nullptr) return;
+  QPainter painter(this);
+  PaintContext context(element, &painter, event->rect());
+  DeliverInput(element, WM_PAINT, 0, 0);
+}
+
+void ClientSurface::keyPressEvent(QKeyEvent* event) {
+  const WPARAM key = VirtualKeyOf(event->key());
+  if (key == 0 || !DeliverInput(element, WM_KEYDOWN, key, MAKELPARAM(1, 0))) {
+    event->ignore();
+  }
+}
+
+void ClientSurface::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  DeliverInput(element, WM_LBUTTONDOWN, MouseKeys(event->buttons(), event->modifiers()),
+               PointParam(event->position().toPoint()));
+}
+
+void ClientSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !IsLiveElement(element)) return;
+  // Without CS_DBLCLKS the second click of a double-click is a plain click.
+  const UINT message = (element->classStyle & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+  DeliverInput(element, message, MouseKeys(event->buttons(), event->modifiers()),
+               PointParam(event->position().toPoint()));
+}
+
+void ClientSurface::mouseMoveEvent(QMouseEvent* event) {
+  DeliverInput(element, WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()),
+               PointParam(event->position().toPoint()));
+}
+
+void ClientSurface::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  DeliverInput(element, WM_LBUTTONUP, MouseKeys(event->buttons(), event->modifiers()),
+               PointParam(event->position().toPoint()));
+}
+
+void ClientSurface::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!IsLiveElement(element)) return;
+  WPARAM state = SIZE_RESTORED;
+  if (element->subWindow) {
+    if (element->subWindow->isMaximized()) state = SIZE_MAXIMIZED;
+    if (element->subWindow->isMinimized()) state = SIZE_MINIMIZED;
+  }
+  DeliverInput(element, WM_SIZE, state,
+               MAKELPARAM(static_cast<WORD>(width()), static_cast<WORD>(height())));
+}
+
+namespace {
+
+// Sends the scroll-bar message for a Qt scroll-bar action and puts the thumb where the window's
+// scroller put it, so that the window, not the bar, decides the position.
+void ConnectScrollBar(HWND element, QScrollBar* bar, UINT message) {
+  bar->setTracking(false);
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [element, bar, message](int action) {
+    WPARAM code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      case QAbstractSlider::SliderMove:
+        DeliverInput(element, message, SB_THUMBTRACK, bar->sliderPosition());
+        return;
+      default: return;
+    }
+    DeliverInput(element, message, code, bar->sliderPosition());
+    if (IsLiveElement(element)) bar->setSliderPosition(bar->value());
+  });
+  QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [element, bar, message] {
+    DeliverInput(element, message, SB_THUMBPOSITION, bar->sliderPosition());
+    if (IsLiveElement(element)) bar->setSliderPosition(bar->value());
+  });
+}
+
+// Turns the Close of a child's title bar or system menu into WM_SYSCOMMAND SC_CLOSE, which decides.
+class SystemCloseFilter : public QObject {
+ public:
+  SystemCloseFilter(HWND windowElement, QObject* parent) : QObject(parent), element(windowElement) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && IsLiveElement(element) && !element->destroying) {
+      event->ignore();
+      DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  HWND element;
+};
+
+}  // namespace
+
+QMdiArea* MdiAreaOf(TMDIFrame* frame) {
+  if (frame == nullptr || frame->ClientWnd == nullptr) return nullptr;
+  HWND client = frame->ClientWnd->HWindow;
+  return IsLiveElement(client) ? client->mdiArea.data() : nullptr;
+}
+
+HWND MakeMdiChildElement(TWindow* window, TMDIFrame* frame, bool withSurface) {
+  QMdiArea* area = MdiAreaOf(frame);
+  if (area == nullptr) return nullptr;
+  auto* element = new WindowElement;
+  element->kind = ElementKind::MdiChild;
+  element->object = window;
+  element->text = window->Title;
+  WindowClassInfo info;
+  window->GetWindowClass(info);
+  element->classStyle = info.Style;
+
+  auto* container = new QWidget;
+  auto* layout = new QGridLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (withSurface) {
+    auto* surface = new ClientSurface(element, container);
+    surface->setAccessibleName(DisplayText(window->Title));
+    layout->addWidget(surface, 0, 0);
+    element->client = surface;
+    container->setFocusProxy(surface);
+  }
+  if (window->Attr.Style & WS_VSCROLL) {
+    auto* bar = new QScrollBar(Qt::Vertical, container);
+    bar->setRange(0, 0);
+    layout->addWidget(bar, 0, 1);
+    ConnectScrollBar(element, bar, WM_VSCROLL);
+    element->vBar = bar;
+  }
+  if (window->Attr.Style & WS_HSCROLL) {
+    auto* bar = new QScrollBar(Qt::Horizontal, container);
+    bar->setRange(0, 0);
+    layout->addWidget(bar, 1, 0);
+    ConnectScrollBar(element, bar, WM_HSCROLL);
+    element->hBar = bar;
+  }
+
+  auto* sub = new QMdiSubWindow;
+  sub->setWidget(container);
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  sub->setWindowTitle(DisplayText(window->Title));
+  sub->installEventFilter(new SystemCloseFilter(element, sub));
+  area->addSubWindow(sub);
+  element->outer = sub;
+  element->subWindow = sub;
+  RegisterElement(element, sub);
+
+  const TWindowAttr& attr = window->Attr;
+  if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
+    sub->setGeometry(attr.X, attr.Y, attr.W, attr.H);
+  } else {
+    // The default place: cascaded from the top left, half the client area in size.
+    const int count = static_cast<int>(area->subWindowList().size()) - 1;
+    const QSize size(std::max(320, area->width() * 2 / 3), std::max(200, area->height() * 2 / 3));
+    sub->setGeometry((count % 8) * 24, (count % 8) * 24, size.width(), size.height());
+  }
+  return element;
+}
+
+const QFont& OemFixedFont() {
+  static const QFont font = [] {
+    QFont fixed("DejaVu Sans Mono");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    fixed.setPointSize(10);
+    fixed.setKerning(false);
+    return fixed;
+  }();
+  return font;
+}
+
+const QFont& DialogFont() {
+  static const QFont font = QApplication::font();
+  return font;
+}
+
+void StopAutoScroll(HWND window) {
+  if (IsLiveElement(window) && window->autoScrollTimer != nullptr) window->autoScrollTimer->stop();
+}
+
+void ElementDefault(TWindow* window, TMessage& msg) {
+  msg.ReachedDefault = true;
+  HWND element = window->HWindow;
+  switch (msg.Message) {
+    case WM_SYSCOMMAND:
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE) {
+        msg.ReachedDefault = false;
+        SendMessage(element, WM_CLOSE, 0, 0);
+      } else if (IsLiveElement(element) && element->subWindow) {
+        msg.ReachedDefault = false;
+        switch (msg.WParam & 0xFFF0) {
+          case SC_MINIMIZE: element->subWindow->showMinimized(); break;
+          case SC_MAXIMIZE: element->subWindow->showMaximized(); break;
+          case SC_RESTORE: element->subWindow->showNormal(); break;
+          default: msg.ReachedDefault = true; break;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      msg.ReachedDefault = false;
+      window->CloseWindow();
+      break;
+    case WM_SETTEXT:
+      if (IsLiveElement(element)) {
+        element->text = reinterpret_cast<const char*>(msg.LParam);
+        ShowElementText(element);
+        msg.ReachedDefault = false;
+      }
+      break;
+    case EM_SETREADONLY:
+      if (IsLiveElement(element)) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(element->outer.data())) {
+          plain->setReadOnly(msg.WParam != 0);
+          msg.Result = 1;
+        } else if (auto* line = qobject_cast<QLineEdit*>(element->outer.data())) {
+          line->setReadOnly(msg.WParam != 0);
+          msg.Result = 1;
+        }
+        msg.ReachedDefault = false;
+      }
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,42 @@
+// The device context behind an HDC, and the paint in progress that WM_PAINT answers. Private to the
+// toolkit.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRect>
+
+#include "../window_types.h"
+
+struct GdiObject {
+  QFont font;
+};
+
+struct DeviceContext {
+  HWND window = nullptr;
+  QPainter* painter = nullptr;  // null for a context that only measures (GetDC)
+  HGDIOBJ font = nullptr;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0;
+  QPoint origin;                // added to every drawing position (the scroller's view origin)
+};
+
+// Set by the client surface for the duration of one paint; WM_PAINT's response takes it.
+class PaintContext {
+ public:
+  PaintContext(HWND window, QPainter* painter, const QRect& updateRect);
+  ~PaintContext();
+  PaintContext(const PaintContext&) = delete;
+  PaintContext& operator=(const PaintContext&) = delete;
+
+  // The paint in progress for `window`, or null.
+  static PaintContext* Current(HWND window);
+  DeviceContext dc;
+  PAINTSTRUCT paintInfo;
+
+ private:
+  PaintContext* outer;
+};
+
+// The stock font object for OEM_FIXED_FONT.
+HGDIOBJ StockFixedFont();

@@ -1,0 +1,38 @@
+// The table of menus and dialog templates, by id.
+#include "resource.h"
+
+#include <map>
+
+namespace {
+
+std::map<int, MenuTemplate>& Menus() {
+  static std::map<int, MenuTemplate> menus;
+  return menus;
+}
+
+std::map<int, DialogTemplate>& Dialogs() {
+  static std::map<int, DialogTemplate> dialogs;
+  return dialogs;
+}
+
+}  // namespace
+
+void RegisterMenuTemplate(MenuTemplate menu) {
+  const int id = menu.id;
+  Menus().insert_or_assign(id, std::move(menu));
+}
+
+void RegisterDialogTemplate(DialogTemplate dialog) {
+  const int id = dialog.id;
+  Dialogs().insert_or_assign(id, std::move(dialog));
+}
+
+const MenuTemplate* FindMenuTemplate(int id) {
+  auto found = Menus().find(id);
+  return found != Menus().end() ? &found->second : nullptr;
+}
+
+const DialogTemplate* FindDialogTemplate(int id) {
+  auto found = Dialogs().find(id);
+  return found != Dialogs().end() ? &found->second : nullptr;
+}

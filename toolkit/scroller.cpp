@@ -1,0 +1,163 @@
+// TScroller: positions and ranges in units, page sizes from the client area, and the repainting of
+// a move, kept in step with the window's scroll bars.
+#include "scroller.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCursor>
+
+#include "messages.h"
+#include "qt/elements.h"
+#include "qt/paint_context.h"
+#include "system.h"
+#include "window.h"
+
+namespace {
+
+std::int32_t PageOf(int clientExtent, std::int32_t unit) {
+  if (unit <= 0) return 1;
+  return std::max<std::int32_t>(1, (clientExtent + 1) / unit - 1);
+}
+
+}  // namespace
+
+TScroller::TScroller(TWindow* window, std::int32_t xUnit, std::int32_t yUnit, std::int32_t xRange,
+                     std::int32_t yRange)
+    : Window(window), XUnit(xUnit), YUnit(yUnit), XRange(xRange), YRange(yRange) {
+  HasHSBar = (window->Attr.Style & WS_HSCROLL) != 0;
+  HasVSBar = (window->Attr.Style & WS_VSCROLL) != 0;
+}
+
+void TScroller::SetUnits(std::int32_t xUnit, std::int32_t yUnit) {
+  XUnit = xUnit;
+  YUnit = yUnit;
+  SetPageSize();
+}
+
+void TScroller::SetRange(std::int32_t xRange, std::int32_t yRange) {
+  XRange = std::max<std::int32_t>(0, xRange);
+  YRange = std::max<std::int32_t>(0, yRange);
+  XPos = std::clamp<std::int32_t>(XPos, 0, XRange);
+  YPos = std::clamp<std::int32_t>(YPos, 0, YRange);
+  SyncScrollBars();
+}
+
+void TScroller::SetPageSize() {
+  RECT client;
+  if (Window->HWindow != nullptr && GetClientRect(Window->HWindow, &client)) {
+    XPage = PageOf(client.right - client.left, XUnit);
+    YPage = PageOf(client.bottom - client.top, YUnit);
+  }
+  SyncScrollBars();
+}
+
+void TScroller::ScrollTo(std::int32_t x, std::int32_t y) {
+  const std::int32_t newX = std::clamp<std::int32_t>(x, 0, XRange);
+  const std::int32_t newY = std::clamp<std::int32_t>(y, 0, YRange);
+  if (newX == XPos && newY == YPos) return;
+  const std::int64_t dx = static_cast<std::int64_t>(XPos) - newX;
+  const std::int64_t dy = static_cast<std::int64_t>(YPos) - newY;
+  XPos = newX;
+  YPos = newY;
+  HWND window = Window->HWindow;
+  if (window != nullptr) {
+    if (std::llabs(dx) < XPage && std::llabs(dy) < YPage) {
+      ScrollWindow(window, static_cast<int>(dx * XUnit), static_cast<int>(dy * YUnit));
+    } else {
+      InvalidateRect(window, nullptr, TRUE);
+    }
+    SyncScrollBars();
+    UpdateWindow(window);
+  }
+}
+
+void TScroller::ScrollBy(std::int32_t dx, std::int32_t dy) {
+  ScrollTo(static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{XPos} + dx, 0, XRange)),
+           static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{YPos} + dy, 0, YRange)));
+}
+
+void TScroller::HScroll(WPARAM scrollCode, std::int32_t thumbPos) {
+  switch (scrollCode) {
+    case SB_LINEUP: ScrollBy(-XLine, 0); break;
+    case SB_LINEDOWN: ScrollBy(XLine, 0); break;
+    case SB_PAGEUP: ScrollBy(-XPage, 0); break;
+    case SB_PAGEDOWN: ScrollBy(XPage, 0); break;
+    case SB_TOP: ScrollTo(0, YPos); break;
+    case SB_BOTTOM: ScrollTo(XRange, YPos); break;
+    case SB_THUMBPOSITION:
+      ScrollTo(thumbPos, YPos);
+      break;
+    case SB_THUMBTRACK:
+      if (TrackMode) ScrollTo(thumbPos, YPos);
+      break;
+    default: break;
+  }
+}
+
+void TScroller::VScroll(WPARAM scrollCode, std::int32_t thumbPos) {
+  switch (scrollCode) {
+    case SB_LINEUP: ScrollBy(0, -YLine); break;
+    case SB_LINEDOWN: ScrollBy(0, YLine); break;
+    case SB_PAGEUP: ScrollBy(0, -YPage); break;
+    case SB_PAGEDOWN: ScrollBy(0, YPage); break;
+    case SB_TOP: ScrollTo(XPos, 0); break;
+    case SB_BOTTOM: ScrollTo(XPos, YRange); break;
+    case SB_THUMBPOSITION:
+      ScrollTo(XPos, thumbPos);
+      break;
+    case SB_THUMBTRACK:
+      if (TrackMode) ScrollTo(XPos, thumbPos);
+      break;
+    default: break;
+  }
+}
+
+void TScroller::BeginView(HDC dc, PAINTSTRUCT& paintInfo) {
+  if (!AutoOrg || dc == nullptr) return;
+  const int offsetX = static_cast<int>(std::int64_t{XPos} * XUnit);
+  const int offsetY = static_cast<int>(std::int64_t{YPos} * YUnit);
+  dc->origin = QPoint(-offsetX, -offsetY);
+  paintInfo.rcPaint.left += offsetX;
+  paintInfo.rcPaint.right += offsetX;
+  paintInfo.rcPaint.top += offsetY;
+  paintInfo.rcPaint.bottom += offsetY;
+}
+
+void TScroller::EndView() {}
+
+void TScroller::AutoScroll() {
+  HWND window = Window->HWindow;
+  if (!AutoMode || !IsLiveElement(window) || !window->client) return;
+  if (!(QApplication::mouseButtons() & Qt::LeftButton)) {
+    StopAutoScroll(window);
+    return;
+  }
+  const QPoint at = window->client->mapFromGlobal(QCursor::pos());
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  if (at.x() < 0) dx = -1;
+  if (at.x() >= window->client->width()) dx = 1;
+  if (at.y() < 0) dy = -1;
+  if (at.y() >= window->client->height()) dy = 1;
+  if (dx != 0 || dy != 0) ScrollBy(dx, dy);
+}
+
+bool TScroller::IsVisibleRect(std::int32_t x, std::int32_t y, std::int32_t xExt,
+                              std::int32_t yExt) const {
+  return x + xExt > XPos && x < XPos + XPage + 1 && y + yExt > YPos && y < YPos + YPage + 1;
+}
+
+void TScroller::SyncScrollBars() {
+  HWND window = Window->HWindow;
+  if (window == nullptr) return;
+  if (HasHSBar) {
+    SetScrollRange(window, SB_HORZ, 0, XRange, XPage);
+    SetScrollPos(window, SB_HORZ, XPos);
+  }
+  if (HasVSBar) {
+    SetScrollRange(window, SB_VERT, 0, YRange, YPage);
+    SetScrollPos(window, SB_VERT, YPos);
+  }
+}

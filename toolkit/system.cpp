@@ -1,0 +1,339 @@
+// The window-system services on Qt: message delivery and the pump, window text and geometry,
+// painting requests, scroll bars, menus, cursors, metrics and the module path.
+#include "system.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "messages.h"
+#include "qt/elements.h"
+#include "qt/menu_element.h"
+#include "testing.h"
+#include "window.h"
+
+namespace {
+
+std::function<void()>& PumpHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+QSize& FullScreenOverride() {
+  static QSize size;
+  return size;
+}
+
+// A message queued by PostMessage, delivered to its window if that still exists.
+class PostedMessage : public QEvent {
+ public:
+  static QEvent::Type EventType() {
+    static const int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+  }
+  explicit PostedMessage(const MSG& queued) : QEvent(EventType()), msg(queued) {}
+  MSG msg;
+};
+
+class PostedMessageReceiver : public QObject {
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != PostedMessage::EventType()) return QObject::event(event);
+    auto* posted = static_cast<PostedMessage*>(event);
+    SendMessage(posted->msg.hwnd, posted->msg.message, posted->msg.wParam, posted->msg.lParam);
+    return true;
+  }
+};
+
+QObject* Receiver() {
+  static QPointer<QObject> receiver;
+  if (!receiver) receiver = new PostedMessageReceiver;
+  return receiver;
+}
+
+QScrollBar* BarOf(HWND window, int bar) {
+  if (!IsLiveElement(window)) return nullptr;
+  return bar == SB_HORZ ? window->hBar.data() : window->vBar.data();
+}
+
+QAction* FindItem(HMENU menu, UINT item, UINT flags) {
+  if (menu == nullptr) return nullptr;
+  if (flags & MF_BYPOSITION) {
+    if (item < menu->items.size()) return menu->items[item];
+    return nullptr;
+  }
+  for (const QPointer<QAction>& action : menu->items) {
+    if (action && !action->isSeparator() && action->data().toUInt() == item) return action;
+  }
+  for (const auto& popup : menu->popups) {
+    if (QAction* found = FindItem(popup.get(), item, flags)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsLiveElement(window)) return 0;
+  TMessage msg;
+  msg.Receiver = window;
+  msg.Message = message;
+  msg.WParam = wParam;
+  msg.LParam = lParam;
+  if (window->object != nullptr) {
+    window->object->HandleMessage(msg);
+  } else if (message == WM_SETTEXT) {
+    window->text = reinterpret_cast<const char*>(lParam);
+    ShowElementText(window);
+  }
+  return msg.Result;
+}
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsLiveElement(window)) return FALSE;
+  QCoreApplication::postEvent(Receiver(), new PostedMessage(MSG{window, message, wParam, lParam}));
+  return TRUE;
+}
+
+void SetPumpHook(std::function<void()> hook) { PumpHook() = std::move(hook); }
+
+BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT) {
+  if (PumpHook()) PumpHook()();
+  bool handled = false;
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    QCoreApplication::sendPostedEvents();
+    handled = dispatcher->processEvents(QEventLoop::AllEvents);
+  }
+  if (msg != nullptr) *msg = MSG{};
+  return handled ? TRUE : FALSE;
+}
+
+BOOL IsDialogMessage(HWND, MSG* msg) { return msg != nullptr && msg->message == WM_NULL; }
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+LRESULT DispatchMessage(const MSG* msg) {
+  if (msg == nullptr || msg->message == WM_NULL) return 0;
+  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void ProcessPendingEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
+std::string GetWindowText(HWND window) { return IsLiveElement(window) ? window->text : std::string(); }
+
+int GetWindowTextLength(HWND window) { return static_cast<int>(GetWindowText(window).size()); }
+
+void SetWindowText(HWND window, const std::string& text) {
+  if (!IsLiveElement(window)) return;
+  window->text = text;
+  if (window->object != nullptr) window->object->Title = text;
+  ShowElementText(window);
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  if (!IsLiveElement(window) || rect == nullptr) return FALSE;
+  QWidget* widget = window->client ? window->client.data() : window->outer.data();
+  if (widget == nullptr) return FALSE;
+  *rect = RECT{0, 0, widget->width(), widget->height()};
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  QWidget* source = IsLiveElement(from) ? (from->client ? from->client.data() : from->outer.data()) : nullptr;
+  QWidget* target = IsLiveElement(to) ? (to->kind == ElementKind::Dialog ? to->outer.data()
+                                          : (to->client ? to->client.data() : to->outer.data()))
+                                      : nullptr;
+  for (UINT i = 0; i < count; ++i) {
+    QPoint at(points[i].x, points[i].y);
+    if (source != nullptr) at = source->mapToGlobal(at);
+    if (target != nullptr) at = target->mapFromGlobal(at);
+    points[i] = POINT{at.x(), at.y()};
+  }
+  return 0;
+}
+
+BOOL IsZoomed(HWND window) {
+  if (!IsLiveElement(window)) return FALSE;
+  if (window->subWindow) return window->subWindow->isMaximized() ? TRUE : FALSE;
+  return window->outer && window->outer->isMaximized() ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND window) {
+  if (!IsLiveElement(window)) return FALSE;
+  if (window->subWindow) return window->subWindow->isMinimized() ? TRUE : FALSE;
+  return window->outer && window->outer->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+  if (!IsLiveElement(window) || !window->outer) return FALSE;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && window->outer->window() != modal && !modal->isAncestorOf(window->outer)) {
+    return FALSE;  // a modal dialog has the input
+  }
+  return window->outer->isEnabled() ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND window) {
+  return IsLiveElement(window) && window->outer && window->outer->isVisible() ? TRUE : FALSE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+  if (!IsLiveElement(window) || !window->outer) return FALSE;
+  window->outer->setGeometry(x, y, width, height);
+  return TRUE;
+}
+
+HWND GetFocus() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr ? ElementOfWidget(focus) : nullptr;
+}
+
+HWND SetFocus(HWND window) {
+  HWND previous = GetFocus();
+  if (IsLiveElement(window)) {
+    QWidget* widget = window->client ? window->client.data() : window->outer.data();
+    if (widget != nullptr) widget->setFocus();
+  }
+  return previous;
+}
+
+HWND GetActiveWindow() {
+  QWidget* active = QApplication::activeWindow();
+  return active != nullptr ? ElementOfWidget(active) : nullptr;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
+  if (!IsLiveElement(window)) return FALSE;
+  QWidget* widget = window->client ? window->client.data() : window->outer.data();
+  if (widget == nullptr) return FALSE;
+  if (rect == nullptr) {
+    widget->update();
+  } else {
+    widget->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  }
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND window) {
+  if (!IsLiveElement(window) || !window->outer) return FALSE;
+  QWidget* widget = window->kind == ElementKind::MdiChild && window->client ? window->client.data()
+                                                                             : window->outer.data();
+  if (widget->isVisible()) widget->repaint();
+  return TRUE;
+}
+
+BOOL ScrollWindow(HWND window, int dx, int dy) {
+  if (!IsLiveElement(window) || !window->client) return FALSE;
+  window->client->scroll(dx, dy);
+  return TRUE;
+}
+
+void SetScrollRange(HWND window, int bar, int minPos, int maxPos, int pageSize) {
+  if (QScrollBar* scrollBar = BarOf(window, bar)) {
+    const QSignalBlocker blocker(scrollBar);
+    scrollBar->setRange(minPos, std::max(minPos, maxPos));
+    scrollBar->setPageStep(std::max(1, pageSize));
+    scrollBar->setEnabled(maxPos > minPos);
+  }
+}
+
+void SetScrollPos(HWND window, int bar, int pos) {
+  if (QScrollBar* scrollBar = BarOf(window, bar)) {
+    const QSignalBlocker blocker(scrollBar);
+    scrollBar->setValue(pos);
+    scrollBar->setSliderPosition(pos);
+  }
+}
+
+int GetScrollPos(HWND window, int bar) {
+  QScrollBar* scrollBar = BarOf(window, bar);
+  return scrollBar != nullptr ? scrollBar->value() : 0;
+}
+
+HMENU GetMenu(HWND window) { return IsLiveElement(window) ? window->menu : nullptr; }
+
+HMENU GetSubMenu(HMENU menu, int position) {
+  if (menu == nullptr || position < 0 || static_cast<std::size_t>(position) >= menu->popups.size()) {
+    return nullptr;
+  }
+  return menu->popups[static_cast<std::size_t>(position)].get();
+}
+
+int GetMenuItemCount(HMENU menu) {
+  if (menu == nullptr) return -1;
+  if (menu->bar) return static_cast<int>(menu->popups.size());
+  return static_cast<int>(menu->items.size() + menu->childItems.size());
+}
+
+int EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+  QAction* action = FindItem(menu, item, flags);
+  if (action == nullptr) return -1;
+  const int previous = action->isEnabled() ? static_cast<int>(MF_ENABLED) : static_cast<int>(MF_GRAYED);
+  action->setEnabled((flags & (MF_GRAYED | MF_DISABLED)) == 0);
+  return previous;
+}
+
+int GetMenuState(HMENU menu, UINT item, UINT flags) {
+  QAction* action = FindItem(menu, item, flags);
+  if (action == nullptr) return -1;
+  return action->isEnabled() ? static_cast<int>(MF_ENABLED) : static_cast<int>(MF_GRAYED);
+}
+
+std::string GetMenuString(HMENU menu, UINT item, UINT flags) {
+  QAction* action = FindItem(menu, item, flags);
+  return action != nullptr ? action->text().toStdString() : std::string();
+}
+
+UINT GetMenuItemID(HMENU menu, int position) {
+  if (menu == nullptr || position < 0 || static_cast<std::size_t>(position) >= menu->items.size()) {
+    return 0;
+  }
+  QAction* action = menu->items[static_cast<std::size_t>(position)];
+  return action != nullptr ? action->data().toUInt() : 0;
+}
+
+struct CursorElement {
+  int id;
+};
+
+HCURSOR LoadCursor(void*, int cursorId) {
+  static CursorElement arrow{IDC_ARROW};
+  static CursorElement wait{IDC_WAIT};
+  return cursorId == IDC_WAIT ? &wait : &arrow;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  static HCURSOR current = LoadCursor(nullptr, IDC_ARROW);
+  HCURSOR previous = current;
+  if (cursor == nullptr) return previous;
+  current = cursor;
+  while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  if (cursor->id == IDC_WAIT) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  return previous;
+}
+
+void SetFullScreenSizeForTesting(int width, int height) { FullScreenOverride() = QSize(width, height); }
+
+int GetSystemMetrics(int index) {
+  const QSize forced = FullScreenOverride();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QRect whole = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+  switch (index) {
+    case SM_CXSCREEN: return whole.width();
+    case SM_CYSCREEN: return whole.height();
+    case SM_CXFULLSCREEN: return forced.width() > 0 ? forced.width() : available.width();
+    case SM_CYFULLSCREEN: return forced.height() > 0 ? forced.height() : available.height();
+    default: return 0;
+  }
+}
+
+std::string GetModuleFileName() { return QCoreApplication::applicationFilePath().toStdString(); }
