@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "../engine/listing_index.h"
 #include "../toolkit/dialog.h"
@@ -50,4 +51,7 @@ class ReindexProgressDialog : public ProgressDialog {
   ~ReindexProgressDialog() override;
   void SetupWindow() override;
   void RunReindex();
+
+  // Borrowed; when set, a finished run whose index could not be written leaves the reason there.
+  std::string* SaveFailure = nullptr;
 };

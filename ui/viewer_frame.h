@@ -43,6 +43,10 @@ struct FramePlacement {
 };
 FramePlacement PlaceFrame(int cx, int cy);
 
+// Where Read me looks for README.TXT: beside the program at `modulePath`, or in the current
+// directory when the path names no directory.
+std::string ReadmePathFor(const std::string& modulePath);
+
 class ViewerFrame : public TMDIFrame {
  public:
   ViewerFrame(const std::string& title, int menuId);
@@ -87,4 +91,13 @@ class ViewerFrame : public TMDIFrame {
   void CMAbout(TMessage& msg);
   void WMEnterIdle(TMessage& msg);
   void WMInitMenuPopup(TMessage& msg);
+
+ private:
+  // Brings `child` to the front of the MDI client.
+  void Activate(TWindow* child);
+  // A message box captioned with the program's name, for what the user must be told.
+  void Tell(const std::string& text);
+
+  // Why OpenListing could not open the listing.
+  std::string listingError;
 };

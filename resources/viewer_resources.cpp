@@ -1,0 +1,144 @@
+#include "viewer_resources.h"
+
+#include "../toolkit/messages.h"
+#include "../toolkit/resource.h"
+
+namespace {
+
+// Every control of a template is a visible child window.
+constexpr DWORD kControl = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kStaticCentred = kControl | WS_GROUP | SS_CENTER;  // 0x50020001
+constexpr DWORD kStaticLeft = kControl | WS_GROUP | SS_LEFT;       // 0x50020000
+constexpr DWORD kEdit = kControl | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;  // 0x50810080
+constexpr DWORD kDefaultButton = kControl | WS_TABSTOP | BS_DEFPUSHBUTTON;   // 0x50010001
+constexpr DWORD kButton = kControl | WS_TABSTOP;                             // 0x50010000
+constexpr DWORD kListBox = kControl | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
+
+// Control ids of the file dialogs' own controls (the buttons are 1 and 2).
+constexpr int kFileNameEdit = 4096;
+constexpr int kFolderText = 4097;
+constexpr int kFileList = 4098;
+constexpr int kFolderList = 4099;
+// Control ids of the input box.
+constexpr int kInputEdit = 4090;
+constexpr int kInputPrompt = 4091;
+
+void RegisterFrameMenu() {
+  RegisterMenuTemplate({1001,
+                        {
+                            {"&File", {{"&Open...", CM_CREATECHILD, 0}, {"E&xit", CM_EXIT, 0}}},
+                            {"&Search", {{"&Find...", 2001, MF_GRAYED}, {"&Goto", 2002, MF_GRAYED}}},
+                            {"&Window",
+                             {{"&Cascade", CM_CASCADECHILDREN, 0},
+                              {"&Tile", CM_TILECHILDREN, 0},
+                              {"Arrange &icons", CM_ARRANGEICONS, 0},
+                              {"&Detail", 3001, MF_GRAYED},
+                              {"Close &All", CM_CLOSECHILDREN, 0}}},
+                            {"&Help", {{"&Read me...", 998, 0}, {"&About...", 999, 0}}},
+                        }});
+}
+
+// The progress dialog of the index build and the search: three labelled numbers over one button.
+void RegisterProgressDialog() {
+  RegisterDialogTemplate({2000,
+                          "BorDlg",
+                          "Reindex File",
+                          "",
+                          0,
+                          68,
+                          37,
+                          128,
+                          55,
+                          WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,  // 0x90C80080
+                          {
+                              {2001, "Static", "", 11, 13, 27, 8, kStaticCentred},
+                              {2002, "Static", "", 50, 13, 27, 8, kStaticCentred},
+                              {2007, "Static", "", 87, 13, 27, 8, kStaticCentred},
+                              {IDCANCEL, "BorBtn", "Button", 48, 32, 32, 21, kDefaultButton},
+                              {2003, "BorShade", "", 5, 4, 119, 20, kControl | BSS_GROUP},
+                              {2004, "BorShade", "", 0, 28, 128, 3, kControl | BSS_HDIP},
+                              {2005, "Static", "# of files", 11, 5, 30, 8, kStaticCentred},
+                              {2006, "Static", "% of file", 50, 5, 27, 8, kStaticCentred},
+                              {2008, "Static", "", 87, 5, 27, 8, kStaticCentred},
+                          }});
+}
+
+void RegisterAboutBox() {
+  RegisterDialogTemplate({3000,
+                          "BorDlg",
+                          "About Fylex",
+                          "",
+                          0,
+                          80,
+                          30,
+                          142,
+                          92,
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,  // 0x80C80080
+                          {
+                              {101, "BorShade", "", 15, 5, 112, 46, kControl | BSS_GROUP},
+                              {IDOK, "BorBtn", "Button", 57, 64, 32, 20, kControl | BS_DEFPUSHBUTTON},
+                              // A picture button; no picture is supplied, so it shows as an empty face.
+                              {102, "BorBtn", "", 27, 14, 12, 12, kControl | BBS_BITMAP},
+                              {-1, "Static", "Fylex", 44, 8, 74, 10, kControl | SS_CENTER},
+                              {-1, "Static", "file listing viewer", 44, 16, 74, 8, kControl | SS_CENTER},
+                              {-1, "Static", "Version 0.1", 30, 31, 91, 9, kControl | SS_LEFT},
+                              {-1, "Static", "Index, browse, search", 30, 39, 91, 9, kControl | SS_CENTER},
+                          }});
+}
+
+// A file dialog: the name typed or chosen, the folder shown, the files matching the pattern and the
+// folders to move into. The toolkit shows the system's file dialog in their place.
+DialogTemplate FileDialogTemplate(int id, const char* caption) {
+  return {id,
+          "BorDlg",
+          caption,
+          "Helv",
+          8,
+          40,
+          30,
+          196,
+          126,
+          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+          {
+              {-1, "Static", "File&name:", 6, 8, 36, 10, kStaticLeft},
+              {kFileNameEdit, "Edit", "", 44, 6, 98, 12, kEdit},
+              {-1, "Static", "Directory:", 6, 22, 36, 10, kStaticLeft},
+              {kFolderText, "Static", "", 44, 22, 98, 10, kStaticLeft},
+              {-1, "Static", "&Files:", 6, 36, 64, 10, kStaticLeft},
+              {kFileList, "ListBox", "", 6, 48, 64, 72, kListBox},
+              {-1, "Static", "&Directories:", 78, 36, 64, 10, kStaticLeft},
+              {kFolderList, "ListBox", "", 78, 48, 64, 72, kListBox},
+              {IDOK, "BorBtn", "Button", 152, 6, 36, 24, kDefaultButton},
+              {IDCANCEL, "BorBtn", "Button", 152, 36, 36, 24, kButton},
+          }};
+}
+
+void RegisterInputBox() {
+  RegisterDialogTemplate({32514,
+                          "BorDlg",
+                          "",
+                          "Helv",
+                          8,
+                          72,
+                          63,
+                          170,
+                          64,
+                          WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,  // 0x80C000C0
+                          {
+                              {kInputPrompt, "Static", "", 10, 8, 150, 10, kStaticLeft},
+                              {kInputEdit, "Edit", "", 10, 20, 150, 12, kEdit},
+                              {IDOK, "BorBtn", "Button", 46, 36, 36, 24, kDefaultButton},
+                              {IDCANCEL, "BorBtn", "Button", 95, 36, 36, 24, kButton},
+                          }});
+}
+
+}  // namespace
+
+void RegisterViewerResources() {
+  RegisterFrameMenu();
+  RegisterProgressDialog();
+  RegisterAboutBox();
+  RegisterDialogTemplate(FileDialogTemplate(32512, "Open"));
+  RegisterDialogTemplate(FileDialogTemplate(32513, "File Save As"));
+  RegisterInputBox();
+}

@@ -1,0 +1,163 @@
+#include "progress_dialog.h"
+
+#include <string>
+
+#include "../toolkit/application.h"
+#include "../toolkit/common_dialogs.h"
+#include "../toolkit/system.h"
+#include "viewer_frame.h"
+
+namespace {
+
+constexpr int kTextLength = 50;
+constexpr int kCountTextId = 2001;
+constexpr int kPercentTextId = 2002;
+constexpr int kHitsTextId = 2007;
+constexpr int kThirdLabelId = 2008;
+
+constexpr const char* kReindexCaption = "Reindex File";
+constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed?";
+constexpr const char* kCorruptedQuestion = "Index is corrupted. Reindex file?";
+
+}  // namespace
+
+ProgressDialog::ProgressDialog(TWindow* parent, ListingIndex* job)
+    : TDialog(parent, kProgressDialogId),
+      Button(new TBButton(this, IDCANCEL)),
+      ThirdLabel(new TBStatic(this, kThirdLabelId, kTextLength)),
+      CountText(new TBStatic(this, kCountTextId, kTextLength)),
+      PercentText(new TBStatic(this, kPercentTextId, kTextLength)),
+      HitsText(new TBStatic(this, kHitsTextId, kTextLength)),
+      Job(job) {}
+
+// The controls are the dialog's children and go with it.
+ProgressDialog::~ProgressDialog() = default;
+
+void ProgressDialog::SetupWindow() {
+  TDialog::SetupWindow();
+  SetWindowText(CountText->HWindow, "0");
+  SetWindowText(PercentText->HWindow, "0%");
+}
+
+bool ProgressDialog::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
+  static constexpr ResponseEntry<ProgressDialog> kResponses[] = {
+      OnChild(IDCANCEL, &ProgressDialog::CMCancel),
+      OnMessage(WM_ACTIVATE, &ProgressDialog::WMActivate),
+      OnMessage(WM_SYSCOMMAND, &ProgressDialog::WMSysCommand),
+  };
+  return Respond(*this, kResponses, route, number, msg) || TDialog::DispatchResponse(route, number, msg);
+}
+
+void ProgressDialog::ShowProgress(std::int32_t count, std::int32_t percent) {
+  if (count != ShownCount) SetWindowText(CountText->HWindow, std::to_string(count));
+  if (percent != ShownPercent) SetWindowText(PercentText->HWindow, std::to_string(percent) + "%");
+  ShownCount = count;
+  ShownPercent = percent;
+}
+
+std::int32_t ProgressDialog::PercentOf(std::int32_t entryOffset) const {
+  const std::int64_t length = Job->GetListingLength();
+  if (length <= 0) return 0;
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(entryOffset) * 100 / length);
+}
+
+void ProgressDialog::ShowOkButton() {
+  RECT area;
+  GetClientRect(Button->HWindow, &area);
+  POINT corners[3] = {{area.left, area.top}, {area.right, area.top}, {area.left, area.bottom}};
+  MapWindowPoints(Button->HWindow, HWindow, corners, 3);
+  Button->CloseWindow();
+  Button = new TBButton(this, IDOK, "OK", corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+                        corners[2].y - corners[0].y, true);
+  // A button that cannot be made has been reported and deleted; the system Close still ends the
+  // dialog as OK would.
+  Button = static_cast<TBButton*>(GetApplicationObject()->MakeWindow(Button));
+}
+
+void ProgressDialog::CMCancel(TMessage& msg) {
+  Stopped = 1;
+  Cancel(msg);
+}
+
+void ProgressDialog::WMActivate(TMessage& msg) {
+  const bool active = LOWORD(msg.WParam) != WA_INACTIVE;
+  LargeSlices = active ? 1 : 0;
+  TWindow::WMActivate(msg);
+  if (active && Parent != nullptr) UpdateWindow(Parent->HWindow);
+}
+
+void ProgressDialog::WMSysCommand(TMessage& msg) {
+  if ((msg.WParam & 0xFFF0) != SC_CLOSE) {
+    DefWndProc(msg);
+    return;
+  }
+  // Close acts as the button shown: Cancel during the run, OK once it has finished.
+  const int shownButton = Button != nullptr ? Button->GetId() : IDOK;
+  if (shownButton == IDCANCEL) Stopped = 1;
+  CloseWindow(shownButton);
+}
+
+ReindexProgressDialog::ReindexProgressDialog(TWindow* parent, ListingIndex* job)
+    : ProgressDialog(parent, job) {}
+
+ReindexProgressDialog::~ReindexProgressDialog() = default;
+
+void ReindexProgressDialog::SetupWindow() {
+  ProgressDialog::SetupWindow();
+  SetCaption(kReindexCaption);
+}
+
+void ReindexProgressDialog::RunReindex() {
+  // TooLarge ends the build as well: a listing that grew past 2 GiB since it was checked.
+  while (Job->GetState() != Done && Job->GetState() != TooLarge) {
+    MSG message;
+    if (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE) && !IsDialogMessage(HWindow, &message)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+    if (Stopped) break;
+    Job->BuildSlice(LargeSlices);
+    const std::int32_t found = Job->GetCount();
+    if (found > 0) ShowProgress(found, PercentOf((*Job)[found - 1]));
+  }
+  if (Stopped) return;
+  if (Button == nullptr || Button->GetId() != IDCANCEL) return;
+  if (Job->GetState() == TooLarge) {
+    CloseWindow(IDCANCEL);
+    return;
+  }
+  const std::string indexPath = Job->GetFileName() != nullptr ? Job->GetFileName() : "";
+  if (!Job->Save() && SaveFailure != nullptr) {
+    const std::string& reason = Job->GetFileError();
+    *SaveFailure = "The index file " + indexPath + " could not be written" +
+                   (reason.empty() ? std::string() : ": " + reason) + ".";
+  }
+  Job->Close();
+  ShowProgress(Job->GetCount(), 100);
+  ShowOkButton();
+}
+
+std::int16_t ViewerFrame::ReindexListing() {
+  const char* question = Index.GetState() == Pending ? kNotIndexedQuestion : kCorruptedQuestion;
+  if (BWCCMessageBox(HWindow, question, kReindexCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    Listing.close();
+    return IDCANCEL;
+  }
+  std::string saveFailure;
+  auto* dialog = new ReindexProgressDialog(this, &Index);
+  dialog->SaveFailure = &saveFailure;
+  ReindexDialog = dialog;
+  const int endCode = GetApplicationObject()->ExecDialog(dialog);
+  if (endCode == IDCANCEL) {
+    Index.Flush(0);
+  } else if (Listing.eof()) {
+    Listing.clear();
+  }
+  ReindexDialog = nullptr;
+  if (endCode == IDOK && !saveFailure.empty()) {
+    Tell(saveFailure +
+         "\n\nThe listing is shown from the index in memory; it will be indexed again the next time "
+         "it is opened.");
+  }
+  return static_cast<std::int16_t>(endCode);
+}

@@ -1,0 +1,32 @@
+// SearchProgressDialog: the progress dialog under which Find searches the listing, and the search
+// run itself.
+//
+// Borrows the frame's index (Job) and the search it drives; owns its copy of the search text.
+// ExecDialog deletes the dialog when it ends; the search outlives it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../engine/listing_search.h"
+#include "progress_dialog.h"
+
+class SearchProgressDialog : public ProgressDialog {
+ public:
+  SearchProgressDialog(TWindow* parent, ListingIndex* job, ListingSearch* search,
+                       const std::string& text);
+  ~SearchProgressDialog() override;
+  // Captions the dialog with the text in double quotes and labels the third column "# of hits".
+  void SetupWindow() override;
+
+  using ProgressDialog::ShowProgress;
+  // Shows entries searched, percentage and hits, each only when it changed.
+  void ShowProgress(std::int32_t count, std::int32_t percent, std::int32_t hits);
+  // Searches slice by slice, handling one message between slices, until the search is done or
+  // cancelled; then shows the final numbers and the OK button. Does nothing once the OK button is
+  // shown.
+  void RunSearch();
+
+  ListingSearch* SearchObject;
+  std::string SearchText;
+};

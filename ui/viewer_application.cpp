@@ -1,0 +1,10 @@
+#include "viewer_application.h"
+
+#include "viewer_frame.h"
+
+ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** argv)
+    : TApplication(name, argc, argv) {}
+
+void ViewerApplication::InitMainWindow() { MainWindow = new ViewerFrame(kApplicationName, kFrameMenuId); }
+
+void ViewerApplication::InitInstance() { TApplication::InitInstance(); }

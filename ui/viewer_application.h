@@ -1,0 +1,22 @@
+// ViewerApplication: the program's application object. Its main window is the ViewerFrame.
+//
+// Lives on the entry point's stack for the whole run; owns the frame (MainWindow) and deletes it when
+// it is destroyed.
+#pragma once
+
+#include <string>
+
+#include "../toolkit/application.h"
+
+// The program's name: the application's name (it captions the toolkit's own error boxes) and the
+// frame's caption.
+inline constexpr const char* kApplicationName = "Fylex";
+
+class ViewerApplication : public TApplication {
+ public:
+  ViewerApplication(const std::string& name, int& argc, char** argv);
+
+  // Makes the frame with menu 1001 the main window.
+  void InitMainWindow() override;
+  void InitInstance() override;
+};

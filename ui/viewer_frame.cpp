@@ -1,0 +1,240 @@
+#include "viewer_frame.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "../toolkit/application.h"
+#include "../toolkit/common_dialogs.h"
+#include "../toolkit/system.h"
+#include "entry_detail_window.h"
+#include "entry_list_window.h"
+#include "progress_dialog.h"
+#include "search_progress_dialog.h"
+#include "search_results_window.h"
+#include "viewer_application.h"
+
+namespace {
+
+constexpr const char* kListingPattern = "*.txt";
+constexpr const char* kReadmeName = "README.TXT";
+
+// The kind of a window that is one of the viewer's own MDI children, or 0 (the Read me window).
+std::int16_t KindOf(TWindow* window) {
+  auto* view = dynamic_cast<ViewWindow*>(window);
+  return view != nullptr ? view->GetKind() : 0;
+}
+
+// Why `path` is no listing before it is opened, or "" when it may be: only regular files are read,
+// so that a FIFO or a device never leaves the frame waiting on its first read.
+std::string RefusalOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return "";
+  if (std::filesystem::is_directory(status)) return "it is a directory";
+  return "it is not a regular file";
+}
+
+}  // namespace
+
+FramePlacement PlaceFrame(int cx, int cy) {
+  const int eighth = cy / 8;
+  return {0, eighth, cx, 6 * eighth};
+}
+
+std::string ReadmePathFor(const std::string& modulePath) {
+  const std::string::size_type slash = modulePath.rfind('/');
+  if (slash == std::string::npos) return kReadmeName;
+  return modulePath.substr(0, slash + 1) + kReadmeName;
+}
+
+ViewerFrame::ViewerFrame(const std::string& title, int menuId) : TMDIFrame(title, menuId) {
+  ChildMenuPos = 2;
+  EnableKBHandler();
+  const FramePlacement placement =
+      PlaceFrame(GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN));
+  Attr.X = placement.X;
+  Attr.Y = placement.Y;
+  Attr.W = placement.W;
+  Attr.H = placement.H;
+}
+
+ViewerFrame::~ViewerFrame() = default;
+
+void ViewerFrame::SetupWindow() {
+  TMDIFrame::SetupWindow();
+  // Taken once by position: the handles stay valid when a maximised child's system-menu icon is put
+  // in front of the popups.
+  const HMENU menuBar = GetMenu(HWindow);
+  SearchMenu = GetSubMenu(menuBar, 1);
+  WindowMenu = GetSubMenu(menuBar, 2);
+}
+
+bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
+  static constexpr ResponseEntry<ViewerFrame> kResponses[] = {
+      OnCommand(CM_FILEOPEN, &ViewerFrame::CMFileOpen),
+      OnCommand(CM_FIND, &ViewerFrame::CMFind),
+      OnCommand(CM_GOTO, &ViewerFrame::CMGoto),
+      OnCommand(CM_DETAIL, &ViewerFrame::CMDetail),
+      OnCommand(CM_README, &ViewerFrame::CMReadme),
+      OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
+      OnMessage(WM_ENTERIDLE, &ViewerFrame::WMEnterIdle),
+      OnMessage(WM_INITMENUPOPUP, &ViewerFrame::WMInitMenuPopup),
+  };
+  return Respond(*this, kResponses, route, number, msg) ||
+         TMDIFrame::DispatchResponse(route, number, msg);
+}
+
+void ViewerFrame::CMFileOpen(TMessage&) {
+  FileName = kListingPattern;
+  TApplication* application = GetApplicationObject();
+  if (application->ExecDialog(new TFileDialog(this, kFileOpenDialogId, FileName)) != IDOK) return;
+
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  (void)CloseChildren();
+  UpdateWindow(HWindow);
+  OpenListing(FileName);
+
+  std::int16_t outcome = 0;
+  if (!Listing.is_open()) {
+    // Nothing was checked: the index is left empty and no index file is touched.
+    Index.Close();
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    Tell("The listing " + FileName + " cannot be opened: " + listingError + ".");
+    return;
+  }
+  switch (Index.GetState()) {
+    case Done:
+      Index.Load();
+      outcome = 1;
+      break;
+    case TooLarge:
+      Listing.close();
+      break;
+    default:
+      outcome = ReindexListing();
+      break;
+  }
+  Index.Close();
+  if (outcome == 1) EntryList = static_cast<EntryListWindow*>(CreateChild());
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  if (Index.GetState() == TooLarge) {
+    Tell("The listing " + FileName +
+         " is 2 GiB or larger. Listings must be smaller than 2 GiB to be indexed; it was not opened.");
+  }
+}
+
+void ViewerFrame::OpenListing(const std::string& path) {
+  if (!Listing.is_open()) {
+    listingError = RefusalOf(path);
+    if (!listingError.empty()) return;
+    if (!Listing.open(path)) {
+      listingError = Listing.LastError().empty() ? "it cannot be read" : Listing.LastError();
+      return;
+    }
+  }
+  Listing.clear();
+  Listing.seekg(0);
+  (void)Index.Open(ListingIndex::IndexPathFor(path), &Listing);
+}
+
+TWindow* ViewerFrame::InitChild() { return new EntryListWindow(this); }
+
+BOOL ViewerFrame::CloseChildren() {
+  Listing.close();
+  Index.Flush(0);
+  ReadmeWindow = nullptr;
+  return TMDIFrame::CloseChildren();
+}
+
+void ViewerFrame::ChildDestroyed(TWindow* child) {
+  if (child == EntryList) EntryList = nullptr;
+  if (child == ReadmeWindow) ReadmeWindow = nullptr;
+  TMDIFrame::ChildDestroyed(child);
+}
+
+void ViewerFrame::TileChildren() {
+  if (ClientWnd != nullptr) SendMessage(ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+}
+
+void ViewerFrame::CMGoto(TMessage&) {
+  TWindow* active = GetActiveChild();
+  std::int32_t entry = -1;
+  switch (KindOf(active)) {
+    case kSearchResultsKind:
+      entry = static_cast<SearchResultsWindow*>(active)->SelectedHit().entry;
+      break;
+    case kEntryDetailKind:
+      entry = Index.Find(static_cast<EntryDetailWindow*>(active)->EntryStart);
+      break;
+    default:
+      return;
+  }
+  // The list may be gone (the reindex was cancelled, or the list was closed) while results remain.
+  if (EntryList == nullptr) return;
+  EntryList->GotoEntry(entry);
+  Activate(EntryList);
+}
+
+void ViewerFrame::CMDetail(TMessage&) {
+  if (auto* list = dynamic_cast<ListWindow*>(GetActiveChild())) list->ShowDetail();
+}
+
+void ViewerFrame::CMAbout(TMessage&) {
+  (void)GetApplicationObject()->ExecDialog(new TDialog(this, kAboutDialogId));
+}
+
+void ViewerFrame::CMReadme(TMessage&) {
+  const std::string path = ReadmePathFor(GetModuleFileName());
+  if (ReadmeWindow != nullptr) {
+    Activate(ReadmeWindow);
+    return;
+  }
+  TWindow* made = GetApplicationObject()->MakeWindow(new TFileWindow(this, "", path));
+  ReadmeWindow = static_cast<TFileWindow*>(made);
+  if (ReadmeWindow != nullptr && ReadmeWindow->Editor != nullptr) {
+    SendMessage(ReadmeWindow->Editor->HWindow, EM_SETREADONLY, 1, 0);
+  }
+}
+
+BOOL ViewerFrame::ActivateChildByTitle(const std::string& title) {
+  for (TWindow* child : GetChildren()) {
+    if (child->HWindow == nullptr) continue;
+    if (GetWindowText(child->HWindow) == title) {
+      Activate(child);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void ViewerFrame::WMEnterIdle(TMessage& msg) {
+  if (msg.WParam != MSGF_DIALOGBOX) {
+    DefWndProc(msg);
+    return;
+  }
+  if (ReindexDialog != nullptr) ReindexDialog->RunReindex();
+  if (SearchDialog != nullptr) SearchDialog->RunSearch();
+}
+
+void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
+  const auto popup = reinterpret_cast<HMENU>(msg.WParam);
+  TWindow* active = GetActiveChild();
+  const std::int16_t kind = active != nullptr ? KindOf(active) : -1;
+  const auto state = [](bool enabled) { return MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED); };
+  if (popup == SearchMenu && SearchMenu != nullptr) {
+    EnableMenuItem(SearchMenu, CM_FIND, state(active != nullptr && Listing.is_open()));
+    EnableMenuItem(SearchMenu, CM_GOTO, state(kind == kSearchResultsKind || kind == kEntryDetailKind));
+  } else if (popup == WindowMenu && WindowMenu != nullptr) {
+    EnableMenuItem(WindowMenu, CM_DETAIL,
+                   state(active != nullptr && kind != kEntryDetailKind));
+  }
+}
+
+void ViewerFrame::Activate(TWindow* child) {
+  if (ClientWnd == nullptr || child == nullptr) return;
+  SendMessage(ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow), 0);
+}
+
+void ViewerFrame::Tell(const std::string& text) {
+  (void)BWCCMessageBox(HWindow, text, kApplicationName, MB_OK | MB_ICONEXCLAMATION);
+}
