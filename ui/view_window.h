@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ios>
 #include <string>
 
 #include "../engine/listing_stream.h"
@@ -16,6 +17,12 @@ class ViewWindow : public TWindow {
   ViewWindow(TWindow* parent, const std::string& title);
   // kEntryListKind, kSearchResultsKind or kEntryDetailKind (viewer_frame.h).
   virtual std::int16_t GetKind() = 0;
+
+ protected:
+  // Every read of the shared listing starts here: a clear stream state, then the read's own offset,
+  // so that an end of file met by an earlier read (in any window) never blocks this one. False when
+  // the stream cannot be positioned there.
+  static bool SetListingTo(ListingStream& listing, std::int32_t offset);
 };
 
 class ListWindow : public ViewWindow {
@@ -47,4 +54,25 @@ class ListWindow : public ViewWindow {
   void WMLButtonDown(TMessage& msg);
   void WMLButtonDblClk(TMessage& msg);
   void WMSize(TMessage& msg);
+
+  bool IsListingOpen() const;
+  // Reads the first line at `offset` into `buffer` (filled with blanks beforehand): at most `limit`
+  // characters, stopping before a line feed or at the end of the file, the last character read
+  // (the carriage return of a CR LF line) made a blank. Answers the characters read; 0 when the
+  // read fails, leaving the blanks.
+  std::int32_t ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit);
+  // Draws the `cells` cells of a row buffer from the first visible column on, at x = 0.
+  void DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells);
+  // Brings forward the detail window titled with the file name of the entry at `entryStart`, or
+  // opens one showing entryStart..entryEnd with the given match highlighted.
+  void OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd, std::int32_t matchOffset,
+                        std::int16_t matchLength);
+
+ private:
+  // Selects `row` and repaints the client area without erasing it.
+  void Select(std::int32_t row);
+  // The same with the view moved to column `x`, row `y` (clamped by the scroller), in one paint.
+  void SelectAndScroll(std::int32_t row, std::int32_t x, std::int32_t y);
+  // YPos plus the click's line; YRange or more for a click below the last row.
+  std::int32_t ClickedRow(const TMessage& msg) const;
 };

@@ -1,0 +1,62 @@
+// EntryListWindow: the rows of the listing's index, each the first line of its entry; Enter or a
+// double-click opens the entry's detail window, and Close closes the whole listing.
+#include "entry_list_window.h"
+
+#include <algorithm>
+
+#include "../toolkit/messages.h"
+#include "../toolkit/scroller.h"
+#include "viewer_frame.h"
+
+namespace {
+
+// An entry row: 80 cells, of which at most 79 characters are read and the last one read is blanked.
+constexpr std::int32_t kEntryRowCells = 80;
+constexpr std::streamsize kEntryRowChars = 79;
+constexpr std::int32_t kEntryListColumns = 80;
+
+}  // namespace
+
+EntryListWindow::EntryListWindow(ViewerFrame* frame)
+    : ListWindow(frame, frame->FileName, &frame->Listing), Index(&frame->Index) {}
+
+std::int16_t EntryListWindow::GetKind() { return kEntryListKind; }
+
+void EntryListWindow::SetupWindow() {
+  ListWindow::SetupWindow();
+  Scroller->SetRange(kEntryListColumns, Index->GetCount());
+}
+
+void EntryListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
+  char buffer[kEntryRowCells + 1] = {};
+  std::fill(buffer, buffer + kEntryRowCells, ' ');
+  // A row the index no longer holds (it is emptied just before the windows close) stays blank.
+  if (row >= 0 && row < Index->GetCount()) ReadRowText((*Index)[row], buffer, kEntryRowChars);
+  DrawRowCells(dc, y, buffer, kEntryRowCells);
+}
+
+void EntryListWindow::ShowDetail() {
+  const std::int32_t count = Index->GetCount();
+  if (count == 0 || Selection < 0 || Selection >= count) return;
+  const std::int32_t start = (*Index)[Selection];
+  const std::int32_t end = Selection + 1 < count ? (*Index)[Selection + 1] : Index->GetListingLength();
+  OpenDetailWindow(start, end, 0, 0);
+}
+
+bool EntryListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
+  static constexpr ResponseEntry<EntryListWindow> kResponses[] = {
+      OnMessage(WM_SYSCOMMAND, &EntryListWindow::WMSysCommand),
+  };
+  return Respond(*this, kResponses, route, number, msg) ||
+         ListWindow::DispatchResponse(route, number, msg);
+}
+
+void EntryListWindow::WMSysCommand(TMessage& msg) {
+  if ((msg.WParam & 0xFFF0) != SC_CLOSE) {
+    DefWndProc(msg);
+    return;
+  }
+  // The frame closes the listing and every child, this window included: nothing may touch this
+  // object afterwards.
+  static_cast<ViewerFrame*>(Parent)->CloseChildren();
+}

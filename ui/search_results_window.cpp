@@ -1,0 +1,58 @@
+// SearchResultsWindow: one row per hit, each the first line of the hit's entry, one cell wider than
+// an entry row; Enter or a double-click opens the entry's detail window with the match highlighted.
+#include "search_results_window.h"
+
+#include <algorithm>
+
+#include "../toolkit/messages.h"
+#include "../toolkit/scroller.h"
+#include "../toolkit/system.h"
+#include "viewer_frame.h"
+
+namespace {
+
+// A result row: 81 cells, of which at most 80 characters are read and the last one read is blanked.
+constexpr std::int32_t kResultRowCells = 81;
+constexpr std::streamsize kResultRowChars = 80;
+constexpr std::int32_t kResultColumns = 80;
+
+}  // namespace
+
+SearchResultsWindow::SearchResultsWindow(TWindow* parent, const std::string& title,
+                                         ListingStream* listing,
+                                         std::unique_ptr<ListingSearch> search)
+    : ListWindow(parent, title, listing), Search(std::move(search)) {
+  // Opens maximised like the MDI child that was active when the search was made.
+  if (IsZoomed(GetFocus())) Attr.Style |= WS_MAXIMIZE;
+}
+
+SearchResultsWindow::~SearchResultsWindow() { Search.reset(); }
+
+std::int16_t SearchResultsWindow::GetKind() { return kSearchResultsKind; }
+
+void SearchResultsWindow::SetupWindow() {
+  ListWindow::SetupWindow();
+  Scroller->SetRange(kResultColumns, Search != nullptr ? Search->GetCount() : 0);
+}
+
+void SearchResultsWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
+  char buffer[kResultRowCells + 1] = {};
+  std::fill(buffer, buffer + kResultRowCells, ' ');
+  if (Search != nullptr && row >= 0 && row < Search->GetCount()) {
+    ReadRowText((*Search)[row].entryStart, buffer, kResultRowChars);
+  }
+  DrawRowCells(dc, y, buffer, kResultRowCells);
+}
+
+void SearchResultsWindow::ShowDetail() {
+  if (Search == nullptr || Selection < 0 || Selection >= Search->GetCount()) return;
+  const SearchHit& hit = (*Search)[Selection];
+  OpenDetailWindow(hit.entryStart, hit.entryEnd, hit.matchOffset, hit.matchLength);
+}
+
+const SearchHit& SearchResultsWindow::SelectedHit() const {
+  // A hit of no entry, for Goto, should the selection ever lie outside the hits.
+  static const SearchHit kNoHit;
+  if (Search == nullptr || Selection < 0 || Selection >= Search->GetCount()) return kNoHit;
+  return (*Search)[Selection];
+}
