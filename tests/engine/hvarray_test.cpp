@@ -82,7 +82,7 @@ TEST(HVArrayTest, FreshHitBlockHoldsDefaultHitInEverySlotIncludingTheSpare) {
     ASSERT_TRUE(IsDefaultHit(array.Slot(slot))) << "slot " << slot;
   }
   EXPECT_TRUE(IsDefaultHit(array.GetSpareSlot()));
-  EXPECT_EQ(array.GetSpareSlot().entry, -1);
+  EXPECT_EQ(std::int32_t{array.GetSpareSlot().entry}, -1);
 }
 
 TEST(HVArrayTest, FreshOffsetBlockIsZeroFilled) {

@@ -63,7 +63,7 @@ TEST_P(ListingSearchTest, NewSearchIsPendingWithNoHits) {
   EXPECT_EQ(search.GetCount(), 0);
   EXPECT_EQ(search.GetCapacity(), 2000);
   EXPECT_EQ(search.GetListingLength(), 8);
-  EXPECT_EQ(search.GetSpareSlot().entry, -1);
+  EXPECT_EQ(std::int32_t{search.GetSpareSlot().entry}, -1);
 }
 
 TEST_P(ListingSearchTest, LettersMatchInEitherCase) {
@@ -111,9 +111,9 @@ TEST_P(ListingSearchTest, EntryEndIsTheByteBeforeTheNextEntryOrTheListingLength)
   const Listing listing("", {"A.TXT modem\n", "B.TXT modem\n  more text\n", "C.TXT modem\n"});
   const std::vector<SearchHit> hits = SearchHits(listing.text, listing.offsets, "modem", GetParam());
   ASSERT_EQ(hits.size(), 3u);
-  EXPECT_EQ(hits[0].entryEnd, 11);
-  EXPECT_EQ(hits[1].entryEnd, listing.offsets[2] - 1);
-  EXPECT_EQ(hits[2].entryEnd, listing.Length()) << "the last entry ends at the listing length itself";
+  EXPECT_EQ(std::int32_t{hits[0].entryEnd}, 11);
+  EXPECT_EQ(std::int32_t{hits[1].entryEnd}, listing.offsets[2] - 1);
+  EXPECT_EQ(std::int32_t{hits[2].entryEnd}, listing.Length()) << "the last entry ends at the listing length itself";
   for (std::int32_t entry = 0; entry < 3; ++entry) {
     EXPECT_EQ(hits[entry], listing.HitIn(entry, listing.offsets[entry] + 6, 5));
   }
@@ -297,7 +297,7 @@ TEST_P(ListingSearchTest, ListingShorterThanTheIndexSaysEndsTheSearch) {
   ListingSearch search(&stream);
   SearchToEnd(search, index, "zip", GetParam());
   EXPECT_EQ(search.GetCount(), 1);
-  EXPECT_EQ(search[0].matchOffset, 6);
+  EXPECT_EQ(std::int32_t{search[0].matchOffset}, 6);
 }
 
 TEST_P(ListingSearchTest, EverySlicePositionsTheStreamItself) {
@@ -431,7 +431,7 @@ TEST_P(LongEntrySearchTest, LongLastEntryIsSearchedToTheEndOfTheListing) {
     const std::vector<SearchHit> hits = SearchHits(listing.text, listing.offsets, "disk", GetParam());
     EXPECT_EQ(hits, (std::vector<SearchHit>{listing.HitIn(1, c.expected, 4)}));
     if (!hits.empty()) {
-      EXPECT_EQ(hits[0].entryEnd, 50100);
+      EXPECT_EQ(std::int32_t{hits[0].entryEnd}, 50100);
     }
   }
 }

@@ -215,19 +215,25 @@ TEST_P(RealListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
     }
     // Each hit is a real match in its entry, the entry's first, and hits come in entry order.
     for (std::size_t i = 0; i < large.size(); ++i) {
-      const SearchHit& hit = large[i];
-      ASSERT_GE(hit.entry, 0);
-      ASSERT_LT(hit.entry, static_cast<std::int32_t>(offsets.size()));
+      // The fields of a packed hit are copied out: gtest binds references to what it compares.
+      const SearchHit hit = large[i];
+      const std::int32_t entry = hit.entry;
+      const std::int32_t entryStart = hit.entryStart;
+      const std::int32_t entryEnd = hit.entryEnd;
+      const std::int32_t matchOffset = hit.matchOffset;
+      const std::int16_t matchLength = hit.matchLength;
+      ASSERT_GE(entry, 0);
+      ASSERT_LT(entry, static_cast<std::int32_t>(offsets.size()));
       if (i > 0) {
-        ASSERT_GT(hit.entry, large[i - 1].entry);
+        ASSERT_GT(entry, std::int32_t{large[i - 1].entry});
       }
-      const bool last = hit.entry + 1 == static_cast<std::int32_t>(offsets.size());
-      ASSERT_EQ(hit.entryStart, offsets[hit.entry]);
-      ASSERT_EQ(hit.entryEnd, last ? static_cast<std::int32_t>(text.size()) : offsets[hit.entry + 1] - 1);
-      ASSERT_EQ(hit.matchLength, static_cast<std::int16_t>(word.size()));
-      ASSERT_GE(hit.matchOffset, hit.entryStart);
-      ASSERT_TRUE(MatchesAt(text, static_cast<std::size_t>(hit.matchOffset), word)) << "at " << hit.matchOffset;
-      for (std::int32_t at = hit.entryStart; at < hit.matchOffset; ++at) {
+      const bool last = entry + 1 == static_cast<std::int32_t>(offsets.size());
+      ASSERT_EQ(entryStart, offsets[entry]);
+      ASSERT_EQ(entryEnd, last ? static_cast<std::int32_t>(text.size()) : offsets[entry + 1] - 1);
+      ASSERT_EQ(matchLength, static_cast<std::int16_t>(word.size()));
+      ASSERT_GE(matchOffset, entryStart);
+      ASSERT_TRUE(MatchesAt(text, static_cast<std::size_t>(matchOffset), word)) << "at " << matchOffset;
+      for (std::int32_t at = entryStart; at < matchOffset; ++at) {
         ASSERT_FALSE(MatchesAt(text, static_cast<std::size_t>(at), word)) << "an earlier match at " << at;
       }
     }
