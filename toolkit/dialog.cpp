@@ -33,14 +33,11 @@ class DialogWindow : public QDialog {
  public:
   DialogWindow(HWND windowElement, QWidget* owner) : QDialog(owner), element(windowElement) {}
 
-  std::map<int, HWND> controls;  // the template's controls by id (the last one for repeated ids)
-
   void reject() override {
     // Escape answers as control 2 does, and only while there is a control 2.
-    auto found = controls.find(IDCANCEL);
-    if (found == controls.end() || !IsLiveElement(found->second)) return;
+    if (!HasControl(element, IDCANCEL)) return;
     SendMessage(element, WM_COMMAND, MAKELPARAM(static_cast<WORD>(IDCANCEL), BN_CLICKED),
-                reinterpret_cast<LPARAM>(found->second));
+                reinterpret_cast<LPARAM>(element->controls[IDCANCEL]));
   }
   void accept() override {}
 
@@ -175,7 +172,7 @@ HWND TDialog::CreateElement() {
       }
       lowest = widget;
     }
-    dialog->controls[item.id] = control;
+    element->controls[item.id] = control;
   }
   // The template's place is in dialog units from the owner's top left.
   QPoint origin(units.X(dialogTemplate->x), units.Y(dialogTemplate->y));
@@ -200,7 +197,7 @@ int TDialog::Execute() {
   bool idleOwed = true;
   while (!ended && IsLiveElement(element)) {
     QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (dispatcher->processEvents(QEventLoop::AllEvents)) idleOwed = true;
     if (ended || !IsLiveElement(element)) break;
     if (idleOwed) {
       // The queue is empty: tell the owner once, then wait for something new.
@@ -237,10 +234,8 @@ void TDialog::CloseWindow() {
 void TDialog::Destroy() {
   if (IsLiveElement(HWindow)) {
     // The template's controls without objects go with the dialog window.
-    if (auto* dialog = dynamic_cast<DialogWindow*>(HWindow->outer.data())) {
-      for (auto& [id, control] : dialog->controls) {
-        if (IsLiveElement(control) && control->object == nullptr) UnregisterElement(control);
-      }
+    for (auto& [id, control] : HWindow->controls) {
+      if (IsLiveElement(control) && control->object == nullptr) UnregisterElement(control);
     }
   }
   TWindow::Destroy();
@@ -292,10 +287,8 @@ namespace {
 HWND BindTemplateControl(TControl* control) {
   TWindow* parent = control->Parent;
   if (parent == nullptr || !IsLiveElement(parent->HWindow)) return nullptr;
-  auto* dialog = dynamic_cast<DialogWindow*>(parent->HWindow->outer.data());
-  if (dialog == nullptr) return nullptr;
-  auto found = dialog->controls.find(control->GetId());
-  if (found == dialog->controls.end() || !IsLiveElement(found->second)) return nullptr;
+  auto found = parent->HWindow->controls.find(control->GetId());
+  if (found == parent->HWindow->controls.end() || !IsLiveElement(found->second)) return nullptr;
   HWND element = found->second;
   if (element->object != nullptr) return nullptr;
   element->object = control;
@@ -327,7 +320,7 @@ HWND TBButton::CreateElement() {
   element->outer = button;
   RegisterElement(element, button);
   ConnectClick(button, element, Parent->HWindow);
-  if (auto* dialog = dynamic_cast<DialogWindow*>(container)) dialog->controls[GetId()] = element;
+  Parent->HWindow->controls[GetId()] = element;
   if (IsDefault) button->setFocus();
   return element;
 }

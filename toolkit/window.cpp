@@ -137,7 +137,8 @@ void TWindow::HandleMessage(TMessage& msg) {
   if (msg.Message == WM_COMMAND) {
     const UINT id = LOWORD(msg.WParam);
     // A command naming an existing control is that control's notification.
-    const bool fromControl = msg.LParam != 0 || ChildWithId(static_cast<int>(id)) != nullptr;
+    const bool fromControl = msg.LParam != 0 || ChildWithId(static_cast<int>(id)) != nullptr ||
+                             HasControl(HWindow, static_cast<int>(id));
     if (fromControl) {
       if (!DispatchResponse(ResponseRoute::Child, id, msg)) DefChildProc(msg);
     } else {

@@ -72,6 +72,12 @@ void UnregisterElement(HWND window) {
   Registry().erase(found);
 }
 
+bool HasControl(HWND window, int id) {
+  if (!IsLiveElement(window)) return false;
+  auto found = window->controls.find(id);
+  return found != window->controls.end() && IsLiveElement(found->second);
+}
+
 HWND ElementOfWidget(QWidget* widget) {
   for (QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
     auto found = OwnerIndex().find(at);

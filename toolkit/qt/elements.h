@@ -38,9 +38,13 @@ struct WindowElement {
   std::string text;                // the caption or control text, as the program gave it (bytes)
   int id = 0;                      // control id
   UINT classStyle = 0;             // CS_ bits of the window's class
+  std::map<int, HWND> controls;    // a dialog's controls by id (the last one for repeated ids)
   bool destroying = false;
   QTimer* autoScrollTimer = nullptr;
 };
+
+// Whether `window` has a live control with `id`.
+bool HasControl(HWND window, int id);
 
 // The live elements; a handle that is not here is stale and is answered as null.
 bool IsLiveElement(HWND window);

@@ -1,0 +1,313 @@
+// Template dialogs, their modal loop and end codes, the idle notice, and the ready-made dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "toolkit/common_dialogs.h"
+#include "toolkit/dialog.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/resource.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
+#include "toolkit_test_support.h"
+
+namespace {
+
+// A frame that counts the idle notices of its modal dialogs, by kind.
+class IdleCountingFrame : public TMDIFrame {
+ public:
+  IdleCountingFrame() : TMDIFrame("Idle Frame", kTestMenuId) {}
+  int dialogIdles = 0;
+  int otherIdles = 0;
+
+ protected:
+  bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override {
+    static constexpr ResponseEntry<IdleCountingFrame> kResponses[] = {
+        OnMessage(WM_ENTERIDLE, &IdleCountingFrame::WMEnterIdle),
+    };
+    return Respond(*this, kResponses, route, number, msg) ||
+           TMDIFrame::DispatchResponse(route, number, msg);
+  }
+  void WMEnterIdle(TMessage& msg) { (msg.WParam == MSGF_DIALOGBOX ? dialogIdles : otherIdles) += 1; }
+};
+
+class IdleApplication : public TApplication {
+ public:
+  IdleApplication() : TApplication("Dialog Test", argc, nullptr) {
+    RegisterTestResources();
+    InitInstance();
+  }
+  void InitMainWindow() override { MainWindow = new IdleCountingFrame; }
+  IdleCountingFrame* Frame() const { return static_cast<IdleCountingFrame*>(MainWindow); }
+
+ private:
+  int argc = 0;
+};
+
+struct HookReset {
+  ~HookReset() {
+    SetModalIdleHook({});
+    SetMessageBoxResponder({});
+  }
+};
+
+TEST(ExecDialogTest, AnswersTheEndCodeTheDialogWasClosedWith) {
+  IdleApplication app;
+  HookReset reset;
+  for (int code : {IDOK, IDCANCEL, 7}) {
+    SCOPED_TRACE(code);
+    SetModalIdleHook([code](TDialog& dialog) { dialog.CloseWindow(code); });
+    EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), code);
+  }
+}
+
+TEST(ExecDialogTest, InvalidDialogsAnswerCancelAndUnmadeOnesANegativeCodeAfterABox) {
+  IdleApplication app;
+  HookReset reset;
+  EXPECT_EQ(app.ExecDialog(nullptr), IDCANCEL);
+  auto* invalid = new TDialog(app.Frame(), kTestDialogId);
+  invalid->Status = EM_OUTOFMEMORY;
+  EXPECT_EQ(app.ExecDialog(invalid), IDCANCEL);
+
+  int boxes = 0;
+  SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) -> std::optional<int> {
+    EXPECT_EQ(request.caption, "Dialog Test");
+    ++boxes;
+    return IDOK;
+  });
+  EXPECT_LT(app.ExecDialog(new TDialog(app.Frame(), 9999)), 0);  // no such template
+  EXPECT_EQ(boxes, 1);
+  FailNextWindowCreations(1);
+  EXPECT_LT(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), 0);
+  EXPECT_EQ(boxes, 2);
+}
+
+TEST(ExecDialogTest, ButtonsOneAndTwoEndWithOkAndCancel) {
+  IdleApplication app;
+  HookReset reset;
+  for (int id : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(id);
+    SetModalIdleHook([id](TDialog& dialog) {
+      for (QPushButton* button : dialog.HWindow->outer->findChildren<QPushButton*>()) {
+        if (ElementOfWidget(button)->id == id) button->click();
+      }
+    });
+    EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), id);
+  }
+}
+
+TEST(ExecDialogTest, TheOwnerIsToldOnceEachTimeTheLoopGoesIdle) {
+  IdleApplication app;
+  HookReset reset;
+  int idlesSeenByHook = 0;
+  SetModalIdleHook([&](TDialog& dialog) {
+    ++idlesSeenByHook;
+    EXPECT_EQ(app.Frame()->dialogIdles, idlesSeenByHook);
+    if (idlesSeenByHook == 1) {
+      // Something new arrives later: exactly one more idle period follows it.
+      QTimer::singleShot(20, [] {});
+    } else {
+      dialog.CloseWindow(IDOK);
+    }
+  });
+  EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), IDOK);
+  EXPECT_EQ(app.Frame()->dialogIdles, 2);
+  EXPECT_EQ(app.Frame()->otherIdles, 0);
+}
+
+TEST(ExecDialogTest, AnOpenMenuWithoutADialogSendsNoDialogIdle) {
+  IdleApplication app;
+  QMenu* file = app.Frame()->HWindow->outer->findChild<QMenu*>();
+  ASSERT_NE(file, nullptr);
+  file->popup(QPoint(0, 0));
+  ProcessPendingEvents();
+  file->hide();
+  ProcessPendingEvents();
+  EXPECT_EQ(app.Frame()->dialogIdles, 0);
+}
+
+TEST(DialogTemplateTest, ControlsArePlacedInDialogUnits) {
+  IdleApplication app;
+  HookReset reset;
+  QRect okGeometry;
+  QSize dialogSize;
+  QString cancelText;
+  SetModalIdleHook([&](TDialog& dialog) {
+    dialogSize = dialog.HWindow->outer->size();
+    for (QPushButton* button : dialog.HWindow->outer->findChildren<QPushButton*>()) {
+      HWND control = ElementOfWidget(button);
+      if (control->id == IDOK) okGeometry = button->geometry();
+      if (control->id == IDCANCEL) cancelText = button->text();
+    }
+    dialog.CloseWindow(IDOK);
+  });
+  app.ExecDialog(new TDialog(app.Frame(), kTestDialogId));
+  const QFontMetrics metrics(DialogFont());
+  const int baseX = metrics.averageCharWidth();
+  const int baseY = metrics.height();
+  EXPECT_EQ(dialogSize, QSize(100 * baseX / 4, 50 * baseY / 8));
+  EXPECT_EQ(okGeometry, QRect(10 * baseX / 4, 20 * baseY / 8, 32 * baseX / 4, 20 * baseY / 8));
+  EXPECT_EQ(cancelText, "Cancel");
+}
+
+// A dialog whose control 2 can be replaced by a control 1, as a finished run does.
+class ReplacingDialog : public TDialog {
+ public:
+  explicit ReplacingDialog(TWindow* parent) : TDialog(parent, kTestDialogId) {
+    cancel = new TBButton(this, IDCANCEL);
+  }
+  void ReplaceCancel() {
+    cancel->CloseWindow();
+    cancel = nullptr;
+  }
+  TBButton* cancel;
+};
+
+TEST(DialogTemplateTest, EscapeActsAsControlTwoOnlyWhileThereIsOne) {
+  IdleApplication app;
+  HookReset reset;
+  int idles = 0;
+  SetModalIdleHook([&](TDialog& dialog) {
+    auto& replacing = static_cast<ReplacingDialog&>(dialog);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    if (++idles == 1) {
+      replacing.ReplaceCancel();
+      QApplication::sendEvent(dialog.HWindow->outer, &escape);  // nothing to press now
+      QTimer::singleShot(0, [] {});
+    } else {
+      EXPECT_TRUE(dialog.HWindow->outer->isVisible());
+      dialog.CloseWindow(IDOK);
+    }
+  });
+  EXPECT_EQ(app.ExecDialog(new ReplacingDialog(app.Frame())), IDOK);
+
+  SetModalIdleHook([](TDialog& dialog) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog.HWindow->outer, &escape);
+  });
+  EXPECT_EQ(app.ExecDialog(new ReplacingDialog(app.Frame())), IDCANCEL);
+}
+
+TEST(DialogTemplateTest, TheSystemCloseEndsWithCancel) {
+  IdleApplication app;
+  HookReset reset;
+  SetModalIdleHook([](TDialog& dialog) { dialog.HWindow->outer->close(); });
+  EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), IDCANCEL);
+}
+
+TEST(DialogTemplateTest, ARunTimeButtonIsPlacedInPixelsAndEndsTheDialogWithItsId) {
+  IdleApplication app;
+  HookReset reset;
+  QRect placed;
+  SetModalIdleHook([&](TDialog& dialog) {
+    auto* ok = new TBButton(&dialog, IDOK, "OK", 12, 34, 56, 28, true);
+    ASSERT_EQ(GetApplicationObject()->MakeWindow(ok), ok);
+    EXPECT_EQ(ok->GetId(), IDOK);
+    placed = static_cast<QWidget*>(ok->HWindow->outer)->geometry();
+    static_cast<QPushButton*>(ok->HWindow->outer.data())->click();
+  });
+  EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), IDOK);
+  EXPECT_EQ(placed, QRect(12, 34, 56, 28));
+}
+
+void RegisterInputTemplate() {
+  RegisterDialogTemplate({32514, "BorDlg", "", "Helv", 8, 72, 63, 170, 64, 0x80C000C0,
+                          {{4091, "Static", "", 10, 8, 150, 10, 0x50020000},
+                           {4090, "Edit", "", 10, 20, 150, 12, 0x50810080},
+                           {1, "BorBtn", "Button", 46, 36, 36, 24, 0x50010001},
+                           {2, "BorBtn", "Button", 95, 36, 36, 24, 0x50010000}}});
+}
+
+TEST(InputDialogTest, TakesAtMostOneCharacterLessThanTheBuffer) {
+  IdleApplication app;
+  HookReset reset;
+  RegisterInputTemplate();
+  std::string text;
+  std::string caption;
+  SetModalIdleHook([&caption](TDialog& dialog) {
+    caption = GetWindowText(dialog.HWindow);
+    auto& input = static_cast<TInputDialog&>(dialog);
+    input.Type(std::string(100, 'x'));
+    SendMessage(dialog.HWindow, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(app.ExecDialog(new TInputDialog(app.Frame(), "Search", "Enter text.", text, 79)), IDOK);
+  EXPECT_EQ(text, std::string(78, 'x'));
+  EXPECT_EQ(caption, "Search");
+
+  SetModalIdleHook([](TDialog& dialog) {
+    static_cast<TInputDialog&>(dialog).Type("kept out");
+    dialog.CloseWindow(IDCANCEL);
+  });
+  std::string untouched = "before";
+  EXPECT_EQ(app.ExecDialog(new TInputDialog(app.Frame(), "Search", "p", untouched, 79)), IDCANCEL);
+  EXPECT_EQ(untouched, "before");
+}
+
+TEST(FileDialogTest, ChoicesBecomeAbsolutePathsWithThePatternExtensionWhenTheyHaveNone) {
+  const struct {
+    const char* typed;
+    const char* expected;
+  } cases[] = {
+      {"Files", "/data/Lists/Files.txt"},
+      {"Files.BBS", "/data/Lists/Files.BBS"},
+      {"sub/ALL", "/data/Lists/sub/ALL.txt"},
+      {"/elsewhere/Mixed.Case", "/elsewhere/Mixed.Case"},
+      {"../up/one", "/data/up/one.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(TFileDialog::ResolveChoice("/data/Lists", "*.txt", c.typed), c.expected);
+  }
+}
+
+TEST(FileDialogTest, AcceptLeavesThePathInTheBufferAndEndsWithOk) {
+  IdleApplication app;
+  HookReset reset;
+  std::string path = "*.txt";
+  SetModalIdleHook([](TDialog& dialog) { static_cast<TFileDialog&>(dialog).Accept("LISTING"); });
+  EXPECT_EQ(app.ExecDialog(new TFileDialog(app.Frame(), 32512, path)), IDOK);
+  EXPECT_EQ(path, std::filesystem::current_path().string() + "/LISTING.txt");
+
+  path = "*.txt";
+  SetModalIdleHook([](TDialog& dialog) { dialog.CloseWindow(IDCANCEL); });
+  EXPECT_EQ(app.ExecDialog(new TFileDialog(app.Frame(), 32512, path)), IDCANCEL);
+  EXPECT_EQ(path, "*.txt");
+}
+
+TEST(FileWindowTest, ShowsTheFileCaptionedWithItsPathOrReportsAnUnreadableOne) {
+  IdleApplication app;
+  HookReset reset;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "fylex_file_window";
+  std::filesystem::create_directories(folder);
+  const std::string readable = (folder / "README.TXT").string();
+  std::ofstream(readable) << "Hello\n";
+
+  auto* shown = new TFileWindow(app.Frame(), "", readable);
+  ASSERT_EQ(app.MakeWindow(shown), shown);
+  EXPECT_EQ(GetWindowText(shown->HWindow), readable);
+  EXPECT_EQ(SendMessage(shown->Editor->HWindow, EM_SETREADONLY, 1, 0), 1);
+
+  std::vector<MessageBoxRequest> boxes;
+  SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) -> std::optional<int> {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  const std::string missing = (folder / "MISSING.TXT").string();
+  auto* empty = new TFileWindow(app.Frame(), "", missing);
+  ASSERT_EQ(app.MakeWindow(empty), empty);  // stays open, empty
+  EXPECT_EQ(GetWindowText(empty->HWindow), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Dialog Test");
+  EXPECT_NE(boxes[0].text.find(missing), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
