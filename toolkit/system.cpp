@@ -224,9 +224,10 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
 
 BOOL UpdateWindow(HWND window) {
   if (!IsLiveElement(window) || !window->outer) return FALSE;
-  QWidget* widget = window->kind == ElementKind::MdiChild && window->client ? window->client.data()
-                                                                             : window->outer.data();
-  if (widget->isVisible()) widget->repaint();
+  // Painting is requested of the top-level window; handling that request now paints exactly the
+  // regions that are invalid, and nothing when none is.
+  QWidget* topLevel = window->outer->window();
+  if (topLevel->isVisible()) QCoreApplication::sendPostedEvents(topLevel, QEvent::UpdateRequest);
   return TRUE;
 }
 

@@ -97,3 +97,38 @@ TEST(ScrollerTest, PositionsBeyondSixteenBitsAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints of a window and the height of the area each one covered.
+class PaintCountingWindow : public RecordingWindow {
+ public:
+  explicit PaintCountingWindow(TWindow* parent) : RecordingWindow(parent, "painted", true) {}
+  void Paint(HDC, PAINTSTRUCT& paintInfo) override {
+    ++paints;
+    lastHeight = paintInfo.rcPaint.bottom - paintInfo.rcPaint.top;
+  }
+  int paints = 0;
+  int lastHeight = 0;
+};
+
+TEST(ScrollerTest, AOneLineScrollPaintsOnlyTheUncoveredStripAndUpdateWindowNothingWhenClean) {
+  TestApplication app;
+  auto* window = new PaintCountingWindow(app.Frame());
+  app.MakeWindow(window);
+  window->Scroller->AutoOrg = false;
+  ProcessPendingEvents();
+  window->paints = 0;
+  UpdateWindow(window->HWindow);
+  EXPECT_EQ(window->paints, 0);
+  window->Scroller->ScrollBy(0, 1);
+  EXPECT_EQ(window->paints, 1);
+  EXPECT_EQ(window->lastHeight, 16);  // one row of 16 pixels
+  window->Scroller->ScrollBy(0, 50);  // more than a page: the whole client
+  EXPECT_EQ(window->paints, 2);
+  RECT client;
+  GetClientRect(window->HWindow, &client);
+  EXPECT_EQ(window->lastHeight, client.bottom);
+}
+
+}  // namespace

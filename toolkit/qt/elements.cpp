@@ -168,16 +168,16 @@ WPARAM VirtualKeyOf(int qtKey) {
 
 ClientSurface::ClientSurface(HWND windowElement, QWidget* parent) : QWidget(parent), element(windowElement) {
   setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-  setPalette(palette);
+  // The surface erases what it repaints itself, so that Qt can scroll it by moving pixels and
+  // repaint only the strip a scroll uncovers.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void ClientSurface::paintEvent(QPaintEvent* event) {
   if (!IsLiveElement(element) || element->object == nullptr) return;
   QPainter painter(this);
+  painter.fillRect(event->rect(), palette().color(QPalette::Base));
   PaintContext context(element, &painter, event->rect());
   DeliverInput(element, WM_PAINT, 0, 0);
 }
