@@ -64,9 +64,9 @@ struct DialogUnits {
   int Y(int units) const { return units * baseY / 8; }
 };
 
-DialogUnits UnitsOf(const QFont& font) {
-  const QFontMetrics metrics(font);
-  return DialogUnits{std::max(1, metrics.averageCharWidth()), std::max(1, metrics.height())};
+DialogUnits UnitsOfScreen() {
+  const QSize base = DialogBaseUnits();
+  return DialogUnits{base.width(), base.height()};
 }
 
 // Sends a button's click to its dialog as WM_COMMAND with the button's id and BN_CLICKED.
@@ -148,12 +148,22 @@ HWND TDialog::CreateElement() {
   element->outer = dialog;
   RegisterElement(element, dialog);
 
-  const DialogUnits units = UnitsOf(DialogFont());
+  const DialogUnits units = UnitsOfScreen();
   dialog->setFixedSize(units.X(dialogTemplate->cx), units.Y(dialogTemplate->cy));
   QWidget* lowest = nullptr;
   for (const DialogItemTemplate& item : dialogTemplate->items) {
     QWidget* widget = MakeControlWidget(item, dialog);
-    widget->setGeometry(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
+    QRect place(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !item.text.empty()) {
+      // A text wider than its place grows about its alignment instead of being cut off.
+      const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+      if (needed > place.width()) {
+        const int extra = needed - place.width();
+        place.setWidth(needed);
+        if (label->alignment() & Qt::AlignHCenter) place.translate(-extra / 2, 0);
+      }
+    }
+    widget->setGeometry(place);
     widget->setFocusPolicy((item.style & WS_TABSTOP) || item.className == "Edit" ? Qt::StrongFocus
                                                                                 : Qt::NoFocus);
     auto* control = new WindowElement;

@@ -150,9 +150,8 @@ TEST(DialogTemplateTest, ControlsArePlacedInDialogUnits) {
     dialog.CloseWindow(IDOK);
   });
   app.ExecDialog(new TDialog(app.Frame(), kTestDialogId));
-  const QFontMetrics metrics(DialogFont());
-  const int baseX = metrics.averageCharWidth();
-  const int baseY = metrics.height();
+  const int baseX = DialogBaseUnits().width();
+  const int baseY = DialogBaseUnits().height();
   EXPECT_EQ(dialogSize, QSize(100 * baseX / 4, 50 * baseY / 8));
   EXPECT_EQ(okGeometry, QRect(10 * baseX / 4, 20 * baseY / 8, 32 * baseX / 4, 20 * baseY / 8));
   EXPECT_EQ(cancelText, "Cancel");

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringDecoder>
 
 #include <unordered_map>
@@ -356,6 +357,12 @@ const QFont& OemFixedFont() {
 const QFont& DialogFont() {
   static const QFont font = QApplication::font();
   return font;
+}
+
+QSize DialogBaseUnits() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = screen != nullptr ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+  return QSize(std::max(1, qRound(8 * scale)), std::max(1, qRound(16 * scale)));
 }
 
 void StopAutoScroll(HWND window) {

@@ -94,6 +94,9 @@ WPARAM VirtualKeyOf(int qtKey);
 // The stock fixed-pitch font and the dialog font.
 const QFont& OemFixedFont();
 const QFont& DialogFont();
+// Pixels per four horizontal and eight vertical dialog units: those of an 8 by 16 system font at
+// 96 dots per inch, scaled to the screen.
+QSize DialogBaseUnits();
 
 // The default processing the window system gives `msg` for the element's kind.
 void ElementDefault(TWindow* window, TMessage& msg);
