@@ -1,0 +1,144 @@
+// Fixtures of the shell's tests: temporary folders and listings, an application with its frame made
+// and shown, and a script that answers the modal dialogs and message boxes the frame opens.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/testing.h"
+#include "toolkit/window_types.h"
+#include "ui/progress_dialog.h"
+#include "ui/search_progress_dialog.h"
+#include "ui/viewer_application.h"
+#include "ui/viewer_frame.h"
+
+namespace shell_test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+// Its path holds no "." (the index path is cut at the listing path's first "."), and neither do the
+// names of the files written by the helpers below.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path; }
+  // The path of `name` inside the folder.
+  std::string File(const std::string& name) const { return path + "/" + name; }
+
+ private:
+  std::string path;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A listing of `entries` file entries with CR LF line ends; every third entry has a second
+// description line. Entry n's first line starts with "FILEnnnn.ZIP" (n from 0, four digits).
+std::string ListingText(int entries);
+// A listing whose entries hold `word` in entries `withWord` (by number) and not elsewhere.
+std::string ListingWithWord(int entries, const std::vector<int>& withWord, const std::string& word);
+
+// The index file the engine builds for `listingPath`, built with ListingIndex directly (large
+// slices) into a scratch file, and answered as bytes.
+std::string EngineIndexBytes(const std::string& listingPath);
+
+// A copy of the state a progress dialog showed.
+struct ProgressShown {
+  std::string caption;
+  std::string count;
+  std::string percent;
+  std::string thirdLabel;
+  std::string hits;
+  int buttonId = 0;
+  RECT buttonRect;  // in the dialog's client coordinates
+  bool hasCancelControl = false;
+};
+ProgressShown ReadProgress(ProgressDialog& dialog);
+// The button's client rectangle in its dialog's client coordinates.
+RECT ButtonRectIn(ProgressDialog& dialog);
+
+// The kind of one of the viewer's MDI children, 0 for any other window (the Read me window), -1 for
+// none.
+int KindOf(TWindow* window);
+
+// Presses button `id` of `dialog` as a click does.
+void ClickButton(TDialog& dialog, int id);
+// Chooses the system menu's Close of a dialog or window.
+void SystemClose(HWND window);
+
+// Answers the modal dialogs and message boxes of a test, and records what they showed. Installed for
+// the lifetime of the object (every hook is removed on destruction).
+class DialogScript {
+ public:
+  DialogScript();
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  // The file dialog's answers, used in turn: a path to accept, or "" to cancel. With none left the
+  // dialog is cancelled.
+  std::vector<std::string> filesToOpen;
+  // The message boxes' answers, used in turn; IDOK once they run out.
+  std::vector<int> boxAnswers;
+  // The input box's answers: a text to type and accept, or std::nullopt-like "\x01" to cancel.
+  std::vector<std::string> textsToFind;
+  static constexpr const char* kCancelInput = "\x01";
+
+  // What to do with a progress dialog once its run has returned; the default records what it shows
+  // and presses OK.
+  std::function<void(ProgressDialog&)> onProgressIdle;
+  // Called on every pump of a run with the frame's pending dialog (null between runs).
+  std::function<void(ProgressDialog&, int pumpNumber)> onPump;
+
+  std::vector<MessageBoxRequest> boxes;
+  std::vector<ProgressShown> progressShown;
+  // The ids of the plain template dialogs that were opened (the About box).
+  std::vector<int> templateDialogs;
+  int fileDialogs = 0;
+  int inputDialogs = 0;
+  std::string fileDialogPattern;  // the pattern the last file dialog started with
+  int inputBufferSize = 0;        // the last input box's buffer size
+  std::string inputCaption, inputPrompt;
+
+  // The frame whose pending dialogs the pump hook looks at.
+  ViewerFrame* frame = nullptr;
+
+ private:
+  void OnIdle(TDialog& dialog);
+  int pumps = 0;
+  ProgressDialog* pumpedDialog = nullptr;
+};
+
+// An application with its frame made, set up and shown, with the viewer's resources registered.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  ViewerFrame& Frame() { return *frame; }
+  // File|Open of `path`, with the message boxes answered by `answers` (IDOK once they run out).
+  void OpenThroughMenu(const std::string& path, std::vector<int> answers = {});
+  // Sends menu command `command` to the frame.
+  void Command(UINT command);
+  // The state of item `command` after the frame was told that `popup` opens: MF_ENABLED or MF_GRAYED.
+  int ItemState(HMENU popup, UINT command);
+  // The MDI child windows of the frame, in the window tree's order.
+  std::vector<TWindow*> Children();
+  std::vector<std::string> ChildTitles();
+  TWindow* ActiveChild();
+
+  std::unique_ptr<ViewerApplication> application;
+  ViewerFrame* frame = nullptr;
+  std::unique_ptr<DialogScript> script;
+  TempDir dir;
+};
+
+}  // namespace shell_test

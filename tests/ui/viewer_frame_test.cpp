@@ -1,0 +1,553 @@
+// The frame: placement, menu enabling, File|Open and the index check, the listing that cannot be
+// opened, Goto and Detail routing, Read me, Tile, the idle notice and About.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/listing_index.h"
+#include "shell_test_support.h"
+#include "toolkit/common_dialogs.h"
+#include "toolkit/dialog.h"
+#include "toolkit/gdi.h"
+#include "toolkit/system.h"
+#include "ui/entry_detail_window.h"
+#include "ui/entry_list_window.h"
+#include "ui/search_results_window.h"
+
+namespace shell_test {
+namespace {
+
+TEST(FramePlacementTest, SpansFullWidthFromOneEighthDownSixEighthsTall) {
+  struct Case {
+    int cy, y, h;
+  };
+  for (const Case& c : {Case{460, 57, 342}, Case{456, 57, 342}, Case{464, 58, 348}, Case{7, 0, 0}}) {
+    SCOPED_TRACE("cy = " + std::to_string(c.cy));
+    SetFullScreenSizeForTesting(1000, c.cy);
+    ViewerFrame frame(kApplicationName, kFrameMenuId);
+    EXPECT_EQ(frame.Attr.X, 0);
+    EXPECT_EQ(frame.Attr.Y, c.y);
+    EXPECT_EQ(frame.Attr.W, 1000);
+    EXPECT_EQ(frame.Attr.H, c.h);
+    const FramePlacement placement = PlaceFrame(1000, c.cy);
+    EXPECT_EQ(placement.Y, c.y);
+    EXPECT_EQ(placement.H, c.h);
+  }
+  SetFullScreenSizeForTesting(0, 0);
+}
+
+TEST(ReadmePathTest, ReplacesTheProgramNameOrStandsAlone) {
+  struct Case {
+    const char* module;
+    const char* readme;
+  };
+  for (const Case& c : {Case{"/usr/local/bin/fylex", "/usr/local/bin/README.TXT"},
+                        Case{"/fylex", "/README.TXT"}, Case{"build/ui/fylex", "build/ui/README.TXT"},
+                        Case{"fylex", "README.TXT"}, Case{"", "README.TXT"},
+                        Case{"/opt/fy.lex/bin/", "/opt/fy.lex/bin/README.TXT"}}) {
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(ReadmePathFor(c.module), c.readme);
+  }
+}
+
+class FrameTest : public ShellTest {
+ protected:
+  // A listing "name.txt" of `entries` entries with a valid index file beside it, built by the
+  // engine. (The file dialog adds ".txt" to a name typed without an extension.)
+  std::string IndexedListing(const std::string& name, int entries) {
+    const std::string path = dir.File(name + ".txt");
+    WriteFile(path, ListingText(entries));
+    WriteFile(ListingIndex::IndexPathFor(path), EngineIndexBytes(path));
+    return path;
+  }
+  std::string UnindexedListing(const std::string& name, int entries) {
+    const std::string path = dir.File(name + ".txt");
+    WriteFile(path, ListingText(entries));
+    return path;
+  }
+  // The children's kinds as the frame sees them: 0 for the Read me window.
+  std::vector<int> ChildKinds() {
+    std::vector<int> kinds;
+    for (TWindow* child : Children()) {
+      auto* view = dynamic_cast<ViewWindow*>(child);
+      kinds.push_back(view != nullptr ? view->GetKind() : 0);
+    }
+    return kinds;
+  }
+  // Opens the Read me window, answering the box of a README.TXT that cannot be read.
+  void OpenReadme() { Command(CM_README); }
+};
+
+TEST_F(FrameTest, IsCaptionedWithTheProgramNameAndTakesItsPopupsByPosition) {
+  EXPECT_EQ(GetWindowText(frame->HWindow), "Fylex");
+  EXPECT_EQ(frame->ChildMenuPos, 2);
+  EXPECT_TRUE(frame->IsKBHandlerEnabled());
+  const HMENU menuBar = GetMenu(frame->HWindow);
+  ASSERT_NE(frame->SearchMenu, nullptr);
+  ASSERT_NE(frame->WindowMenu, nullptr);
+  EXPECT_EQ(frame->SearchMenu, GetSubMenu(menuBar, 1));
+  EXPECT_EQ(frame->WindowMenu, GetSubMenu(menuBar, 2));
+  EXPECT_EQ(GetMenuString(frame->SearchMenu, CM_FIND, MF_BYCOMMAND), "&Find...");
+  EXPECT_EQ(GetMenuString(frame->WindowMenu, CM_DETAIL, MF_BYCOMMAND), "&Detail");
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->ReadmeWindow, nullptr);
+  EXPECT_FALSE(frame->Listing.is_open());
+}
+
+// Each step leaves a different window active; the three items follow the enabling table.
+TEST_F(FrameTest, MenuItemsFollowTheActiveChildRowByRow) {
+  const std::string listing = IndexedListing("rows", 12);
+  struct Expected {
+    int find, gotoEntry, detail;
+  };
+  const auto check = [&](const char* row, Expected expected) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(ItemState(frame->SearchMenu, CM_FIND), expected.find);
+    EXPECT_EQ(ItemState(frame->SearchMenu, CM_GOTO), expected.gotoEntry);
+    EXPECT_EQ(ItemState(frame->WindowMenu, CM_DETAIL), expected.detail);
+  };
+  constexpr int on = MF_ENABLED;
+  constexpr int off = MF_GRAYED;
+
+  check("no child", {off, off, off});
+
+  OpenThroughMenu(listing);
+  ASSERT_NE(frame->EntryList, nullptr);
+  ASSERT_EQ(ActiveChild(), frame->EntryList);
+  check("entry list window", {on, off, on});
+
+  script->textsToFind = {"Sample"};
+  Command(CM_FIND);
+  ASSERT_EQ(KindOf(ActiveChild()), kSearchResultsKind);
+  check("search results window", {on, on, on});
+
+  Command(CM_DETAIL);
+  ASSERT_EQ(KindOf(ActiveChild()), kEntryDetailKind);
+  check("entry detail window", {on, on, off});
+
+  OpenReadme();
+  ASSERT_EQ(ActiveChild(), frame->ReadmeWindow);
+  check("Read me window, listing open", {on, off, on});
+
+  // Closing the list from its system menu closes the listing and every window with it.
+  SystemClose(frame->EntryList->HWindow);
+  ProcessPendingEvents();
+  EXPECT_TRUE(Children().empty());
+  check("no child after the list was closed", {off, off, off});
+  OpenReadme();
+  ASSERT_NE(frame->ReadmeWindow, nullptr);
+  check("Read me window after the list was closed", {off, off, on});
+}
+
+TEST_F(FrameTest, MenuItemsOfOtherPopupsAreLeftAlone) {
+  OpenThroughMenu(IndexedListing("popups", 3));
+  ASSERT_NE(frame->EntryList, nullptr);
+  // Only the Search popup is opened: Detail keeps its grayed start state.
+  SendMessage(frame->HWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(frame->SearchMenu), 0);
+  EXPECT_EQ(GetMenuState(frame->WindowMenu, CM_DETAIL, MF_BYCOMMAND), MF_GRAYED);
+  EXPECT_EQ(GetMenuState(frame->SearchMenu, CM_FIND, MF_BYCOMMAND), MF_ENABLED);
+  // The File and Help popups: nothing there is ever grayed.
+  const HMENU menuBar = GetMenu(frame->HWindow);
+  for (int position : {0, 3}) {
+    const HMENU popup = GetSubMenu(menuBar, position);
+    SendMessage(frame->HWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    for (int item = 0; item < GetMenuItemCount(popup); ++item) {
+      SCOPED_TRACE(GetMenuString(popup, GetMenuItemID(popup, item), MF_BYCOMMAND));
+      EXPECT_EQ(GetMenuState(popup, GetMenuItemID(popup, item), MF_BYCOMMAND), MF_ENABLED);
+    }
+  }
+}
+
+TEST_F(FrameTest, FindStaysOfferedWhileTheListingIsOpenButNotShown) {
+  const std::string listing = UnindexedListing("unshown", 400);
+  script->onPump = [](ProgressDialog& dialog, int pump) {
+    if (pump == 2) ClickButton(dialog, IDCANCEL);
+  };
+  OpenThroughMenu(listing);
+  ASSERT_TRUE(frame->Listing.is_open());
+  ASSERT_EQ(frame->EntryList, nullptr);
+  OpenReadme();
+  EXPECT_EQ(ItemState(frame->SearchMenu, CM_FIND), MF_ENABLED);
+  EXPECT_EQ(ItemState(frame->SearchMenu, CM_GOTO), MF_GRAYED);
+}
+
+TEST_F(FrameTest, CancelledFileDialogChangesNothing) {
+  const std::string listing = IndexedListing("kept", 20);
+  OpenThroughMenu(listing);
+  Command(CM_DETAIL);
+  const std::vector<std::string> titlesBefore = ChildTitles();
+  ASSERT_EQ(titlesBefore.size(), 2u);
+  EntryListWindow* listBefore = frame->EntryList;
+
+  script->filesToOpen = {""};
+  Command(CM_FILEOPEN);
+
+  EXPECT_EQ(script->fileDialogs, 2);
+  EXPECT_EQ(script->fileDialogPattern, "*.txt");
+  EXPECT_EQ(ChildTitles(), titlesBefore);
+  EXPECT_EQ(frame->EntryList, listBefore);
+  EXPECT_TRUE(frame->Listing.is_open());
+  EXPECT_EQ(frame->Index.GetCount(), 20);
+  EXPECT_EQ(frame->FileName, "*.txt");
+}
+
+TEST_F(FrameTest, ValidIndexLoadsWithoutAQuestion) {
+  const std::string listing = IndexedListing("valid", 37);
+  const std::string indexBefore = ReadFile(ListingIndex::IndexPathFor(listing));
+
+  OpenThroughMenu(listing);
+
+  EXPECT_TRUE(script->boxes.empty());
+  EXPECT_TRUE(script->progressShown.empty());
+  ASSERT_NE(frame->EntryList, nullptr);
+  EXPECT_EQ(ChildTitles(), std::vector<std::string>{listing});
+  EXPECT_EQ(frame->FileName, listing);
+  EXPECT_EQ(frame->Index.GetCount(), 37);
+  EXPECT_EQ(frame->Index.GetFileName(), nullptr) << "the index file is closed after the check";
+  EXPECT_EQ(ReadFile(ListingIndex::IndexPathFor(listing)), indexBefore);
+}
+
+TEST_F(FrameTest, OpeningClosesEveryChildBeforeTheNewListingIsRead) {
+  const std::string first = IndexedListing("first", 15);
+  const std::string second = UnindexedListing("second", 9);
+  OpenThroughMenu(first);
+  Command(CM_DETAIL);
+  script->textsToFind = {"Sample"};
+  Command(CM_FIND);
+  OpenReadme();
+  ASSERT_EQ(Children().size(), 4u);
+  ASSERT_NE(frame->ReadmeWindow, nullptr);
+
+  // The reindex question of the second listing comes after its stream was opened: by then every
+  // window of the first must be gone.
+  std::vector<std::string> titlesAtQuestion = {"(no question)"};
+  SetMessageBoxResponder([&](const MessageBoxRequest&) -> std::optional<int> {
+    titlesAtQuestion = ChildTitles();
+    return IDOK;
+  });
+  OpenThroughMenu(second);
+
+  EXPECT_TRUE(titlesAtQuestion.empty());
+  EXPECT_EQ(ChildTitles(), std::vector<std::string>{second});
+  EXPECT_EQ(frame->ReadmeWindow, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 9);
+}
+
+TEST_F(FrameTest, ListingThatCannotBeOpenedIsReportedAndLeavesNoListingOpen) {
+  const std::string shown = IndexedListing("shown", 5);
+  const std::string folder = dir.File("folder.txt");
+  std::filesystem::create_directory(folder);
+  const std::string fifo = dir.File("pipe.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (const Case& c : {Case{dir.File("missing.txt"), "No such file or directory"},
+                        Case{folder, "it is a directory"}, Case{fifo, "not a regular file"}}) {
+    SCOPED_TRACE(c.path);
+    // A listing with a valid index is open first: its Done state must not carry over.
+    OpenThroughMenu(shown);
+    ASSERT_NE(frame->EntryList, nullptr);
+    script->boxes.clear();
+
+    OpenThroughMenu(c.path);
+
+    ASSERT_EQ(script->boxes.size(), 1u);
+    EXPECT_EQ(script->boxes[0].caption, "Fylex");
+    EXPECT_NE(script->boxes[0].text.find(c.path), std::string::npos) << script->boxes[0].text;
+    EXPECT_NE(script->boxes[0].text.find(c.reason), std::string::npos) << script->boxes[0].text;
+    EXPECT_EQ(script->boxes[0].owner, frame->HWindow);
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(frame->EntryList, nullptr);
+    EXPECT_FALSE(frame->Listing.is_open());
+    EXPECT_EQ(frame->Index.GetCount(), 0);
+    EXPECT_FALSE(FileExists(ListingIndex::IndexPathFor(c.path)));
+    EXPECT_EQ(ItemState(frame->SearchMenu, CM_FIND), MF_GRAYED);
+  }
+}
+
+TEST_F(FrameTest, ListingOf2GiBIsRefusedWithoutWritingAnIndex) {
+  const std::string listing = dir.File("huge.txt");
+  WriteFile(listing, ListingText(3));
+  ASSERT_EQ(truncate(listing.c_str(), std::int64_t{1} << 31), 0);
+
+  OpenThroughMenu(listing);
+
+  ASSERT_EQ(script->boxes.size(), 1u) << "no reindex question, only the refusal";
+  EXPECT_EQ(script->boxes[0].caption, "Fylex");
+  EXPECT_NE(script->boxes[0].text.find("2 GiB"), std::string::npos) << script->boxes[0].text;
+  EXPECT_NE(script->boxes[0].text.find(listing), std::string::npos);
+  EXPECT_TRUE(script->progressShown.empty());
+  EXPECT_TRUE(Children().empty());
+  EXPECT_FALSE(frame->Listing.is_open());
+  EXPECT_FALSE(FileExists(ListingIndex::IndexPathFor(listing)));
+}
+
+TEST_F(FrameTest, IndexThatCannotBeWrittenIsToldOnceAndTheListingStillShown) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& indexPath)> block;
+  };
+  const std::string victim = dir.File("victim");
+  const Case cases[] = {
+      {"a symbolic link at the index path",
+       [&](const std::string& indexPath) {
+         WriteFile(victim, "precious");
+         ASSERT_EQ(symlink(victim.c_str(), indexPath.c_str()), 0);
+       }},
+      {"a folder at the index path",
+       [](const std::string& indexPath) { std::filesystem::create_directory(indexPath); }},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string listing = UnindexedListing("blocked" + std::to_string(++number), 30);
+    const std::string indexPath = ListingIndex::IndexPathFor(listing);
+    c.block(indexPath);
+    script->boxes.clear();
+
+    OpenThroughMenu(listing);
+
+    ASSERT_NE(frame->EntryList, nullptr);
+    EXPECT_EQ(frame->Index.GetCount(), 30);
+    ASSERT_EQ(script->boxes.size(), 2u) << "the question, then one message";
+    EXPECT_EQ(script->boxes[1].caption, "Fylex");
+    EXPECT_NE(script->boxes[1].text.find(indexPath), std::string::npos) << script->boxes[1].text;
+    EXPECT_NE(script->boxes[1].text.find("could not be written"), std::string::npos);
+    if (FileExists(victim)) {
+      EXPECT_EQ(ReadFile(victim), "precious");
+    }
+
+    // Nothing was saved, so the next opening asks again.
+    script->boxes.clear();
+    OpenThroughMenu(listing);
+    ASSERT_FALSE(script->boxes.empty());
+    EXPECT_EQ(script->boxes[0].caption, "Reindex File");
+  }
+}
+
+TEST_F(FrameTest, GotoFromResultsSelectsTheHitsEntryAndBringsTheListForward) {
+  const std::string listing = dir.File("gotohit.txt");
+  WriteFile(listing, ListingWithWord(60, {41}, "Needle"));
+  WriteFile(ListingIndex::IndexPathFor(listing), EngineIndexBytes(listing));
+  OpenThroughMenu(listing);
+  script->textsToFind = {"needle"};
+  Command(CM_FIND);
+  ASSERT_EQ(KindOf(ActiveChild()), kSearchResultsKind);
+  ASSERT_EQ(frame->EntryList->Selection, 0);
+
+  Command(CM_GOTO);
+
+  EXPECT_EQ(frame->EntryList->Selection, 41);
+  EXPECT_EQ(ActiveChild(), frame->EntryList);
+}
+
+TEST_F(FrameTest, GotoFromDetailSelectsItsEntryOrOnlyBringsTheListForward) {
+  const std::string listing = IndexedListing("gotodetail", 40);
+  OpenThroughMenu(listing);
+  EntryListWindow* list = frame->EntryList;
+  struct Case {
+    const char* name;
+    std::int32_t entryStart;
+    std::int32_t selection;
+  };
+  for (const Case& c : {Case{"start of entry 25", frame->Index[25], 25},
+                        Case{"an offset inside entry 25", frame->Index[25] + 3, 25},
+                        Case{"start of entry 7", frame->Index[7], 7}}) {
+    SCOPED_TRACE(c.name);
+    auto* detail = new EntryDetailWindow(frame, std::string("File Detail - ") + c.name, &frame->Listing,
+                                         c.entryStart, c.entryStart + 10, 0, 0);
+    ASSERT_NE(application->MakeWindow(detail), nullptr);
+    SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(detail->HWindow), 0);
+    ASSERT_EQ(ActiveChild(), detail);
+
+    Command(CM_GOTO);
+
+    EXPECT_EQ(list->Selection, c.selection);
+    EXPECT_EQ(ActiveChild(), list);
+  }
+}
+
+TEST_F(FrameTest, GotoWithoutAnEntryListWindowDoesNothing) {
+  const std::string listing = IndexedListing("nolist", 25);
+  OpenThroughMenu(listing);
+  script->textsToFind = {"Sample"};
+  Command(CM_FIND);
+  TWindow* results = ActiveChild();
+  ASSERT_EQ(KindOf(results), kSearchResultsKind);
+  // The list goes alone: the frame must forget it.
+  frame->EntryList->ShutDownWindow();
+  ProcessPendingEvents();
+  ASSERT_EQ(frame->EntryList, nullptr);
+  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(results->HWindow), 0);
+
+  Command(CM_GOTO);
+
+  EXPECT_EQ(ActiveChild(), results);
+  EXPECT_EQ(ChildKinds(), std::vector<int>{kSearchResultsKind});
+}
+
+TEST_F(FrameTest, DetailGoesToTheActiveListAndDoesNothingForReadme) {
+  OpenThroughMenu(IndexedListing("detail", 10));
+  Command(CM_DETAIL);
+  EXPECT_EQ(ChildKinds(), (std::vector<int>{kEntryListKind, kEntryDetailKind}));
+  EXPECT_EQ(GetWindowText(ActiveChild()->HWindow), "File Detail - FILE0000.ZIP");
+
+  OpenReadme();
+  const std::vector<std::string> titles = ChildTitles();
+  Command(CM_DETAIL);
+  EXPECT_EQ(ChildTitles(), titles);
+  EXPECT_EQ(ActiveChild(), frame->ReadmeWindow);
+}
+
+TEST_F(FrameTest, ActivateChildByTitleMatchesWholeCaptionsExactly) {
+  OpenThroughMenu(IndexedListing("titles", 10));
+  Command(CM_DETAIL);
+  TWindow* detail = ActiveChild();
+  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE,
+              reinterpret_cast<WPARAM>(frame->EntryList->HWindow), 0);
+  struct Case {
+    const char* title;
+    BOOL found;
+  };
+  for (const Case& c : {Case{"File Detail - file0000.zip", FALSE}, Case{"File Detail - FILE0000.ZI", FALSE},
+                        Case{"File Detail - FILE0000.ZIP ", FALSE}, Case{"", FALSE},
+                        Case{"File Detail - FILE0000.ZIP", TRUE}}) {
+    SCOPED_TRACE(std::string("\"") + c.title + "\"");
+    EXPECT_EQ(frame->ActivateChildByTitle(c.title), c.found);
+    EXPECT_EQ(ActiveChild(), c.found ? detail : frame->EntryList);
+  }
+}
+
+TEST_F(FrameTest, ReadmeOpensOneReadOnlyWindowAndAgainOnceItWasClosed) {
+  const std::string path = ReadmePathFor(GetModuleFileName());
+  ASSERT_NE(path.find('/'), std::string::npos);
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "README.TXT");
+
+  OpenReadme();
+  ASSERT_NE(frame->ReadmeWindow, nullptr);
+  TFileWindow* first = frame->ReadmeWindow;
+  EXPECT_EQ(first->FileName, path);
+  if (FileExists(path)) {
+    EXPECT_EQ(GetWindowText(first->HWindow), path);
+  } else {
+    // The file window reports the file it cannot read and stays open, empty.
+    ASSERT_EQ(script->boxes.size(), 1u);
+    EXPECT_NE(script->boxes[0].text.find(path), std::string::npos);
+    EXPECT_EQ(script->boxes[0].caption, "Fylex");
+  }
+
+  OpenThroughMenu(IndexedListing("beside", 4));
+  EXPECT_EQ(frame->ReadmeWindow, nullptr) << "opening the listing closed it";
+  OpenReadme();
+  ASSERT_NE(frame->ReadmeWindow, nullptr);
+  TWindow* second = frame->ReadmeWindow;
+  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE,
+              reinterpret_cast<WPARAM>(frame->EntryList->HWindow), 0);
+  OpenReadme();
+  EXPECT_EQ(frame->ReadmeWindow, second) << "the second Read me only brings it forward";
+  EXPECT_EQ(ActiveChild(), second);
+  EXPECT_EQ(ChildKinds(), (std::vector<int>{kEntryListKind, 0}));
+
+  // Closed by the user: the frame forgets it and the next Read me opens a new one.
+  SystemClose(second->HWindow);
+  ProcessPendingEvents();
+  EXPECT_EQ(frame->ReadmeWindow, nullptr);
+  OpenReadme();
+  EXPECT_NE(frame->ReadmeWindow, nullptr);
+  EXPECT_EQ(ChildKinds(), (std::vector<int>{kEntryListKind, 0}));
+
+  // After Close All as well.
+  Command(CM_CLOSECHILDREN);
+  EXPECT_EQ(frame->ReadmeWindow, nullptr);
+  EXPECT_TRUE(Children().empty());
+  OpenReadme();
+  EXPECT_NE(frame->ReadmeWindow, nullptr);
+}
+
+TEST_F(FrameTest, CloseAllClosesTheListingAndEveryWindow) {
+  OpenThroughMenu(IndexedListing("closeall", 10));
+  Command(CM_DETAIL);
+  OpenReadme();
+  ASSERT_EQ(Children().size(), 3u);
+
+  Command(CM_CLOSECHILDREN);
+
+  EXPECT_TRUE(Children().empty());
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->ReadmeWindow, nullptr);
+  EXPECT_FALSE(frame->Listing.is_open());
+  EXPECT_EQ(frame->Index.GetCount(), 0);
+  EXPECT_EQ(ItemState(frame->SearchMenu, CM_FIND), MF_GRAYED);
+}
+
+TEST_F(FrameTest, TileStacksFullWidthWindowsTopToBottom) {
+  OpenThroughMenu(IndexedListing("tile", 10));
+  Command(CM_DETAIL);
+  OpenReadme();
+  const std::vector<TWindow*> children = Children();
+  ASSERT_EQ(children.size(), 3u);
+
+  Command(CM_TILECHILDREN);
+
+  RECT client;
+  GetClientRect(frame->ClientWnd->HWindow, &client);
+  std::vector<RECT> placed;
+  for (TWindow* child : children) {
+    RECT area;
+    GetClientRect(child->HWindow, &area);
+    POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
+    MapWindowPoints(child->HWindow, frame->ClientWnd->HWindow, corners, 2);
+    placed.push_back(RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE("child " + std::to_string(i));
+    // Each as wide as the client area, apart from its frame and scroll bar.
+    EXPECT_GT(placed[i].right - placed[i].left, (client.right - client.left) * 9 / 10);
+    if (i > 0) {
+      EXPECT_GE(placed[i].top, placed[i - 1].bottom);
+    }
+  }
+}
+
+TEST_F(FrameTest, MenuIdleNeverStartsARunButDialogIdleDoes) {
+  const std::string listing = UnindexedListing("idle", 50);
+  ListingStream stream(listing);
+  ListingIndex index;
+  const std::string indexPath = dir.File("idleindex");
+  ASSERT_EQ(index.Open(indexPath, &stream), Pending);
+  // The dialog is never shown: the run works on its objects alone.
+  auto* dialog = new ReindexProgressDialog(frame, &index);
+  frame->ReindexDialog = dialog;
+
+  SendMessage(frame->HWindow, WM_ENTERIDLE, MSGF_MENU, 0);
+  EXPECT_EQ(index.GetState(), Pending);
+  EXPECT_EQ(index.GetCount(), 0);
+
+  SendMessage(frame->HWindow, WM_ENTERIDLE, MSGF_DIALOGBOX, 0);
+  EXPECT_EQ(index.GetState(), Done);
+  EXPECT_EQ(index.GetCount(), 50);
+  frame->ReindexDialog = nullptr;
+  delete dialog;
+}
+
+TEST_F(FrameTest, AboutRunsDialog3000AndStartsNothing) {
+  OpenThroughMenu(IndexedListing("about", 5));
+  Command(CM_ABOUT);
+  EXPECT_EQ(script->templateDialogs, std::vector<int>{kAboutDialogId});
+  EXPECT_EQ(Children().size(), 1u);
+  EXPECT_TRUE(script->progressShown.empty());
+}
+
+TEST_F(FrameTest, ExitClosesTheFrameWithoutAsking) {
+  OpenThroughMenu(IndexedListing("exit", 5));
+  Command(CM_DETAIL);
+  Command(CM_EXIT);
+  EXPECT_EQ(frame->HWindow, nullptr);
+  EXPECT_TRUE(script->boxes.empty());
+}
+
+}  // namespace
+}  // namespace shell_test
