@@ -310,3 +310,50 @@ TEST(FileWindowTest, ShowsTheFileCaptionedWithItsPathOrReportsAnUnreadableOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog that records the activation states it was told of.
+class ActivationDialog : public TDialog {
+ public:
+  explicit ActivationDialog(TWindow* parent) : TDialog(parent, kTestDialogId) {}
+  std::vector<WORD> states;
+
+ protected:
+  bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override {
+    static constexpr ResponseEntry<ActivationDialog> kResponses[] = {
+        OnMessage(WM_ACTIVATE, &ActivationDialog::WMActivate),
+    };
+    return Respond(*this, kResponses, route, number, msg) ||
+           TDialog::DispatchResponse(route, number, msg);
+  }
+  void WMActivate(TMessage& msg) {
+    states.push_back(LOWORD(msg.WParam));
+    TDialog::WMActivate(msg);
+  }
+};
+
+TEST(DialogTemplateTest, ActivationChangesArriveAsActivateMessages) {
+  IdleApplication app;
+  HookReset reset;
+  std::vector<WORD> seen;
+  QWidget elsewhere;  // another top-level window taking the activation away
+  elsewhere.show();
+  int idles = 0;
+  SetModalIdleHook([&](TDialog& dialog) {
+    auto& recording = static_cast<ActivationDialog&>(dialog);
+    if (++idles == 1) {
+      QApplication::setActiveWindow(dialog.HWindow->outer);
+      QApplication::setActiveWindow(&elsewhere);
+      ProcessPendingEvents();
+      seen = recording.states;
+    }
+    dialog.CloseWindow(IDOK);
+  });
+  app.ExecDialog(new ActivationDialog(app.Frame()));
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_NE(seen[seen.size() - 2], WA_INACTIVE);
+  EXPECT_EQ(seen.back(), WA_INACTIVE);
+}
+
+}  // namespace

@@ -106,6 +106,7 @@ void ShowElementText(HWND window) {
   switch (window->kind) {
     case ElementKind::MdiChild:
       if (window->subWindow) window->subWindow->setWindowTitle(text);
+      if (window->client) window->client->setAccessibleName(text);
       break;
     case ElementKind::Control:
       if (auto* label = qobject_cast<QLabel*>(window->outer.data())) {
