@@ -257,6 +257,16 @@ void ConnectScrollBar(HWND element, QScrollBar* bar, UINT message) {
   });
 }
 
+// A scroll bar beside (vertical) or below (horizontal) the client area, sending its messages.
+QScrollBar* AddScrollBar(HWND element, QGridLayout* layout, Qt::Orientation orientation) {
+  auto* bar = new QScrollBar(orientation, layout->parentWidget());
+  bar->setRange(0, 0);
+  const bool vertical = orientation == Qt::Vertical;
+  layout->addWidget(bar, vertical ? 0 : 1, vertical ? 1 : 0);
+  ConnectScrollBar(element, bar, vertical ? WM_VSCROLL : WM_HSCROLL);
+  return bar;
+}
+
 // Turns the Close of a child's title bar or system menu into WM_SYSCOMMAND SC_CLOSE, which decides.
 class SystemCloseFilter : public QObject {
  public:
@@ -306,20 +316,8 @@ HWND MakeMdiChildElement(TWindow* window, TMDIFrame* frame, bool withSurface) {
     element->client = surface;
     container->setFocusProxy(surface);
   }
-  if (window->Attr.Style & WS_VSCROLL) {
-    auto* bar = new QScrollBar(Qt::Vertical, container);
-    bar->setRange(0, 0);
-    layout->addWidget(bar, 0, 1);
-    ConnectScrollBar(element, bar, WM_VSCROLL);
-    element->vBar = bar;
-  }
-  if (window->Attr.Style & WS_HSCROLL) {
-    auto* bar = new QScrollBar(Qt::Horizontal, container);
-    bar->setRange(0, 0);
-    layout->addWidget(bar, 1, 0);
-    ConnectScrollBar(element, bar, WM_HSCROLL);
-    element->hBar = bar;
-  }
+  if (window->Attr.Style & WS_VSCROLL) element->vBar = AddScrollBar(element, layout, Qt::Vertical);
+  if (window->Attr.Style & WS_HSCROLL) element->hBar = AddScrollBar(element, layout, Qt::Horizontal);
 
   auto* sub = new QMdiSubWindow;
   sub->setWidget(container);
