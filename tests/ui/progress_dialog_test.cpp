@@ -1,0 +1,382 @@
+// The reindex question and run under the progress dialog: the questions, declining, the finished
+// run and its index file, the OK button in the Cancel button's place, cancelling and closing before
+// and after the end, activation and slice sizes, and the numbers shown.
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
+#include "shell_test_support.h"
+#include "toolkit/gdi.h"
+#include "toolkit/system.h"
+#include "ui/entry_list_window.h"
+
+namespace shell_test {
+namespace {
+
+class ReindexTest : public ShellTest {
+ protected:
+  std::string Listing(const std::string& name, const std::string& text) {
+    const std::string path = dir.File(name + ".txt");
+    WriteFile(path, text);
+    return path;
+  }
+  std::string IndexOf(const std::string& listing) { return ListingIndex::IndexPathFor(listing); }
+};
+
+TEST_F(ReindexTest, AsksByIndexStateWithItsCaptionAndButtons) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& listing)> prepare;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"no index file", [](const std::string&) {}, "File is not indexed.  OK to proceed?"},
+      {"an index of another listing",
+       [&](const std::string& listing) {
+         const std::string other = dir.File("other.txt");
+         WriteFile(other, ListingText(3));
+         WriteFile(IndexOf(listing), EngineIndexBytes(other));
+       },
+       "Index is corrupted. Reindex file?"},
+      {"a listing grown since it was indexed",
+       [&](const std::string& listing) {
+         WriteFile(IndexOf(listing), EngineIndexBytes(listing));
+         WriteFile(listing, ListingText(21));
+       },
+       "Index is corrupted. Reindex file?"},
+      {"a damaged index file",
+       [&](const std::string& listing) { WriteFile(IndexOf(listing), std::string("\x01\x02\x03", 3)); },
+       "Index is corrupted. Reindex file?"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string listing = Listing("asked" + std::to_string(++number), ListingText(20));
+    c.prepare(listing);
+    const bool hadIndex = FileExists(IndexOf(listing));
+    const std::string indexBefore = hadIndex ? ReadFile(IndexOf(listing)) : "";
+    script->boxes.clear();
+
+    // Declined: the listing is closed and nothing is shown or written.
+    OpenThroughMenu(listing, {IDCANCEL});
+
+    ASSERT_EQ(script->boxes.size(), 1u);
+    EXPECT_EQ(script->boxes[0].text, c.question);
+    EXPECT_EQ(script->boxes[0].caption, "Reindex File");
+    EXPECT_EQ(script->boxes[0].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(script->boxes[0].style, 33u);
+    EXPECT_EQ(script->boxes[0].owner, frame->HWindow);
+    EXPECT_TRUE(script->progressShown.empty());
+    EXPECT_TRUE(Children().empty());
+    EXPECT_FALSE(frame->Listing.is_open());
+    EXPECT_EQ(frame->Index.GetCount(), 0);
+    EXPECT_EQ(FileExists(IndexOf(listing)), hadIndex);
+    if (hadIndex) {
+      EXPECT_EQ(ReadFile(IndexOf(listing)), indexBefore);
+    }
+    // Find stays grayed, also with a window active.
+    Command(CM_README);
+    EXPECT_EQ(ItemState(frame->SearchMenu, CM_FIND), MF_GRAYED);
+    Command(CM_CLOSECHILDREN);
+  }
+}
+
+TEST_F(ReindexTest, FinishedRunSavesTheEnginesIndexAndShowsOkInCancelsPlace) {
+  const std::string listing = Listing("finished", ListingText(1000));
+  RECT cancelRect{};
+  std::string cancelCaption;
+  int cancelId = 0;
+  script->onPump = [&](ProgressDialog& dialog, int pump) {
+    if (pump != 1) return;
+    cancelRect = ButtonRectIn(dialog);
+    cancelId = dialog.Button->GetId();
+    cancelCaption = GetWindowText(dialog.HWindow);
+  };
+
+  OpenThroughMenu(listing);
+
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  const ProgressShown& shown = script->progressShown[0];
+  EXPECT_EQ(cancelId, IDCANCEL);
+  EXPECT_EQ(cancelCaption, "Reindex File");
+  EXPECT_EQ(shown.caption, "Reindex File");
+  EXPECT_EQ(shown.count, "1000");
+  EXPECT_EQ(shown.percent, "100%");
+  EXPECT_EQ(shown.thirdLabel, "");
+  EXPECT_EQ(shown.hits, "");
+  EXPECT_EQ(shown.buttonId, IDOK);
+  EXPECT_FALSE(shown.hasCancelControl) << "no control 2 once the run has ended";
+  EXPECT_EQ(shown.buttonRect.left, cancelRect.left);
+  EXPECT_EQ(shown.buttonRect.top, cancelRect.top);
+  EXPECT_EQ(shown.buttonRect.right, cancelRect.right);
+  EXPECT_EQ(shown.buttonRect.bottom, cancelRect.bottom);
+  EXPECT_GT(cancelRect.right - cancelRect.left, 0);
+
+  ASSERT_NE(frame->EntryList, nullptr);
+  EXPECT_EQ(ChildTitles(), std::vector<std::string>{listing});
+  EXPECT_EQ(frame->Index.GetCount(), 1000);
+  EXPECT_EQ(frame->ReindexDialog, nullptr);
+  EXPECT_FALSE(frame->Listing.eof()) << "the windows read from a clear stream";
+  ASSERT_TRUE(FileExists(IndexOf(listing)));
+  EXPECT_EQ(ReadFile(IndexOf(listing)), EngineIndexBytes(listing));
+
+  // The saved index is valid: the next opening asks nothing.
+  script->boxes.clear();
+  OpenThroughMenu(listing);
+  EXPECT_TRUE(script->boxes.empty());
+  EXPECT_EQ(frame->Index.GetCount(), 1000);
+}
+
+TEST_F(ReindexTest, StoppedDuringTheRunDropsTheIndexAndShowsNoList) {
+  struct Case {
+    const char* name;
+    int atPump;
+    std::function<void(ProgressDialog&)> stop;
+    const char* nextQuestion;
+  };
+  const Case cases[] = {
+      {"Cancel after a slice", 2, [](ProgressDialog& dialog) { ClickButton(dialog, IDCANCEL); },
+       "Index is corrupted. Reindex file?"},
+      {"system Close after a slice", 2, [](ProgressDialog& dialog) { SystemClose(dialog.HWindow); },
+       "Index is corrupted. Reindex file?"},
+      // Before the first slice the index file was never created.
+      {"Cancel before the first slice", 1, [](ProgressDialog& dialog) { ClickButton(dialog, IDCANCEL); },
+       "File is not indexed.  OK to proceed?"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string listing = Listing("stopped" + std::to_string(++number), ListingText(1000));
+    std::int32_t foundWhenStopped = -1;
+    script->onPump = [&](ProgressDialog& dialog, int pump) {
+      if (pump != c.atPump) return;
+      foundWhenStopped = dialog.Job->GetCount();
+      c.stop(dialog);
+    };
+    script->boxes.clear();
+    script->progressShown.clear();
+
+    OpenThroughMenu(listing);
+
+    EXPECT_EQ(foundWhenStopped >= 0, true) << "the run was still going at pump " << c.atPump;
+    EXPECT_LT(foundWhenStopped, 1000);
+    EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
+    EXPECT_EQ(script->boxes.size(), 1u) << "only the question";
+    EXPECT_EQ(frame->EntryList, nullptr);
+    EXPECT_TRUE(Children().empty());
+    EXPECT_TRUE(frame->Listing.is_open()) << "the listing stays open, not shown";
+    EXPECT_EQ(frame->Index.GetCount(), 0);
+    EXPECT_EQ(frame->ReindexDialog, nullptr);
+
+    script->onPump = nullptr;
+    script->boxes.clear();
+    OpenThroughMenu(listing, {IDCANCEL});
+    ASSERT_EQ(script->boxes.size(), 1u);
+    EXPECT_EQ(script->boxes[0].text, c.nextQuestion);
+  }
+}
+
+TEST_F(ReindexTest, CloseAfterTheEndActsAsOk) {
+  const std::string listing = Listing("closedafter", ListingText(300));
+  int endedWith = 0;
+  script->onProgressIdle = [&](ProgressDialog& dialog) {
+    endedWith = dialog.Button->GetId();
+    SystemClose(dialog.HWindow);
+  };
+
+  OpenThroughMenu(listing);
+
+  EXPECT_EQ(endedWith, IDOK);
+  ASSERT_NE(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 300);
+  EXPECT_EQ(ReadFile(IndexOf(listing)), EngineIndexBytes(listing));
+}
+
+TEST_F(ReindexTest, FinishedDialogWaitsAndFurtherIdleRunsDoNothing) {
+  const std::string listing = Listing("waits", ListingText(200));
+  int idles = 0;
+  std::vector<std::string> counts;
+  script->onProgressIdle = [&](ProgressDialog& dialog) {
+    // Each idle notice calls the run again; it must neither save again nor replace the button.
+    counts.push_back(GetWindowText(dialog.CountText->HWindow));
+    if (++idles < 3) {
+      SetWindowText(dialog.CountText->HWindow, "untouched");
+      SendMessage(frame->HWindow, WM_ENTERIDLE, MSGF_DIALOGBOX, 0);
+      EXPECT_EQ(GetWindowText(dialog.CountText->HWindow), "untouched");
+      EXPECT_EQ(dialog.Button->GetId(), IDOK);
+      // A new event, so that the dialog goes idle once more.
+      PostMessage(dialog.HWindow, WM_NULL, 0, 0);
+      return;
+    }
+    ClickButton(dialog, IDOK);
+  };
+
+  OpenThroughMenu(listing);
+
+  EXPECT_EQ(idles, 3);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts[0], "200");
+  ASSERT_NE(frame->EntryList, nullptr);
+}
+
+TEST_F(ReindexTest, EmptyListingEndsAtZeroAndHundredPercent) {
+  const std::string listing = Listing("empty", "");
+  std::vector<std::string> countsDuringRun;
+  script->onPump = [&](ProgressDialog& dialog, int) {
+    countsDuringRun.push_back(GetWindowText(dialog.CountText->HWindow) + " " +
+                              GetWindowText(dialog.PercentText->HWindow));
+  };
+
+  OpenThroughMenu(listing);
+
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  EXPECT_EQ(script->progressShown[0].count, "0");
+  EXPECT_EQ(script->progressShown[0].percent, "100%");
+  for (const std::string& shown : countsDuringRun) EXPECT_EQ(shown, "0 0%");
+  // Eight bytes: the listing length and the entry count, both 0.
+  EXPECT_EQ(ReadFile(IndexOf(listing)), std::string(8, '\0'));
+  EXPECT_EQ(frame->Index.GetCount(), 0);
+}
+
+TEST_F(ReindexTest, NumbersStayAtZeroUntilTheFirstEntryIsFoundAndPercentStaysBelow100) {
+  // 40,000 bytes of banner lines (no "." in the first nine characters) before the first entry.
+  std::string banner;
+  while (banner.size() < 40000) banner += " ---------- Area banner without a file name ----------\r\n";
+  const std::string listing = Listing("banner", banner + ListingText(2000));
+  std::vector<std::pair<std::string, std::string>> shownAtPump;
+  std::vector<std::int32_t> foundAtPump;
+  script->onPump = [&](ProgressDialog& dialog, int) {
+    shownAtPump.emplace_back(GetWindowText(dialog.CountText->HWindow),
+                             GetWindowText(dialog.PercentText->HWindow));
+    foundAtPump.push_back(dialog.Job->GetCount());
+  };
+
+  OpenThroughMenu(listing);
+
+  ASSERT_GE(shownAtPump.size(), 3u);
+  bool sawEntries = false;
+  for (std::size_t pump = 0; pump < shownAtPump.size(); ++pump) {
+    SCOPED_TRACE("pump " + std::to_string(pump + 1));
+    if (foundAtPump[pump] == 0) {
+      EXPECT_EQ(shownAtPump[pump].first, "0");
+      EXPECT_EQ(shownAtPump[pump].second, "0%");
+    } else {
+      sawEntries = true;
+      EXPECT_EQ(shownAtPump[pump].first, std::to_string(foundAtPump[pump]));
+      const int percent = std::stoi(shownAtPump[pump].second);
+      EXPECT_GE(percent, 1) << "the first entry lies beyond 1% of the file";
+      EXPECT_LE(percent, 99);
+    }
+  }
+  EXPECT_TRUE(sawEntries);
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  EXPECT_EQ(script->progressShown[0].count, "2000");
+  EXPECT_EQ(script->progressShown[0].percent, "100%");
+}
+
+TEST_F(ReindexTest, InactiveDialogTakesSmallSlicesUntilActivatedAgain) {
+  const std::string listing = Listing("slices", ListingText(1000));
+  std::vector<std::int32_t> foundAtPump;
+  std::vector<std::int16_t> largeAtPump;
+  script->onPump = [&](ProgressDialog& dialog, int pump) {
+    foundAtPump.push_back(dialog.Job->GetCount());
+    largeAtPump.push_back(dialog.LargeSlices);
+    if (pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    if (pump == 200) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+  };
+
+  OpenThroughMenu(listing);
+
+  ASSERT_GT(foundAtPump.size(), 200u);
+  EXPECT_EQ(largeAtPump[0], 1);
+  for (std::size_t pump = 3; pump < 200; ++pump) {
+    SCOPED_TRACE("pump " + std::to_string(pump + 1));
+    EXPECT_EQ(largeAtPump[pump - 1], 0);
+    // 80 bytes and the rest of a line: at most two entry lines per slice.
+    EXPECT_LE(foundAtPump[pump] - foundAtPump[pump - 1], 2);
+  }
+  EXPECT_EQ(largeAtPump[200], 1);
+  EXPECT_LE(foundAtPump.size(), 205u) << "large slices again once the dialog is active";
+  EXPECT_EQ(frame->Index.GetCount(), 1000);
+  EXPECT_EQ(ReadFile(IndexOf(listing)), EngineIndexBytes(listing));
+}
+
+TEST_F(ReindexTest, ActivationRepaintsTheFrameAtOnce) {
+  const std::string shown = Listing("repainted", ListingText(50));
+  WriteFile(IndexOf(shown), EngineIndexBytes(shown));
+  OpenThroughMenu(shown);
+  ASSERT_NE(frame->EntryList, nullptr);
+  ListingIndex spare;
+  auto* dialog = new ReindexProgressDialog(frame, &spare);
+  ASSERT_TRUE(dialog->Create());
+  ProcessPendingEvents();
+
+  int rowsDrawn = 0;
+  SetTextOutRecorder([&](const TextOutRecord& record) {
+    if (record.window == frame->EntryList->HWindow) ++rowsDrawn;
+  });
+  InvalidateRect(frame->EntryList->HWindow, nullptr, FALSE);
+  SendMessage(dialog->HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(rowsDrawn, 0) << "deactivation paints nothing";
+  EXPECT_EQ(dialog->LargeSlices, 0);
+  SendMessage(dialog->HWindow, WM_ACTIVATE, WA_ACTIVE, 0);
+  SetTextOutRecorder(nullptr);
+
+  EXPECT_EQ(dialog->LargeSlices, 1);
+  EXPECT_GT(rowsDrawn, 0) << "the frame's windows repainted before the next event";
+  dialog->ShutDownWindow();
+}
+
+TEST_F(ReindexTest, ShowProgressSetsATextOnlyWhenItsNumberChanges) {
+  ListingIndex spare;
+  auto* dialog = new ReindexProgressDialog(frame, &spare);
+  ASSERT_TRUE(dialog->Create());
+  EXPECT_EQ(GetWindowText(dialog->HWindow), "Reindex File");
+  EXPECT_EQ(GetWindowText(dialog->CountText->HWindow), "0");
+  EXPECT_EQ(GetWindowText(dialog->PercentText->HWindow), "0%");
+
+  struct Step {
+    std::int32_t count, percent;
+    const char* countShown;
+    const char* percentShown;
+  };
+  // Before each step both texts are overwritten with a mark: a text that keeps it was not set.
+  for (const Step& step : {Step{0, 0, "mark", "mark"}, Step{5, 0, "5", "mark"}, Step{5, 12, "mark", "12%"},
+                           Step{9, 40, "9", "40%"}, Step{9, 40, "mark", "mark"}, Step{9, 100, "mark", "100%"}}) {
+    SCOPED_TRACE(std::to_string(step.count) + " " + std::to_string(step.percent));
+    SetWindowText(dialog->CountText->HWindow, "mark");
+    SetWindowText(dialog->PercentText->HWindow, "mark");
+    dialog->ShowProgress(step.count, step.percent);
+    EXPECT_EQ(GetWindowText(dialog->CountText->HWindow), step.countShown);
+    EXPECT_EQ(GetWindowText(dialog->PercentText->HWindow), step.percentShown);
+    EXPECT_EQ(dialog->ShownCount, step.count);
+    EXPECT_EQ(dialog->ShownPercent, step.percent);
+  }
+  dialog->ShutDownWindow();
+}
+
+TEST_F(ReindexTest, PercentageOfOffsetsBeyond21MillionDoesNotOverflow) {
+  // A sparse listing of two thousand million bytes: one slice measures its length.
+  const std::string listing = dir.File("sparse");
+  WriteFile(listing, "");
+  ASSERT_EQ(truncate(listing.c_str(), 2000000000), 0);
+  ListingStream stream(listing);
+  ListingIndex index;
+  ASSERT_EQ(index.Open(dir.File("sparseindex"), &stream), Pending);
+  index.BuildSlice(1);
+  ASSERT_EQ(index.GetListingLength(), 2000000000);
+  ProgressDialog dialog(frame, &index);
+  struct Case {
+    std::int32_t offset, percent;
+  };
+  for (const Case& c : {Case{0, 0}, Case{21474836, 1}, Case{21474837, 1}, Case{1000000000, 50},
+                        Case{1999999999, 99}, Case{2000000000, 100}}) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(dialog.PercentOf(c.offset), c.percent);
+  }
+}
+
+}  // namespace
+}  // namespace shell_test
