@@ -9,8 +9,14 @@ SANITIZE_BUILD_DIR ?= $(BUILD_DIR)-sanitize
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
   UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+# The fuzz targets, built with clang++ and libFuzzer; `make fuzz` runs each for FUZZ_SECONDS, `make
+# test` for FUZZ_TEST_SECONDS.
+FUZZ_BUILD_DIR ?= $(BUILD_DIR)-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 300
+FUZZ_TEST_SECONDS ?= 20
 
-.PHONY: all deps bench-deps configure build run test test-sanitized bench clean
+.PHONY: all deps bench-deps configure build run test test-sanitized fuzz bench clean
 
 all: build
 
@@ -36,11 +42,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
 test-sanitized: deps
 	cmake -S . -B $(SANITIZE_BUILD_DIR) $(CMAKE_FLAGS) -DFYLEX_SANITIZE=ON -DFYLEX_BENCHMARKS=OFF
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	cd $(SANITIZE_BUILD_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DFYLEX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 bench: bench-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target fylex_benchmarks
@@ -48,4 +60,4 @@ bench: bench-deps build
 	bench/compare.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)

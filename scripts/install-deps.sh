@@ -4,7 +4,8 @@
 # the benchmark comparison runs.
 set -euo pipefail
 
-packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev)
+# clang and its runtime libraries build the fuzz targets (libFuzzer) beside the g++ build.
+packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ripgrep time)
 fi
