@@ -12,19 +12,36 @@ ListingFileBuffer::ListingFileBuffer() : buffer(kBufferBytes) { MoveTo(0); }
 
 ListingFileBuffer::~ListingFileBuffer() { Close(); }
 
+namespace {
+
+// Why a file of this kind is no listing.
+const char* NotAListing(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
+}
+
+}  // namespace
+
 bool ListingFileBuffer::Open(const std::string& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a named pipe that nobody writes would wait for ever; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    lastError = std::strerror(errno);
+    lastError = errno == ENXIO ? "it is a socket, not a regular file" : std::strerror(errno);
     return false;
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    lastError = S_ISDIR(info.st_mode) ? "it is a directory" : std::strerror(errno);
+  const bool measured = ::fstat(fd, &info) == 0;
+  if (!measured || !S_ISREG(info.st_mode)) {
+    lastError = measured ? NotAListing(info.st_mode) : std::strerror(errno);
     ::close(fd);
     return false;
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   descriptor = fd;
   lastError.clear();
   MoveTo(0);

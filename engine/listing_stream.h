@@ -20,8 +20,8 @@ class ListingFileBuffer : public std::streambuf {
   ListingFileBuffer& operator=(const ListingFileBuffer&) = delete;
   ~ListingFileBuffer() override;
 
-  // Opens `path` for reading at offset 0; false (with LastError) when it cannot, or when it is a
-  // directory.
+  // Opens `path` for reading at offset 0; false (with LastError) when it cannot, or when it is no
+  // regular file (a directory, a named pipe, a device), which is refused without waiting.
   [[nodiscard]] bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return descriptor >= 0; }

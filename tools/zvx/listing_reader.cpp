@@ -1,6 +1,7 @@
 #include "listing_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,17 @@ ListingReader::~ListingReader() {
 }
 
 bool ListingReader::Open(const std::string& path) {
-  descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return descriptor >= 0;
+  // Only a regular file is read, and a named pipe put in the listing's place is not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  descriptor = fd;
+  return true;
 }
 
 namespace {
