@@ -250,6 +250,7 @@ void ShellTest::OpenThroughMenu(const std::string& path, std::vector<int> answer
 }
 
 void ShellTest::Command(UINT command) {
+  script->ResetPumps();
   SendMessage(frame->HWindow, WM_COMMAND, command, 0);
   ProcessPendingEvents();
 }

@@ -108,6 +108,12 @@ class DialogScript {
   int inputBufferSize = 0;        // the last input box's buffer size
   std::string inputCaption, inputPrompt;
 
+  // Starts counting pumps from 1 again with the next run.
+  void ResetPumps() {
+    pumps = 0;
+    pumpedDialog = nullptr;
+  }
+
   // The frame whose pending dialogs the pump hook looks at.
   ViewerFrame* frame = nullptr;
 

@@ -1,0 +1,278 @@
+// Find: the input box, the search under its progress dialog, and the results window it opens only
+// when the search ended with hits.
+#include <algorithm>
+
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
+#include "shell_test_support.h"
+#include "toolkit/system.h"
+#include "ui/search_results_window.h"
+
+namespace shell_test {
+namespace {
+
+class FindTest : public ShellTest {
+ protected:
+  // Opens a listing of `text` with a valid index, so that Find has an entry list to search.
+  void OpenIndexed(const std::string& name, const std::string& text) {
+    listing = dir.File(name + ".txt");
+    WriteFile(listing, text);
+    WriteFile(ListingIndex::IndexPathFor(listing), EngineIndexBytes(listing));
+    OpenThroughMenu(listing);
+    ASSERT_NE(frame->EntryList, nullptr);
+    script->boxes.clear();
+  }
+  void Find(const std::string& text) {
+    script->textsToFind.push_back(text);
+    Command(CM_FIND);
+  }
+  std::vector<SearchResultsWindow*> ResultsWindows() {
+    std::vector<SearchResultsWindow*> windows;
+    for (TWindow* child : Children()) {
+      if (auto* results = dynamic_cast<SearchResultsWindow*>(child)) windows.push_back(results);
+    }
+    return windows;
+  }
+  std::string listing;
+};
+
+TEST_F(FindTest, AsksWithItsCaptionPromptAndA79ByteBuffer) {
+  OpenIndexed("asks", ListingText(5));
+  Find(DialogScript::kCancelInput);
+  EXPECT_EQ(script->inputDialogs, 1);
+  EXPECT_EQ(script->inputCaption, "Search");
+  EXPECT_EQ(script->inputPrompt, "Enter text to search for.");
+  EXPECT_EQ(script->inputBufferSize, 79);
+}
+
+TEST_F(FindTest, TextInThreeEntriesGivesOneWindowWithThreeRows) {
+  // Entry 12 holds the text twice: one row per entry.
+  std::string text = ListingWithWord(40, {3, 12, 30}, "Modem");
+  const std::string twice = "Sample file number 12 Modem";
+  text.replace(text.find(twice), twice.size(), twice + " and MODEM again");
+  OpenIndexed("three", text);
+  // A window that repaints while the finished dialog waits may meet the end of the listing.
+  script->onProgressIdle = [this](ProgressDialog& dialog) {
+    script->progressShown.push_back(ReadProgress(dialog));
+    frame->Listing.setstate(std::ios::eofbit | std::ios::failbit);
+    ClickButton(dialog, IDOK);
+  };
+
+  Find("modem");
+
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  const ProgressShown& shown = script->progressShown[0];
+  EXPECT_EQ(shown.caption, "Search for \"modem\"");
+  EXPECT_EQ(shown.thirdLabel, "# of hits");
+  EXPECT_EQ(shown.count, "40");
+  EXPECT_EQ(shown.percent, "100%");
+  EXPECT_EQ(shown.hits, "3");
+  EXPECT_EQ(shown.buttonId, IDOK);
+  EXPECT_FALSE(shown.hasCancelControl);
+
+  const std::vector<SearchResultsWindow*> results = ResultsWindows();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(GetWindowText(results[0]->HWindow), "Search Results - modem");
+  ASSERT_EQ(results[0]->Search->GetCount(), 3);
+  std::vector<std::int32_t> entries;
+  for (std::int32_t hit = 0; hit < 3; ++hit) entries.push_back((*results[0]->Search)[hit].entry);
+  EXPECT_EQ(entries, (std::vector<std::int32_t>{3, 12, 30}));
+  EXPECT_EQ(ActiveChild(), results[0]);
+  EXPECT_EQ(frame->SearchDialog, nullptr);
+  EXPECT_TRUE(frame->Listing.good()) << "the stream's flags are reset for the windows";
+  EXPECT_TRUE(script->boxes.empty());
+}
+
+TEST_F(FindTest, EndsWithoutAWindowWhenNothingIsFoundOrTheSearchIsCancelled) {
+  OpenIndexed("nothing", ListingWithWord(1000, {5, 500, 995}, "Xylophone"));
+  struct Case {
+    const char* name;
+    const char* text;
+    bool cancel;
+    const char* hits;
+  };
+  for (const Case& c : {Case{"no hit", "absent words", false, "0"},
+                        Case{"cancelled after a slice", "Xylophone", true, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    script->progressShown.clear();
+    std::int32_t searchedWhenCancelled = -1;
+    script->onPump = [&](ProgressDialog& dialog, int pump) {
+      if (!c.cancel || pump != 2) return;
+      searchedWhenCancelled = static_cast<SearchProgressDialog&>(dialog).SearchObject->GetNextEntry();
+      ClickButton(dialog, IDCANCEL);
+    };
+
+    Find(c.text);
+
+    EXPECT_TRUE(ResultsWindows().empty());
+    EXPECT_EQ(Children().size(), 1u);
+    EXPECT_TRUE(script->boxes.empty()) << "no message either way";
+    EXPECT_EQ(frame->SearchDialog, nullptr);
+    if (c.cancel) {
+      EXPECT_GT(searchedWhenCancelled, 0);
+      EXPECT_LT(searchedWhenCancelled, 1000);
+      EXPECT_TRUE(script->progressShown.empty());
+    } else {
+      ASSERT_EQ(script->progressShown.size(), 1u);
+      EXPECT_EQ(script->progressShown[0].count, "1000");
+      EXPECT_EQ(script->progressShown[0].percent, "100%");
+      EXPECT_EQ(script->progressShown[0].hits, c.hits);
+    }
+  }
+  script->onPump = nullptr;
+}
+
+TEST_F(FindTest, CancelledOrEmptyInputStartsNoSearch) {
+  OpenIndexed("input", ListingText(10));
+  for (const char* answer : {DialogScript::kCancelInput, ""}) {
+    SCOPED_TRACE(answer == DialogScript::kCancelInput ? "cancelled" : "empty text");
+    Find(answer);
+    EXPECT_TRUE(script->progressShown.empty());
+    EXPECT_EQ(Children().size(), 1u);
+  }
+  EXPECT_EQ(script->inputDialogs, 2);
+}
+
+TEST_F(FindTest, TwoFindsForOneTextGiveTwoWindowsWithOneTitle) {
+  OpenIndexed("twice", ListingWithWord(20, {4}, "Gopher"));
+  Find("Gopher");
+  Find("Gopher");
+  const std::vector<SearchResultsWindow*> results = ResultsWindows();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_NE(results[0], results[1]);
+  EXPECT_NE(results[0]->Search.get(), results[1]->Search.get());
+  EXPECT_EQ(GetWindowText(results[0]->HWindow), "Search Results - Gopher");
+  EXPECT_EQ(GetWindowText(results[1]->HWindow), "Search Results - Gopher");
+  EXPECT_EQ(ActiveChild(), results[1]);
+}
+
+TEST_F(FindTest, TextIsTakenAsTypedUpTo78Characters) {
+  std::string text78 = "A description that runs on and on, long enough to fill the whole input box";
+  text78.resize(78, '!');
+  std::string listingText = ListingText(8);
+  listingText += "LONGLINE.TXT  " + text78 + "Z\r\n";
+  listingText += "BLANKS.TXT    three   blanks\r\n";
+  OpenIndexed("typed", listingText);
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string searched;
+    const char* hits;
+  };
+  const Case cases[] = {
+      {"78 characters", text78, text78, "1"},
+      {"a 79th is refused", text78 + "Q", text78, "1"},
+      {"mixed case, found in either case", "lOnGlInE", "lOnGlInE", "1"},
+      // Three blanks stand in each generated entry (before the size) and in BLANKS.TXT.
+      {"blanks alone", "   ", "   ", "9"},
+      {"a leading blank is kept", " three", " three", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script->progressShown.clear();
+    Find(c.typed);
+    ASSERT_EQ(script->progressShown.size(), 1u);
+    EXPECT_EQ(script->progressShown[0].caption, "Search for \"" + c.searched + "\"");
+    EXPECT_EQ(script->progressShown[0].hits, c.hits);
+    ASSERT_FALSE(ResultsWindows().empty());
+    EXPECT_EQ(GetWindowText(ResultsWindows().back()->HWindow), "Search Results - " + c.searched);
+  }
+}
+
+TEST_F(FindTest, CaptionNamesTheTextInDoubleQuotes) {
+  OpenIndexed("disk", ListingWithWord(6, {2}, "disk"));
+  Find("disk");
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  EXPECT_EQ(script->progressShown[0].caption, "Search for \"disk\"");
+}
+
+TEST_F(FindTest, FirstNumberCountsTheEntriesSearched) {
+  OpenIndexed("fivehundred", ListingWithWord(500, {499}, "Lastone"));
+  std::vector<std::string> countsDuringRun;
+  script->onPump = [&](ProgressDialog& dialog, int) {
+    countsDuringRun.push_back(GetWindowText(dialog.CountText->HWindow));
+  };
+  Find("lastone");
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  EXPECT_EQ(script->progressShown[0].count, "500");
+  EXPECT_EQ(script->progressShown[0].hits, "1");
+  ASSERT_FALSE(countsDuringRun.empty());
+  EXPECT_EQ(countsDuringRun.front(), "0");
+}
+
+TEST_F(FindTest, SearchWhileInactiveTakesTwoEntriesPerSlice) {
+  OpenIndexed("inactive", ListingWithWord(300, {150}, "Halfway"));
+  std::vector<std::int32_t> searchedAtPump;
+  script->onPump = [&](ProgressDialog& dialog, int pump) {
+    searchedAtPump.push_back(static_cast<SearchProgressDialog&>(dialog).SearchObject->GetNextEntry());
+    if (pump == 1) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+  };
+  Find("halfway");
+  ASSERT_GE(searchedAtPump.size(), 100u);
+  for (std::size_t pump = 2; pump < searchedAtPump.size(); ++pump) {
+    EXPECT_LE(searchedAtPump[pump] - searchedAtPump[pump - 1], 2);
+  }
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  EXPECT_EQ(script->progressShown[0].count, "300");
+  EXPECT_EQ(ResultsWindows().size(), 1u);
+}
+
+TEST_F(FindTest, EmptyIndexAfterACancelledReindexFinishesAtOnce) {
+  listing = dir.File("cancelled.txt");
+  WriteFile(listing, ListingWithWord(1000, {1, 2, 3}, "Present"));
+  script->onPump = [](ProgressDialog& dialog, int pump) {
+    if (pump == 2) ClickButton(dialog, IDCANCEL);
+  };
+  OpenThroughMenu(listing);
+  ASSERT_TRUE(frame->Listing.is_open());
+  ASSERT_EQ(frame->Index.GetCount(), 0);
+  script->onPump = nullptr;
+  // Find needs an active window: the Read me window will do.
+  Command(CM_README);
+  script->boxes.clear();
+
+  Find("present");
+
+  ASSERT_EQ(script->progressShown.size(), 1u);
+  EXPECT_EQ(script->progressShown[0].count, "0");
+  EXPECT_EQ(script->progressShown[0].percent, "100%");
+  EXPECT_EQ(script->progressShown[0].hits, "0");
+  EXPECT_TRUE(ResultsWindows().empty());
+}
+
+TEST_F(FindTest, ShowProgressSetsEachOfTheThreeTextsOnlyWhenItsNumberChanges) {
+  ListingIndex spare;
+  ListingStream closed;
+  ListingSearch search(&closed);
+  auto* dialog = new SearchProgressDialog(frame, &spare, &search, "word");
+  ASSERT_TRUE(dialog->Create());
+  EXPECT_EQ(GetWindowText(dialog->HWindow), "Search for \"word\"");
+  EXPECT_EQ(GetWindowText(dialog->ThirdLabel->HWindow), "# of hits");
+  EXPECT_EQ(GetWindowText(dialog->HitsText->HWindow), "0");
+  EXPECT_EQ(GetWindowText(dialog->CountText->HWindow), "0");
+  EXPECT_EQ(GetWindowText(dialog->PercentText->HWindow), "0%");
+  struct Step {
+    std::int32_t count, percent, hits;
+    const char* countShown;
+    const char* percentShown;
+    const char* hitsShown;
+  };
+  for (const Step& step : {Step{0, 0, 0, "mark", "mark", "mark"}, Step{4, 0, 0, "4", "mark", "mark"},
+                           Step{4, 0, 1, "mark", "mark", "1"}, Step{6, 33, 1, "6", "33%", "mark"},
+                           Step{6, 100, 2, "mark", "100%", "2"}}) {
+    SCOPED_TRACE(std::to_string(step.count) + " " + std::to_string(step.percent) + " " +
+                 std::to_string(step.hits));
+    for (TBStatic* text : {dialog->CountText, dialog->PercentText, dialog->HitsText}) {
+      SetWindowText(text->HWindow, "mark");
+    }
+    dialog->ShowProgress(step.count, step.percent, step.hits);
+    EXPECT_EQ(GetWindowText(dialog->CountText->HWindow), step.countShown);
+    EXPECT_EQ(GetWindowText(dialog->PercentText->HWindow), step.percentShown);
+    EXPECT_EQ(GetWindowText(dialog->HitsText->HWindow), step.hitsShown);
+    EXPECT_EQ(dialog->ShownHits, step.hits);
+  }
+  dialog->ShutDownWindow();
+}
+
+}  // namespace
+}  // namespace shell_test
