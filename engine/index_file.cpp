@@ -11,13 +11,13 @@
 #error "creating index files safely needs O_NOFOLLOW"
 #endif
 
-bool IndexFile::OpenForReading(const std::string& path) { return OpenRegularFile(path, O_RDONLY, false); }
+bool IndexFile::OpenForReading(const std::string& path) { return OpenRegularFile(path, O_RDONLY); }
 
 bool IndexFile::CreateForWriting(const std::string& path) {
-  return OpenRegularFile(path, O_WRONLY | O_CREAT | O_NOFOLLOW, true);
+  return OpenRegularFile(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
 }
 
-bool IndexFile::OpenRegularFile(const std::string& path, int flags, bool truncate) {
+bool IndexFile::OpenRegularFile(const std::string& path, int flags) {
   Close();
   // O_NONBLOCK keeps a planted FIFO from hanging the open; the regular-file check below refuses it.
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -29,11 +29,6 @@ bool IndexFile::OpenRegularFile(const std::string& path, int flags, bool truncat
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     lastError = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  if (truncate && ::ftruncate(fd, 0) != 0) {
-    NoteError();
     ::close(fd);
     return false;
   }
@@ -78,6 +73,29 @@ bool IndexFile::Write(const void* buffer, std::size_t bytes) {
     done += static_cast<std::size_t>(put);
   }
   return true;
+}
+
+bool IndexFile::Reserve(std::int64_t bytes) {
+  if (descriptor < 0 || !writable) return false;
+#ifdef __linux__
+  const std::int64_t before = Size();
+  if (::fallocate(descriptor, 0, 0, static_cast<off_t>(bytes)) == 0) return true;
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  NoteError();
+  // A reservation refused part way may have grown the file; what it held before stays untouched.
+  if (before >= 0 && Size() != before) (void)::ftruncate(descriptor, static_cast<off_t>(before));
+  return false;
+#else
+  (void)bytes;
+  return true;
+#endif
+}
+
+bool IndexFile::Truncate(std::int64_t bytes) {
+  if (descriptor < 0 || !writable) return false;
+  if (::ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) return true;
+  NoteError();
+  return false;
 }
 
 bool IndexFile::SeekTo(std::int64_t offset) {

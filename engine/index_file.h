@@ -17,8 +17,9 @@ class IndexFile {
   // FIFO, a device) is refused without waiting.
   [[nodiscard]] bool OpenForReading(const std::string& path);
 
-  // Creates the file, or truncates an existing regular file to nothing, for binary writing. Never
-  // follows a symbolic link: a link at `path` (or anything but a regular file) is refused untouched.
+  // Creates the file, or opens an existing regular file with its contents as they are, for binary
+  // writing. Never follows a symbolic link: a link at `path` (or anything but a regular file) is
+  // refused untouched.
   [[nodiscard]] bool CreateForWriting(const std::string& path);
 
   bool IsOpen() const { return descriptor >= 0; }
@@ -32,6 +33,14 @@ class IndexFile {
 
   [[nodiscard]] bool Write(const void* buffer, std::size_t bytes);
 
+  // Makes sure the disk holds room for the first `bytes` bytes of the file, without changing what
+  // it holds; false (contents and size as they were) when it has not, as on a full disk. Where the
+  // file system cannot reserve room ahead, answers true and leaves it to the writes.
+  [[nodiscard]] bool Reserve(std::int64_t bytes);
+
+  // Cuts or extends the file to `bytes` bytes.
+  [[nodiscard]] bool Truncate(std::int64_t bytes);
+
   [[nodiscard]] bool SeekTo(std::int64_t offset);
 
   void Close();
@@ -40,9 +49,8 @@ class IndexFile {
   const std::string& LastError() const { return lastError; }
 
  private:
-  // Opens `path` with `flags` (never waiting on a FIFO) and keeps it only when it is a regular file,
-  // truncated to nothing when `truncate` is set.
-  bool OpenRegularFile(const std::string& path, int flags, bool truncate);
+  // Opens `path` with `flags` (never waiting on a FIFO) and keeps it only when it is a regular file.
+  bool OpenRegularFile(const std::string& path, int flags);
   void NoteError();
 
   int descriptor = -1;

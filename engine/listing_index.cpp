@@ -162,6 +162,7 @@ std::int16_t ListingIndex::Open(const std::string& path, std::istream* stream) {
     state = Stale;
     indexFile.Close();
   }
+  fileWasSound = sound;
   return state;
 }
 
@@ -227,7 +228,12 @@ void ListingIndex::BuildSlice(int largeSlices) {
       return;
     }
     listingLength = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
-    if (!indexFile.IsOpen() && fileName != nullptr) (void)indexFile.CreateForWriting(fileName.get());
+    // What the file holds goes at once, as it is no index of this listing; a sound index that a
+    // rebuild was asked for stays whole until Save has room to replace it.
+    if (!indexFile.IsOpen() && fileName != nullptr && indexFile.CreateForWriting(fileName.get()) &&
+        !fileWasSound) {
+      (void)indexFile.Truncate(0);
+    }
   }
   if (listing == nullptr) {
     state = Done;
@@ -294,7 +300,14 @@ void ListingIndex::ScanSlice(std::int32_t base, std::int32_t got) {
 }
 
 bool ListingIndex::Save() {
-  if (!indexFile.IsWritable() || !indexFile.SeekTo(0)) return false;
+  // Room for the whole file first: on a full disk nothing is written, and an index the file held
+  // stays whole.
+  const std::int64_t fileBytes = kHeaderBytes + 4 * static_cast<std::int64_t>(count);
+  if (!indexFile.IsWritable() || !indexFile.Reserve(fileBytes) || !indexFile.SeekTo(0)) return false;
+  return WriteContents() && indexFile.Truncate(fileBytes);
+}
+
+bool ListingIndex::WriteContents() {
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
   EncodeLittleEndian(listingLength, &bytes[0]);
   EncodeLittleEndian(count, &bytes[4]);
@@ -320,6 +333,7 @@ void ListingIndex::Close() {
   fileName.reset();
   indexFile.Close();
   building = false;
+  fileWasSound = false;
 }
 
 void ListingIndex::StartOver() {

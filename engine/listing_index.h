@@ -40,12 +40,14 @@ class ListingIndex final : public ListingArray<std::int32_t> {
 
   // Scans one slice of the listing from its current position and appends the entry starts found;
   // `largeSlices` non-zero reads 32,687 bytes and the rest of the line, 0 reads 80. The first slice
-  // creates the index file (never through a link) and measures the listing; when the file cannot be
-  // created the build goes on in memory. Sets Done at the end of the listing.
+  // creates the index file (never through a link), empties it unless it held a sound index, and
+  // measures the listing; when the file cannot be created the build goes on in memory. Sets Done at
+  // the end of the listing.
   void BuildSlice(int largeSlices);
 
   // Writes the listing length, the count and every offset to the index file created by the build;
-  // false when there is no such file or a write fails. The file stays open.
+  // false when there is no such file, the disk has no room for it or a write fails. The file stays
+  // open. A file that held a sound index (a rebuild after StartOver) keeps it when there is no room.
   [[nodiscard]] bool Save();
 
   // Closes the index file and releases its path; harmless when already closed.
@@ -71,10 +73,13 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // Where the block has room they are read into the slots after the last element, for Load.
   bool OffsetsAreSound(std::int32_t entries);
   void ScanSlice(std::int32_t base, std::int32_t got);
+  // Writes the header and the offsets from the file's start.
+  bool WriteContents();
 
   IndexFile indexFile;
   std::unique_ptr<char, GlobalBlockFree> fileName;
   bool building = false;  // the first slice of the current build has run
+  bool fileWasSound = false;  // Open found a sound index file at `fileName`
   // Offsets Open read and checked, held in the slots from `preloadedAt` on until Load takes them.
   std::int32_t preloaded = 0;
   std::int32_t preloadedAt = 0;

@@ -2,9 +2,14 @@
 // handling of files it cannot or must not write.
 #include "listing_index.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <limits>
@@ -12,10 +17,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine_test_support.h"
+#include "listing_stream.h"
 
 namespace {
 
@@ -549,6 +556,169 @@ TEST(ListingTooLargeTest, ListingOf2GiBIsNotIndexed) {
   EXPECT_EQ(index.GetCount(), 0);
   index.Close();
   EXPECT_FALSE(std::filesystem::exists(indexPath)) << "no index is written";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Index files on a medium that cannot take them: a full disk and a read-only one, each a small tmpfs
+// mounted for the test (skipped where this process may not mount).
+
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (::mount("fylex-test", dir.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") == 0) {
+      mounted = true;
+    } else {
+      reason = std::strerror(errno);
+    }
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk() {
+    if (mounted) ::umount2(dir.Path().c_str(), MNT_DETACH);
+  }
+
+  // Takes every free byte with a file of its own.
+  void Fill() {
+    const int fd = ::open(dir.File("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    static const std::string block(65536, 'f');
+    int lastError = 0;
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+      while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+      lastError = errno;
+    }
+    ::close(fd);
+    ASSERT_EQ(lastError, ENOSPC) << "the disk is full";
+  }
+
+  bool RemountReadOnly() {
+    return ::mount(nullptr, dir.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+  TempDir dir;
+  bool mounted = false;
+  std::string reason;
+};
+
+class IndexMediumTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.reason;
+    listingPath = disk.dir.File("files-bbs");
+    indexPath = ListingIndex::IndexPathFor(listingPath);
+    std::string text;
+    for (int n = 0; n < kEntries; ++n) {
+      offsets.push_back(static_cast<std::int32_t>(text.size()));
+      text += "F" + std::to_string(10000 + n) + ".ZIP  a program\r\n";
+    }
+    length = static_cast<std::int32_t>(text.size());
+    WriteBytes(listingPath, text);
+  }
+
+  std::int16_t OpenIndex(ListingIndex& index) {
+    listing = std::make_unique<ListingStream>(listingPath);
+    EXPECT_TRUE(listing->is_open());
+    return index.Open(indexPath, listing.get());
+  }
+
+  // Runs the whole build from the listing's start and answers whether Save succeeded.
+  bool BuildAndSave(ListingIndex& index) {
+    listing->clear();
+    listing->seekg(0);
+    BuildToEnd(index, 1);
+    EXPECT_EQ(Elements(index), offsets) << "the index in memory is complete";
+    return index.Save();
+  }
+
+  static constexpr int kEntries = 3000;  // an index file of 12,008 bytes: more than a few pages
+  SmallDisk disk;
+  std::string listingPath;
+  std::string indexPath;
+  Offsets offsets;
+  std::int32_t length = 0;
+  std::unique_ptr<ListingStream> listing;
+};
+
+// Regression: the first slice of a rebuild emptied a sound index file, which the full disk then
+// kept empty.
+TEST_F(IndexMediumTest, SoundIndexOutlivesARebuildThatTheFullDiskCannotTake) {
+  // Sound, but holding only the first entry (as a build whose array could not grow leaves it).
+  const std::string sound = LittleEndianWords({length, 1, 0});
+  WriteBytes(indexPath, sound);
+  disk.Fill();
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  index.StartOver();
+  EXPECT_FALSE(BuildAndSave(index));
+  EXPECT_NE(index.GetFileError().find("No space"), std::string::npos) << index.GetFileError();
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), sound) << "neither truncated nor partly overwritten";
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Done);
+}
+
+TEST_F(IndexMediumTest, RebuildThatFitsWhereTheOldIndexWasIsSavedOnAFullDisk) {
+  {
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Pending);
+    ASSERT_TRUE(BuildAndSave(index));
+  }
+  const std::string saved = ReadBytes(indexPath);
+  disk.Fill();
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Done);
+  index.StartOver();
+  EXPECT_TRUE(BuildAndSave(index)) << index.GetFileError();
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), saved);
+}
+
+TEST_F(IndexMediumTest, NewIndexThatTheFullDiskCannotTakeIsAskedForAgain) {
+  for (const bool stale : {false, true}) {
+    SCOPED_TRACE(stale ? "stale index file" : "no index file");
+    std::filesystem::remove(disk.dir.File("filler"));
+    std::filesystem::remove(indexPath);
+    if (stale) WriteBytes(indexPath, LittleEndianWords({length + 1, 1, 0}));
+    disk.Fill();
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), stale ? Stale : Pending);
+    EXPECT_FALSE(BuildAndSave(index));
+    EXPECT_NE(index.GetFileError().find("No space"), std::string::npos) << index.GetFileError();
+    index.Close();
+    ListingIndex again;
+    EXPECT_NE(OpenIndex(again), Done) << "the next open asks again";
+  }
+}
+
+TEST_F(IndexMediumTest, ReadOnlyMediumLeavesEveryIndexFileAsItIs) {
+  const std::string otherListing = disk.dir.File("other-bbs");
+  WriteBytes(otherListing, "A.ZIP\nB.ZIP\n");
+  const std::string stale = LittleEndianWords({length + 1, 1, 0});
+  WriteBytes(indexPath, stale);
+  const std::string good = LittleEndianWords({12, 2, 0, 6});
+  WriteBytes(ListingIndex::IndexPathFor(otherListing), good);
+  ASSERT_TRUE(disk.RemountReadOnly()) << std::strerror(errno);
+
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Stale);
+  EXPECT_FALSE(BuildAndSave(index));
+  EXPECT_FALSE(index.IsWritingFile());
+  EXPECT_NE(index.GetFileError().find("Read-only"), std::string::npos) << index.GetFileError();
+  index.Close();
+  EXPECT_EQ(ReadBytes(indexPath), stale) << "a file that cannot be replaced is not emptied either";
+
+  ListingStream other(otherListing);
+  ListingIndex sound;
+  ASSERT_EQ(sound.Open(ListingIndex::IndexPathFor(otherListing), &other), Done);
+  sound.Load();
+  EXPECT_EQ(Elements(sound), (Offsets{0, 6}));
+  sound.StartOver();
+  other.seekg(0);
+  BuildToEnd(sound, 0);
+  EXPECT_FALSE(sound.Save());
+  sound.Close();
+  EXPECT_EQ(ReadBytes(ListingIndex::IndexPathFor(otherListing)), good);
 }
 
 }  // namespace
