@@ -32,12 +32,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Until the viewer lands: index, search and show the sample listing with zvx.
+# Starts the viewer in samples/, so that File|Open shows the sample listings. Without a display it
+# says so and how to run it on a virtual screen.
+VIEWER = $(abspath $(BUILD_DIR))/ui/fylex
 run: build
-	cd samples && ../$(BUILD_DIR)/tools/zvx/zvx index --force sample-files.bbs
-	cd samples && ../$(BUILD_DIR)/tools/zvx/zvx check sample-files.bbs
-	cd samples && ../$(BUILD_DIR)/tools/zvx/zvx search sample-files.bbs modem
-	cd samples && ../$(BUILD_DIR)/tools/zvx/zvx show sample-files.bbs 0
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2; \
+	  echo "Run the viewer on a virtual X screen with:" >&2; \
+	  echo "  cd samples && xvfb-run -a -s '-screen 0 1280x1024x24' $(VIEWER)" >&2; \
+	  exit 1; \
+	fi
+	cd samples && $(VIEWER)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

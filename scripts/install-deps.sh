@@ -6,6 +6,10 @@ set -euo pipefail
 
 # clang and its runtime libraries build the fuzz targets (libFuzzer) beside the g++ build.
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev)
+# The viewer on Qt 6, and what runs it in a real X window from outside: a virtual screen, input,
+# window and accessibility inspection, screenshots and a fixed-pitch font.
+packages+=(qt6-base-dev xvfb xauth xdotool x11-utils imagemagick dbus-x11 at-spi2-core python3-pyatspi
+           fonts-dejavu-core)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ripgrep time)
 fi
