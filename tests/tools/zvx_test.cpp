@@ -1,7 +1,14 @@
 // End-to-end tests of zvx: the real binary run on listings written here and on the real listings,
 // checking its output, exit status and the index files it leaves behind.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdint>
@@ -967,6 +974,206 @@ TEST(ZvxUnwritableIndex, NamedPipeAtIndexPathDoesNotHang) {
   EXPECT_EQ(run.out, listing.FirstLine(3) + "\n") << Describe(run);
   EXPECT_TRUE(Exited(run, 0)) << Describe(run);
   EXPECT_TRUE(fs::is_fifo(dir / "list.zvx"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listings that are no regular files: refused at once with the reason, and no index file made.
+
+TEST(ZvxListingKind, NamedPipeDeviceOrSocketIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+  const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "socket.txt").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    std::string listing;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"pipe.txt", "named pipe, not a regular file"},
+      {"/dev/zero", "device, not a regular file"},
+      {"/dev/null", "device, not a regular file"},
+      {"socket.txt", "socket, not a regular file"},
+  };
+  RunOptions options{dir.Path()};
+  options.hangGuardSeconds = 10;
+  const auto before = Snapshot(dir.Path());
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"index", c.listing}, {"check", c.listing}, {"search", c.listing, "zip"}, {"show", c.listing, "0"}}) {
+      SCOPED_TRACE(words.front() + " " + c.listing);
+      const RunResult run = RunZvx(words, options);
+      EXPECT_FALSE(run.killedAsHung) << "zvx waited on " << c.listing;
+      EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(Contains(run.err, "cannot open " + c.listing + ": it is a " + c.reason)) << run.err;
+    }
+  }
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "no index file for what is no listing";
+  ::close(server);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index files on a medium that cannot take them: a small tmpfs, full or read-only (the tests skip
+// where this process may not mount one).
+
+class ZvxSmallDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::mount("fylex-zvx-test", dir.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    mounted = true;
+    for (int n = 0; n < 3000; ++n) listing += "F" + std::to_string(10000 + n) + ".ZIP  program " + std::to_string(n) + "\r\n";
+    WriteBytes(dir / "list.txt", listing);
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(dir.Path().c_str(), MNT_DETACH);
+  }
+
+  // Takes every free byte of the disk with a file of its own.
+  void Fill() {
+    const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(65536, 'f');
+    int lastError = 0;
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+      while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+      lastError = errno;
+    }
+    ::close(fd);
+    ASSERT_EQ(lastError, ENOSPC);
+  }
+
+  std::int32_t Length() const { return static_cast<std::int32_t>(listing.size()); }
+
+  ScratchDir dir;
+  bool mounted = false;
+  std::string listing;
+};
+
+TEST_F(ZvxSmallDisk, ForcedIndexOnAFullDiskKeepsTheSoundIndexFile) {
+  const std::string sound = IndexFileBytes(Length(), {0});  // sound, holding only the first entry
+  WriteBytes(dir / "list.zvx", sound);
+  Fill();
+  RunResult run = RunZvx({"index", "--force", "list.txt"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_EQ(run.out, "list.txt: 3000 entries\n");
+  EXPECT_TRUE(Contains(run.err, "could not write index file " + (dir / "list.zvx").string() +
+                                    ": No space left on device"))
+      << run.err;
+  EXPECT_EQ(ReadBytes(dir / "list.zvx"), sound);
+  run = RunZvx({"check", "list.txt"}, {dir.Path()});
+  EXPECT_EQ(run.out, "Done\n") << Describe(run);
+}
+
+TEST_F(ZvxSmallDisk, SearchOnAFullDiskAnswersFromTheIndexInMemoryAndAsksAgainNextTime) {
+  Fill();
+  RunResult run = RunZvx({"search", "--count", "list.txt", "program 2999"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, "1\n");
+  EXPECT_TRUE(Contains(run.err, "has no index yet")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "No space left on device")) << run.err;
+  run = RunZvx({"check", "list.txt"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 1)) << Describe(run);
+  EXPECT_NE(run.out, "Done\n");
+}
+
+TEST_F(ZvxSmallDisk, ReadOnlyMediumLeavesTheStaleIndexFileAsItIs) {
+  const std::string stale = IndexFileBytes(Length() + 1, {0});
+  WriteBytes(dir / "list.zvx", stale);
+  ASSERT_EQ(::mount(nullptr, dir.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  RunResult run = RunZvx({"index", "list.txt"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_TRUE(Contains(run.err, "could not create index file " + (dir / "list.zvx").string() +
+                                    ": Read-only file system"))
+      << run.err;
+  run = RunZvx({"show", "list.txt", "2999"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, "F12999.ZIP  program 2999\r\n");
+  EXPECT_EQ(ReadBytes(dir / "list.zvx"), stale);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listings far larger or stranger than usual.
+
+TEST(ZvxLargeListings, OneLineOf50Megabytes) {
+  ScratchDir dir;
+  constexpr std::size_t kLength = 50u << 20;
+  std::string line(kLength, 'a');
+  line.replace(0, 11, "README.TXT ");
+  line.replace(kLength - 100, 6, "NEEDLE");
+  WriteBytes(dir / "line.txt", line);
+  RunResult run = RunZvx({"index", "line.txt"}, {dir.Path()});
+  EXPECT_EQ(run.out, "line.txt: 1 entries\n") << Describe(run);
+  for (const bool small : {false, true}) {
+    SCOPED_TRACE(small ? "small slices" : "large slices");
+    std::vector<std::string> words = {"search", "--offsets", "line.txt", "needle"};
+    if (small) words.insert(words.begin() + 1, "--small-slices");
+    run = RunZvx(words, {dir.Path()});
+    EXPECT_EQ(run.out, "0\t0\t" + std::to_string(kLength) + "\t" + std::to_string(kLength - 100) + "\t6\n")
+        << Describe(run);
+  }
+  run = RunZvx({"show", "line.txt", "0"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_TRUE(run.out == line) << "the entry is printed whole, " << run.out.size() << " bytes";
+}
+
+TEST(ZvxLargeListings, TenMillionOneLineEntries) {
+  ScratchDir dir;
+  constexpr int kEntries = 10'000'000;
+  std::string listing;
+  listing.reserve(4 * static_cast<std::size_t>(kEntries));
+  for (int n = 0; n < kEntries; ++n) listing += "A.B\n";
+  listing.replace(4 * static_cast<std::size_t>(kEntries / 2), 3, "Q.Z");
+  WriteBytes(dir / "many.txt", listing);
+  listing.clear();
+  RunResult run = RunZvx({"index", "many.txt"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.out, "many.txt: 10000000 entries\n");
+  EXPECT_EQ(fs::file_size(dir / "many.zvx"), 8u + 4u * kEntries);
+  run = RunZvx({"search", "--offsets", "many.txt", "q.z"}, {dir.Path()});
+  EXPECT_EQ(run.out, "5000000\t20000000\t20000003\t20000000\t3\n") << Describe(run);
+  run = RunZvx({"show", "many.txt", "9999999"}, {dir.Path()});
+  EXPECT_EQ(run.out, "A.B\n") << Describe(run);
+}
+
+TEST(ZvxLargeListings, BinaryGarbage) {
+  ScratchDir dir;
+  std::string garbage(1 << 20, '\0');
+  std::uint32_t state = 2463534242u;
+  for (char& byte : garbage) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state % 7 == 0 ? '.' : state % 11 == 0 ? '\n' : state >> 24);
+  }
+  WriteBytes(dir / "garbage.bin", garbage);
+  RunResult run = RunZvx({"index", "garbage.bin"}, {dir.Path()});
+  ASSERT_TRUE(Exited(run, 0)) << Describe(run);
+  IndexContent content;
+  ASSERT_TRUE(DecodeIndexFile(ReadBytes(dir / "garbage.zvx"), content));
+  EXPECT_EQ(content.offsets, ModelEntryStarts(garbage, kLargeSlice));
+  run = RunZvx({"search", "--offsets", "garbage.bin", ".\n"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  // Every hit is a match; the entry numbers ascend.
+  std::istringstream lines(run.out);
+  std::int64_t entry = 0, start = 0, end = 0, match = 0, length = 0, previous = -1;
+  while (lines >> entry >> start >> end >> match >> length) {
+    ASSERT_GT(entry, previous);
+    previous = entry;
+    ASSERT_EQ(garbage.substr(static_cast<std::size_t>(match), 2), ".\n");
+    ASSERT_EQ(start, content.offsets[static_cast<std::size_t>(entry)]);
+  }
+  EXPECT_GT(previous, 0);
+  run = RunZvx({"show", "garbage.bin", std::to_string(content.offsets.size() - 1)}, {dir.Path()});
+  EXPECT_EQ(run.out, garbage.substr(static_cast<std::size_t>(content.offsets.back()))) << "the last entry, raw";
 }
 
 // ---------------------------------------------------------------------------------------------
