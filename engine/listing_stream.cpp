@@ -120,13 +120,9 @@ ListingFileBuffer::pos_type ListingFileBuffer::seekoff(off_type offset, std::ios
   }
   const std::int64_t target = origin + offset;
   if (target < 0) return failed;
-  // A position within the buffered bytes keeps them.
-  const std::int64_t buffered = egptr() - eback();
-  if (target >= windowStart && target <= windowStart + buffered) {
-    setg(eback(), eback() + (target - windowStart), egptr());
-  } else {
-    MoveTo(target);
-  }
+  // Positioning drops the buffered bytes, so that each positioned read sees the file as it is now
+  // (another program may have cut or rewritten it since they were read).
+  MoveTo(target);
   return pos_type(target);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// A read-only stream buffer over a file. Positioning only records the new position (no system call);
-// the next read fetches from there. Reads at least as large as its buffer go straight into the
+// A read-only stream buffer over a file. Positioning only records the new position (no system call)
+// and drops what was buffered; the next read fetches from the file as it is then. Reads at least as large as its buffer go straight into the
 // caller's memory; smaller ones (lines) are served from a buffer of kBufferBytes. Owns the file
 // descriptor; not copyable.
 class ListingFileBuffer : public std::streambuf {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,3 +214,28 @@ TEST(ListingStreamSearchTest, SearchOverTheStreamAfterABuild) {
 }
 
 }  // namespace
+
+TEST(ListingStreamChangeTest, APositionedReadSeesTheFileAsItIsNowNotAsItWasBuffered) {
+  // A window that read a line, then the listing was cut by another program: reading the same place
+  // again must meet the end of the file, not the bytes buffered before.
+  const std::string folder = ::testing::TempDir() + "fylexstreamcut";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/listing";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "FIRST.ZIP  one\r\nSECOND.ZIP two\r\n";
+  }
+  ListingStream stream;
+  ASSERT_TRUE(stream.open(path));
+  char line[80];
+  stream.seekg(16);
+  stream.getline(line, sizeof line);
+  EXPECT_STREQ(line, "SECOND.ZIP two\r");
+  ASSERT_EQ(::truncate(path.c_str(), 16), 0);
+  stream.clear();
+  stream.seekg(16);
+  stream.getline(line, sizeof line);
+  EXPECT_EQ(stream.gcount(), 0);
+  EXPECT_TRUE(stream.eof());
+  std::filesystem::remove_all(folder);
+}
