@@ -1,0 +1,908 @@
+#!/usr/bin/python3
+"""End-to-end session of the real viewer in a real X window.
+
+Starts its own Xvfb, session bus and accessibility bus, runs the viewer binary in a fresh folder that
+holds a copy of a real listing, and drives it from outside as a person would: keys through xdotool,
+what is on the screen read through the accessibility tree (tests/e2e/atspi_tree.py) and the window
+titles, the index file checked on disk against the zvx tool. Screenshots of every step are kept in
+the artefacts folder.
+
+Usage: viewer_session.py --viewer FYLEX --zvx ZVX --listings DIR --samples DIR --artifacts DIR
+
+Exit status 0 when every step passed, 1 when one failed (the step is named on stderr).
+"""
+import argparse
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ATSPI_TREE = os.path.join(HERE, "atspi_tree.py")
+SYSTEM_PYTHON = "/usr/bin/python3"
+SCREEN = "1280x1024x24"
+APPLICATION = "Fylex"
+WAIT_SECONDS = 20.0
+POLL_SECONDS = 0.1
+# A real listing whose entries have distinct names and whose text holds common words; any other
+# listing of the folder serves when this one is not there.
+PREFERRED_LISTINGS = ["computer-country-ra-allfiles.lst", "textfiles-liberty-bell.txt",
+                      "walnut-cpm-arc-lbr-files.bbs"]
+SEARCH_WORDS = ["modem", "game", "utility", "disk", "music", "file", "the"]
+SAMPLE_LISTING = "sample-files.bbs"
+# An idle modal dialog must leave the processor alone: well under a tenth of one core.
+IDLE_CPU_LIMIT = 0.10
+IDLE_SAMPLE_SECONDS = 2.0
+NEEDED_TOOLS = {
+    "Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick", "dbus-launch": "dbus-x11",
+    "dbus-send": "dbus-bin", "/usr/libexec/at-spi-bus-launcher": "at-spi2-core",
+}
+
+
+class StepFailed(Exception):
+    pass
+
+
+def fail(message):
+    raise StepFailed(message)
+
+
+def wait_for(what, probe, timeout=WAIT_SECONDS):
+    """Calls probe() until it answers something true and answers that; fails naming `what`."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            fail(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(POLL_SECONDS)
+
+
+# --- processes -----------------------------------------------------------------------------------
+
+def children_of():
+    """Maps each process id to the ids of its children, from /proc."""
+    tree = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        tree.setdefault(int(fields[1]), []).append(int(entry))
+    return tree
+
+
+def with_descendants(pid):
+    tree = children_of()
+    found, pending = [], [pid]
+    while pending:
+        current = pending.pop()
+        found.append(current)
+        pending.extend(tree.get(current, []))
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def end_processes(pids):
+    """SIGTERM, then SIGKILL after a grace period, to exactly these processes."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in pids:
+            if alive(pid):
+                try:
+                    os.kill(pid, sig)
+                except OSError:
+                    pass
+        deadline = time.monotonic() + 3.0
+        while time.monotonic() < deadline and any(alive(pid) for pid in pids):
+            time.sleep(0.05)
+        if not any(alive(pid) for pid in pids):
+            return
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+# --- the index file ------------------------------------------------------------------------------
+
+def read_index(path):
+    """(listing length, count, offsets) of an index file; fails when its size does not add up."""
+    with open(path, "rb") as index:
+        data = index.read()
+    if len(data) < 8:
+        fail(f"{path} holds {len(data)} bytes, fewer than its 8-byte header")
+    length, count = struct.unpack("<ii", data[:8])
+    if len(data) != 8 + 4 * count:
+        fail(f"{path} holds {len(data)} bytes; a count of {count} needs 8 + 4 * {count} = "
+             f"{8 + 4 * count}")
+    return length, count, list(struct.unpack(f"<{count}i", data[8:]))
+
+
+def entry_name(listing_bytes, offset):
+    """The detail window's name for the entry at `offset`: up to 12 bytes, stopping before a blank."""
+    name = listing_bytes[offset:offset + 12].split(b" ", 1)[0]
+    return name.decode("cp437")
+
+
+class Reference:
+    """What the engine says about a listing, from zvx run on a private copy of it."""
+
+    def __init__(self, zvx, listing, scratch):
+        os.makedirs(scratch, exist_ok=True)
+        self.zvx = zvx
+        self.copy = os.path.join(scratch, os.path.basename(listing))
+        shutil.copyfile(listing, self.copy)
+        with open(self.copy, "rb") as text:
+            self.text = text.read()
+        stem = os.path.join(scratch, os.path.basename(listing).split(".", 1)[0])
+        self.index_path = stem + ".zvx"
+        self.run("index", "--force", self.copy)
+        with open(self.index_path, "rb") as built:
+            self.large_index = built.read()
+        self.run("index", "--force", "--small-slices", self.copy)
+        with open(self.index_path, "rb") as built:
+            self.small_index = built.read()
+        self.run("index", "--force", self.copy)
+        _, self.count, self.offsets = read_index(self.index_path)
+
+    def run(self, *arguments, allowed=(0,)):
+        done = subprocess.run([self.zvx, *arguments], capture_output=True, timeout=60)
+        if done.returncode not in allowed:
+            fail(f"zvx {' '.join(arguments)} answered {done.returncode}: "
+                 f"{done.stderr.decode(errors='replace').strip()}")
+        return done.stdout.decode("cp437")
+
+    def hits(self, word):
+        """The entry numbers of the hits of `word`, in order."""
+        lines = self.run("search", "--offsets", self.copy, word, allowed=(0, 1)).splitlines()
+        return [int(line.split("\t")[0]) for line in lines if line]
+
+    def name(self, entry):
+        return entry_name(self.text, self.offsets[entry])
+
+
+def unique_colours(png, x, y, width, height):
+    """The number of distinct colours in that rectangle of a screenshot."""
+    done = subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                           "-unique-colors", "-format", "%w", "info:"],
+                          capture_output=True, text=True, timeout=30)
+    if done.returncode != 0 or not done.stdout.strip().isdigit():
+        fail(f"ImageMagick could not read {png}: {done.stderr.strip()}")
+    return int(done.stdout.strip())
+
+
+# --- the accessibility tree ----------------------------------------------------------------------
+
+def walk(node):
+    if node is None:
+        return
+    yield node
+    for child in node["children"]:
+        yield from walk(child)
+
+
+def showing(node):
+    return "showing" in node["states"]
+
+
+def enabled(node):
+    return "enabled" in node["states"]
+
+
+class Screen:
+    """The X display, the two buses and the viewer, and the ways to look at them and type into them."""
+
+    def __init__(self, artifacts):
+        self.artifacts = artifacts
+        self.env = None
+        self.started = []  # process ids to end, with their descendants
+        self.viewer = None
+        self.viewer_log = None
+        self.frame_window = None
+        self.shots = []
+
+    # --- start and stop ---
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                                 "-nolisten", "tcp", "-noreset"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                stderr=open(os.path.join(self.artifacts, "xvfb.log"), "w"),
+                                start_new_session=True)
+        os.close(write_end)
+        self.started.append(xvfb.pid)
+        number = b""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or xvfb.poll() is not None:
+                fail("Xvfb did not start (see xvfb.log in the artefacts)")
+            ready, _, _ = select.select([read_end], [], [], remaining)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    fail("Xvfb closed its display pipe without naming a display")
+                number += chunk
+        os.close(read_end)
+        display = ":" + number.decode().strip()
+        runtime = tempfile.mkdtemp(prefix="fylex-e2e-runtime-")
+        os.chmod(runtime, 0o700)
+        self.env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                     "NO_AT_BRIDGE", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        self.env.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb",
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        self.runtime = runtime
+        print(f"display {display} (Xvfb {xvfb.pid})")
+
+    def start_buses(self):
+        launched = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True,
+                                  text=True, timeout=30)
+        address = re.search(r"DBUS_SESSION_BUS_ADDRESS='([^']*)'", launched.stdout)
+        pid = re.search(r"DBUS_SESSION_BUS_PID=(\d+)", launched.stdout)
+        if launched.returncode != 0 or address is None or pid is None:
+            fail(f"dbus-launch did not start a session bus: {launched.stderr.strip()}")
+        self.started.append(int(pid.group(1)))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.group(1)
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=open(os.path.join(self.artifacts, "atspi.log"), "w"),
+                                    start_new_session=True)
+        self.started.append(launcher.pid)
+
+        def accessibility_bus():
+            asked = subprocess.run(["dbus-send", "--session", "--print-reply",
+                                    "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                    "org.a11y.Bus.GetAddress"],
+                                   env=self.env, capture_output=True, text=True, timeout=10)
+            return asked.returncode == 0 and "string" in asked.stdout
+
+        wait_for("the accessibility bus (at-spi-bus-launcher)", accessibility_bus)
+
+    def start_viewer(self, binary, folder):
+        self.viewer_log = open(os.path.join(self.artifacts, "viewer.log"), "w")
+        self.viewer = subprocess.Popen([binary], cwd=folder, env=self.env, stdout=self.viewer_log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        self.started.append(self.viewer.pid)
+
+    def stop(self):
+        # The viewer first, then the buses, the display last; each with whatever it started.
+        for pid in reversed(self.started):
+            end_processes(with_descendants(pid))
+        if self.viewer_log is not None:
+            self.viewer_log.close()
+        shutil.rmtree(getattr(self, "runtime", ""), ignore_errors=True)
+
+    # --- X windows ---
+
+    def x(self, *arguments, check=True, timeout=15):
+        done = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+        if check and done.returncode != 0:
+            fail(f"xdotool {' '.join(arguments)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def top_level_windows(self):
+        """(id, name) of every mapped top-level window."""
+        found = self.x("search", "--onlyvisible", "--name", ".", check=False).split()
+        windows = []
+        for window in found:
+            name = self.x("getwindowname", window, check=False).rstrip("\n")
+            windows.append((window, name))
+        return windows
+
+    def window_named(self, name):
+        for window, title in self.top_level_windows():
+            if title == name and window != self.frame_window:
+                return window
+        return None
+
+    def wait_window(self, name):
+        return wait_for(f'a top-level window named "{name}"', lambda: self.window_named(name))
+
+    def wait_window_gone(self, name):
+        wait_for(f'the window "{name}" to close', lambda: self.window_named(name) is None)
+
+    def focus(self, window):
+        self.x("windowfocus", "--sync", window)
+
+    def keys(self, *names, window=None):
+        self.focus(window or self.frame_window)
+        self.x("key", "--delay", "40", *names)
+
+    def type(self, text, window):
+        self.focus(window)
+        self.x("type", "--delay", "20", text)
+
+    def screenshot(self, name):
+        path = os.path.join(self.artifacts, f"{len(self.shots) + 1:02d}-{name}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True,
+                       timeout=30, check=False)
+        if os.path.exists(path):
+            self.shots.append(path)
+        return path
+
+    # --- the accessibility tree ---
+
+    def tree(self):
+        done = subprocess.run([SYSTEM_PYTHON, ATSPI_TREE, APPLICATION], env=self.env,
+                              capture_output=True, text=True, timeout=30)
+        if done.returncode != 0:
+            fail(f"atspi_tree.py failed: {done.stderr.strip()}")
+        return json.loads(done.stdout)
+
+    def frame_node(self, tree=None):
+        tree = tree if tree is not None else self.tree()
+        for node in (tree or {"children": []})["children"]:
+            if node["role"] == "frame" and node["name"] == APPLICATION:
+                return node
+        return None
+
+    def client_node(self, tree=None):
+        frame = self.frame_node(tree)
+        for node in (frame or {"children": []})["children"]:
+            if node["role"] == "layered pane":
+                return node
+        return None
+
+    def children(self, tree=None):
+        """The MDI children (caption, states, extents) in the window tree's order."""
+        client = self.client_node(tree)
+        return [node for node in (client or {"children": []})["children"] if node["role"] == "frame"]
+
+    def child_titles(self, tree=None):
+        return [node["name"] for node in self.children(tree)]
+
+    def focused_child(self, tree=None):
+        for node in self.children(tree):
+            if "focused" in node["states"]:
+                return node["name"]
+        return None
+
+    def dialog_node(self, name, tree=None):
+        """The showing top-level dialog or message box of that caption."""
+        tree = tree if tree is not None else self.tree()
+        for node in (tree or {"children": []})["children"]:
+            if node["role"] in ("dialog", "alert") and node["name"] == name and showing(node):
+                return node
+        return None
+
+    def wait_child(self, title):
+        return wait_for(f'an MDI child window titled "{title}"',
+                        lambda: title in self.child_titles())
+
+    def wait_focused_child(self, title):
+        self.focus(self.frame_window)
+        return wait_for(f'the MDI child "{title}" to be the active one',
+                        lambda: self.focused_child() == title)
+
+    def menu_states(self, menu, key):
+        """Opens `menu` with Alt+key, answers {item: enabled} while it shows, and closes it again."""
+        self.keys(f"alt+{key}")
+
+        def popup_items():
+            frame = self.frame_node()
+            for node in walk(frame):
+                if node["role"] == "menu item" and node["name"] == menu:
+                    for popup in node["children"]:
+                        if popup["role"] == "popup menu" and showing(popup):
+                            return {item["name"]: enabled(item) for item in popup["children"]
+                                    if item["role"] == "menu item" and showing(item)}
+            return None
+
+        items = wait_for(f'the "{menu}" menu to open', popup_items)
+        self.close_menus(menu)
+        return items
+
+    def close_menus(self, menu):
+        """Escape out of the popup and then out of the menu bar's keyboard mode."""
+
+        def menu_item():
+            for node in walk(self.frame_node()):
+                if node["role"] == "menu item" and node["name"] == menu:
+                    return node
+            fail(f'the menu bar has no "{menu}" menu')
+
+        for _ in range(3):
+            self.x("key", "Escape")
+            time.sleep(0.15)
+            item = menu_item()
+            popup_open = any(showing(p) for p in item["children"] if p["role"] == "popup menu")
+            if not popup_open and "focused" not in item["states"]:
+                return
+        fail(f'the "{menu}" menu did not close on Escape')
+
+    def command(self, menu_key, item_key):
+        """Chooses a menu item through its mnemonics, as a person does with the keyboard."""
+        self.keys(f"alt+{menu_key}")
+        time.sleep(0.2)
+        self.x("key", item_key)
+
+
+# --- the session ---------------------------------------------------------------------------------
+
+class Session:
+    def __init__(self, options):
+        self.options = options
+        self.screen = Screen(options.artifacts)
+        self.step_name = "start"
+        self.folder = None
+        self.passed = []
+
+    def step(self, name):
+        self.step_name = name
+        print(f"-- {name}", flush=True)
+
+    def check(self, condition, message):
+        if not condition:
+            fail(message)
+
+    def expect_menu(self, menu, key, expected, situation):
+        items = self.screen.menu_states(menu, key)
+        for item, wanted in expected.items():
+            if item not in items:
+                fail(f'{situation}: the "{menu}" menu has no item "{item}" (it has {sorted(items)})')
+            if items[item] != wanted:
+                fail(f'{situation}: "{menu}|{item}" is {"enabled" if items[item] else "grayed"}, '
+                     f'expected {"enabled" if wanted else "grayed"}')
+
+    def expect_commands(self, find, goto, detail, situation):
+        self.expect_menu("Search", "s", {"Find...": find, "Goto": goto}, situation)
+        self.expect_menu("Window", "w", {"Detail": detail, "Cascade": True, "Tile": True,
+                                         "Arrange icons": True, "Close All": True}, situation)
+
+    def make_folder(self):
+        for _ in range(20):
+            folder = tempfile.mkdtemp(prefix="fylex-e2e-", dir="/tmp")
+            if "." not in folder:
+                return folder
+            shutil.rmtree(folder)
+        fail("could not make a temporary folder without a '.' in its path")
+
+    def choose_listing(self, scratch):
+        """The real listing to open, the word to find in it and the engine's view of both."""
+        folder = self.options.listings
+        if not folder or not os.path.isdir(folder):
+            return None
+        names = sorted(os.listdir(folder))
+        ordered = [n for n in PREFERRED_LISTINGS if n in names] + \
+                  [n for n in names if n not in PREFERRED_LISTINGS]
+        for name in ordered:
+            path = os.path.join(folder, name)
+            if (not os.path.isfile(path) or name.endswith((".zvx", ".md")) or "." not in name
+                    or name.startswith(".")):
+                continue
+            reference = Reference(self.options.zvx, path, os.path.join(scratch, "reference"))
+            if reference.count < 3 or not reference.name(1):
+                continue
+            for word in SEARCH_WORDS:
+                hits = reference.hits(word)
+                if (hits and hits[0] != 1 and reference.name(hits[0])
+                        and reference.name(hits[0]) != reference.name(1)):
+                    return path, word, reference, hits
+        return None
+
+    def open_listing(self, typed):
+        """File|Open: `typed` entered into the file dialog and confirmed."""
+        self.screen.command("f", "o")
+        dialog = self.screen.wait_window("Open")
+        self.screen.type(typed, dialog)
+        return dialog
+
+    def run(self):
+        options = self.options
+        screen = self.screen
+        missing = [f"{tool} (package {package})" for tool, package in NEEDED_TOOLS.items()
+                   if shutil.which(tool) is None and not os.access(tool, os.X_OK)]
+        if missing:
+            fail("missing: " + ", ".join(missing) + "; run scripts/install-deps.sh")
+        if not os.access(options.viewer, os.X_OK):
+            fail(f"no viewer binary at {options.viewer}")
+
+        self.folder = self.make_folder()
+        scratch = tempfile.mkdtemp(prefix="fylex-e2e-reference-", dir="/tmp")
+        try:
+            self.session(scratch)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+    def session(self, scratch):
+        options = self.options
+        screen = self.screen
+
+        self.step("choose the listing and the word")
+        chosen = self.choose_listing(scratch)
+        if chosen is None:
+            print(f"SKIPPED the real listing: no usable listing in FYLEX_LISTINGS_DIR "
+                  f"'{options.listings}'; the session runs on {SAMPLE_LISTING} of samples/",
+                  flush=True)
+            source = os.path.join(options.samples, SAMPLE_LISTING)
+            if not os.path.isfile(source):
+                fail(f"no {SAMPLE_LISTING} in {options.samples} either")
+            reference = Reference(options.zvx, source, os.path.join(scratch, "reference"))
+            word = next((w for w in SEARCH_WORDS if reference.hits(w)), None)
+            if word is None:
+                fail(f"none of {SEARCH_WORDS} is in {source}")
+            hits = reference.hits(word)
+        else:
+            source, word, reference, hits = chosen
+        name = os.path.basename(source)
+        listing = os.path.join(self.folder, name)
+        shutil.copyfile(source, listing)
+        os.chmod(listing, 0o644)
+        index_path = os.path.join(self.folder, name.split(".", 1)[0] + ".zvx")
+        print(f"listing {source}: {reference.count} entries; \"{word}\" in {len(hits)} of them; "
+              f"working folder {self.folder}")
+
+        self.step("start Xvfb, the session bus and the accessibility bus")
+        screen.start_display()
+        screen.start_buses()
+
+        self.step("start the viewer")
+        screen.start_viewer(os.path.realpath(options.viewer), self.folder)
+        frames = wait_for("the frame window \"Fylex\"",
+                          lambda: [w for w, t in screen.top_level_windows() if t == APPLICATION])
+        self.check(len(frames) == 1, f"{len(frames)} top-level windows named Fylex at start-up")
+        screen.frame_window = frames[0]
+        wait_for("the viewer on the accessibility bus", lambda: screen.frame_node() is not None)
+        self.check(screen.child_titles() == [], f"children at start-up: {screen.child_titles()}")
+        screen.screenshot("started")
+
+        self.step("menu states with no window")
+        self.expect_menu("File", "f", {"Open...": True, "Exit": True}, "with no window")
+        self.expect_commands(find=False, goto=False, detail=False, situation="with no window")
+        self.expect_menu("Help", "h", {"Read me...": True, "About...": True}, "with no window")
+
+        self.step("File|Open through the file dialog")
+        self.open_listing(name)
+        screen.screenshot("file-dialog")
+        screen.x("key", "Return")
+
+        self.step("the reindex question")
+        question = screen.wait_window("Reindex File")
+        box = wait_for("the question's text on the accessibility bus",
+                       lambda: screen.dialog_node("Reindex File"))
+        texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
+        buttons = [n["name"] for n in walk(box) if n["role"] == "push button" and showing(n)]
+        self.check(box["role"] == "alert", f"the question is a {box['role']}, not a message box")
+        self.check(texts == ["File is not indexed.  OK to proceed?"], f"the question reads {texts}")
+        self.check(buttons == ["OK", "Cancel"], f"the question's buttons are {buttons}")
+        self.check(not os.path.exists(index_path), f"{index_path} exists before the answer")
+        screen.screenshot("reindex-question")
+        screen.keys("Return", window=question)
+
+        self.step("the reindex run finishes with OK")
+
+        def finished_progress():
+            node = screen.dialog_node("Reindex File")
+            if node is None or node["role"] != "dialog":
+                return None
+            ok = [n for n in walk(node) if n["role"] == "push button" and n["name"] == "OK"
+                  and showing(n)]
+            return node if ok else None
+
+        progress = wait_for("the progress dialog's OK button", finished_progress, timeout=60)
+        labels = [n["name"] for n in walk(progress) if n["role"] == "label" and showing(n)]
+        self.check(labels == [str(reference.count), "100%", "", "# of files", "% of file", ""],
+                   f"the finished progress dialog shows {labels}, expected "
+                   f"{[str(reference.count), '100%', '', '# of files', '% of file', '']}")
+        cancels = [n for n in walk(progress) if n["role"] == "push button"
+                   and n["name"] == "Cancel" and showing(n)]
+        self.check(not cancels, "the finished progress dialog still shows its Cancel button")
+        screen.screenshot("reindex-finished")
+
+        self.step("the index file on disk")
+        self.check(os.path.isfile(index_path), f"no index file {index_path} beside the listing")
+        length, count, _ = read_index(index_path)
+        self.check(length == os.path.getsize(listing),
+                   f"{index_path} records a listing of {length} bytes; it has "
+                   f"{os.path.getsize(listing)}")
+        self.check(count == reference.count,
+                   f"{index_path} holds {count} entries; zvx finds {reference.count}")
+        with open(index_path, "rb") as written:
+            written_bytes = written.read()
+        self.check(written_bytes in (reference.large_index, reference.small_index),
+                   f"{index_path} differs from the index zvx builds with either slice size")
+        checked = subprocess.run([options.zvx, "check", listing], capture_output=True, text=True,
+                                 timeout=30)
+        self.check(checked.returncode == 0 and checked.stdout.strip() == "Done",
+                   f"zvx check {listing} answered {checked.returncode}: {checked.stdout.strip()}")
+
+        self.step("OK shows the entry list window")
+        screen.keys("Return", window=screen.wait_window("Reindex File"))
+        screen.wait_window_gone("Reindex File")
+        screen.wait_child(listing)
+        screen.wait_focused_child(listing)
+        self.check(screen.child_titles() == [listing], f"children: {screen.child_titles()}")
+        screen.screenshot("entry-list")
+        self.expect_commands(find=True, goto=False, detail=True, situation="with the list active")
+
+        self.step("Down and Enter open the second entry's detail window")
+        second = "File Detail - " + reference.name(1)
+        screen.keys("Down", "Return")
+        screen.wait_child(second)
+        screen.wait_focused_child(second)
+        screen.screenshot("entry-detail")
+        self.expect_commands(find=True, goto=True, detail=False,
+                             situation="with a detail window active")
+
+        self.step(f'Search|Find for "{word}"')
+        screen.command("s", "f")
+        ask = screen.wait_window("Search")
+        box = wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
+        prompts = [n["name"] for n in walk(box) if n["role"] == "label" and showing(n)]
+        self.check(prompts == ["Enter text to search for."], f"the input box's prompt is {prompts}")
+        screen.type(word, ask)
+        screen.screenshot("find-input")
+        screen.x("key", "Return")
+
+        self.step("the search run finishes with OK")
+        caption = f'Search for "{word}"'
+        screen.wait_window(caption)
+
+        def finished_search():
+            node = screen.dialog_node(caption)
+            ok = [n for n in walk(node) if n["role"] == "push button" and n["name"] == "OK"
+                  and showing(n)]
+            return node if ok else None
+
+        progress = wait_for(f"the OK button of '{caption}'", finished_search, timeout=60)
+        labels = [n["name"] for n in walk(progress) if n["role"] == "label" and showing(n)]
+        wanted = [str(reference.count), "100%", str(len(hits)), "# of files", "% of file",
+                  "# of hits"]
+        self.check(labels == wanted, f"the finished search dialog shows {labels}, expected {wanted}")
+        screen.screenshot("search-finished")
+        screen.keys("Return", window=screen.wait_window(caption))
+        screen.wait_window_gone(caption)
+
+        self.step("the results window")
+        results = f"Search Results - {word}"
+        screen.wait_child(results)
+        screen.wait_focused_child(results)
+        screen.screenshot("search-results")
+        self.expect_commands(find=True, goto=True, detail=True,
+                             situation="with a results window active")
+
+        self.step("Enter on the first hit opens its detail window")
+        hit_detail = "File Detail - " + reference.name(hits[0])
+        screen.keys("Return")
+        screen.wait_child(hit_detail)
+        screen.wait_focused_child(hit_detail)
+        screen.screenshot("hit-detail")
+        before_goto = screen.child_titles()
+        self.check(before_goto == [listing, second, results, hit_detail],
+                   f"children before Goto: {before_goto}")
+
+        self.step("Search|Goto brings the list forward on the hit's entry")
+        screen.command("s", "g")
+        screen.wait_focused_child(listing)
+        self.expect_commands(find=True, goto=False, detail=True,
+                             situation="with the list active after Goto")
+        screen.screenshot("goto-list")
+        # Enter on the list's selection: the hit's detail window, already open, comes forward.
+        screen.keys("Return")
+        screen.wait_focused_child(hit_detail)
+        self.check(screen.child_titles() == before_goto,
+                   f"Enter after Goto changed the children to {screen.child_titles()}")
+
+        self.step("Window|Tile stacks the children full width, each repainted whole")
+        screen.command("w", "t")
+        tiled = wait_for("the children to be tiled", lambda: self.tiled(screen.tree()))
+        shot = screen.screenshot("tiled")
+        print(f"   tiled: {tiled}")
+        self.expect_blank_margins(shot)
+
+        self.step("Help|Read me shows README.TXT beside the binary, once")
+        readme = os.path.join(os.path.dirname(os.path.realpath(options.viewer)), "README.TXT")
+        with open(readme, "rb") as text:
+            readme_text = text.read().decode("cp437").replace("\r\n", "\n")
+        screen.command("h", "r")
+        screen.wait_child(readme)
+        screen.wait_focused_child(readme)
+
+        def readme_shown():
+            for node in self.screen.children():
+                if node["name"] == readme:
+                    shown = [n["text"] for n in walk(node) if n["role"] == "text" and n["text"]]
+                    return shown[0] if shown else None
+            return None
+
+        shown = " ".join(wait_for("the Read me window's text", readme_shown).split())
+        self.check(len(shown) >= 40 and " ".join(readme_text.split()).startswith(shown),
+                   f"the Read me window shows {shown[:120]!r}, not the start of {readme}")
+        screen.screenshot("readme")
+        self.expect_commands(find=True, goto=False, detail=True,
+                             situation="with the Read me window active")
+        screen.command("h", "r")
+        screen.wait_focused_child(readme)
+        self.check(screen.child_titles().count(readme) == 1,
+                   f"Read me twice gives the children {screen.child_titles()}")
+
+        self.step("Help|About, and an idle modal dialog uses no processor time")
+        screen.command("h", "a")
+        about = screen.wait_window("About Fylex")
+        box = wait_for("the About box on the accessibility bus",
+                       lambda: screen.dialog_node("About Fylex"))
+        about_buttons = [n["name"] for n in walk(box) if n["role"] == "push button" and n["name"]]
+        about_texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
+        self.check(about_buttons == ["OK"], f"the About box's named buttons are {about_buttons}")
+        self.check(len(about_texts) == 4 and all(about_texts),
+                   f"the About box's four text lines are {about_texts}")
+        screen.screenshot("about")
+        time.sleep(0.5)  # let the box's first paint and the accessibility queries finish
+        clock = os.sysconf("SC_CLK_TCK")
+        start_ticks, start_time = cpu_ticks(screen.viewer.pid), time.monotonic()
+        time.sleep(IDLE_SAMPLE_SECONDS)
+        used = (cpu_ticks(screen.viewer.pid) - start_ticks) / clock
+        share = used / (time.monotonic() - start_time)
+        print(f"   processor use with the About box open: {share * 100:.1f} % of one core")
+        self.check(share < IDLE_CPU_LIMIT,
+                   f"with the About box idle the viewer used {share * 100:.1f} % of a core")
+        screen.keys("Return", window=about)
+        screen.wait_window_gone("About Fylex")
+
+        self.step("File|Open of a listing with a valid index: no question, all windows replaced")
+        indexed = os.path.join(self.folder, "indexed")
+        os.mkdir(indexed)
+        sample = os.path.join(options.samples, SAMPLE_LISTING)
+        sample_index = os.path.join(options.samples, SAMPLE_LISTING.split(".", 1)[0] + ".zvx")
+        for path in (sample, sample_index):
+            shutil.copyfile(path, os.path.join(indexed, os.path.basename(path)))
+        sample_copy = os.path.join(indexed, SAMPLE_LISTING)
+        copy_index = os.path.join(indexed, os.path.basename(sample_index))
+        checked = subprocess.run([options.zvx, "check", sample_copy], capture_output=True,
+                                 text=True, timeout=30)
+        self.check(checked.stdout.strip() == "Done",
+                   f"the samples' index is not valid for the sample ({checked.stdout.strip()})")
+        with open(copy_index, "rb") as before:
+            index_before = before.read()
+        self.open_listing(sample_copy)
+        screen.x("key", "Return")
+
+        def sample_shown():
+            if screen.window_named("Reindex File") is not None:
+                screen.screenshot("unexpected-question")
+                fail(f"opening {sample_copy} with its valid index asked a question")
+            return screen.child_titles() == [sample_copy]
+
+        wait_for(f"the list window of {sample_copy} alone", sample_shown)
+        with open(copy_index, "rb") as after:
+            self.check(after.read() == index_before, f"opening {sample_copy} rewrote its index")
+        screen.wait_focused_child(sample_copy)
+        screen.screenshot("sample-list")
+
+        self.step("Window|Close All closes every window and grays the commands")
+        screen.command("h", "r")
+        screen.wait_child(readme)
+        screen.command("w", "a")
+        wait_for("no child window after Close All", lambda: screen.child_titles() == [])
+        screen.screenshot("closed-all")
+        self.expect_commands(find=False, goto=False, detail=False, situation="after Close All")
+
+        self.step("File|Exit ends the viewer")
+        screen.command("f", "x")
+        try:
+            status = screen.viewer.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            fail("the viewer did not end after File|Exit")
+        self.check(status == 0, f"the viewer ended with status {status}")
+
+    def expect_blank_margins(self, shot):
+        """Every child's client area is one colour right of its text: nothing left over from what
+        covered that place before. A margin still stale after a few seconds is a fault."""
+        deadline = time.monotonic() + 3.0
+        while True:
+            stale = []
+            for node in self.screen.children():
+                areas = [n["extents"] for n in walk(node)
+                         if n["role"] == "filler" and n["name"] == node["name"] and n["extents"]]
+                if not areas:
+                    fail(f'no client area for "{node["name"]}" on the accessibility bus')
+                x, y, w, h = areas[0]
+                # Rows hold at most 81 cells; the last fifth of a full-width window is beyond them.
+                left = x + (w * 4) // 5
+                colours = unique_colours(shot, left, y, x + w - left, h)
+                if colours != 1:
+                    stale.append(f'"{node["name"]}" ({colours} colours in x {left}..{x + w}, '
+                                 f'y {y}..{y + h})')
+            if not stale:
+                return
+            if time.monotonic() > deadline:
+                fail(f"after Tile, the margin right of the text is not repainted in {stale}; "
+                     f"see {shot}")
+            time.sleep(0.3)
+            shot = self.screen.screenshot("tiled-again")
+
+    def tiled(self, tree):
+        """The children's places when they are stacked full width top to bottom, else None."""
+        client = self.screen.client_node(tree)
+        children = self.screen.children(tree)
+        if client is None or len(children) < 2 or client["extents"] is None:
+            return None
+        cx, cy, cw, ch = client["extents"]
+        places = sorted((node["extents"], node["name"]) for node in children if node["extents"])
+        slack = 2
+        top = cy
+        for (x, y, w, h), _ in places:
+            if abs(x - cx) > slack or abs(w - cw) > slack or abs(y - top) > slack or h <= 0:
+                return None
+            top = y + h
+        if abs(top - (cy + ch)) > slack:
+            return None
+        return [(name, y, h) for (x, y, w, h), name in places]
+
+    def finish(self, failure):
+        shutil.rmtree(self.folder or "", ignore_errors=True)
+        print(f"screenshots and logs: {self.options.artifacts}")
+        for shot in self.screen.shots:
+            print(f"   {os.path.basename(shot)}")
+        if failure is not None:
+            print(f"FAILED at step '{self.step_name}': {failure}", file=sys.stderr, flush=True)
+            return 1
+        print("PASSED: every step of the session")
+        return 0
+
+
+def terminated(signal_number, frame):
+    raise StepFailed(f"terminated by signal {signal_number}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--viewer", required=True)
+    parser.add_argument("--zvx", required=True)
+    parser.add_argument("--listings", default="")
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+    os.makedirs(options.artifacts, exist_ok=True)
+    for old in os.listdir(options.artifacts):
+        if old.endswith((".png", ".log", ".json")):
+            os.remove(os.path.join(options.artifacts, old))
+
+    session = Session(options)
+    failure = None
+    # CTest ends a test that runs over its time with SIGTERM: tidy up then too.
+    signal.signal(signal.SIGTERM, terminated)
+    try:
+        session.run()
+    except StepFailed as error:
+        failure = str(error)
+    except Exception as error:  # a fault of the test itself: still name the step and tidy up
+        failure = f"{type(error).__name__}: {error}"
+    if failure is not None and session.screen.env is not None:
+        try:
+            session.screen.screenshot("failure")
+            with open(os.path.join(options.artifacts, "failure-tree.json"), "w") as dump:
+                json.dump(session.screen.tree(), dump, indent=1)
+        except Exception:
+            pass
+    session.screen.stop()
+    return session.finish(failure)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
