@@ -166,11 +166,7 @@ TEST_P(ChangedListingTest, ListingCutBetweenTwoSlicesOfASearchEndsItWithTheHitsF
   ASSERT_EQ(firstSlice, HitsWithin(index[searched] - 1, listing.Length()));
   CutTo(0);
   SearchToEnd(search, index, "modem", GetParam());
-  // Bytes the stream still holds in its buffer may be searched too; nothing else is.
-  const std::vector<SearchHit> found = Hits(search);
-  const std::vector<SearchHit> all = HitsWithin(listing.Length(), listing.Length());
-  ASSERT_GE(found.size(), firstSlice.size());
-  EXPECT_EQ(found, std::vector<SearchHit>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(found.size())));
+  EXPECT_EQ(Hits(search), firstSlice) << "every later slice reads the file as it is now: nothing";
 }
 
 TEST_P(ChangedListingTest, TextAppendedAfterTheIndexBelongsToTheLastEntry) {
