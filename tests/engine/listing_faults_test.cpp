@@ -39,6 +39,8 @@ using Offsets = std::vector<std::int32_t>;
 // ---------------------------------------------------------------------------------------------------
 // Only regular files are listings.
 
+// Regression: a named pipe opened as the listing waited for a writer for ever, and a device such as
+// /dev/zero was read as an endless listing.
 TEST(ListingKindTest, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   TempDir dir;
   const std::string fifo = dir.File("pipe");
