@@ -1,6 +1,8 @@
 // TWindow: the window tree, message routing and the default responses shared by every window.
 #include "window.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <algorithm>
 
 #include "application.h"
@@ -100,8 +102,10 @@ void TWindow::CloseWindow() {
 void TWindow::ShutDownWindow() {
   TApplication* application = GetApplicationObject();
   if (application != nullptr && application->MainWindow == this) {
-    // The application deletes its main window when it is destroyed; closing only ends the loop.
+    // The application deletes its main window when it is destroyed; closing only ends the loop,
+    // which is woken so that it sees this at once.
     Destroy();
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
     return;
   }
   Destroy();
