@@ -14,6 +14,9 @@
 namespace fylex_windows_test {
 namespace {
 
+// SearchHit is packed: its fields are copied (std::int32_t{...}) before an assertion binds a
+// reference to them.
+
 const std::string kListing = Entry("ALPHA.ZIP  nothing to see", {"  still nothing"}) +
                              Entry("BETA.ZIP   a Modem driver", {"  for any modem"}) +
                              Entry("GAMMA.ZIP  two hits: MODEM", {"  and modem again"}) +
@@ -100,7 +103,7 @@ TEST(SearchResultsRowsTest, ResultRowsShowUpTo79CharactersOfTheLineIn81Cells) {
 
 TEST_F(SearchResultsWindowTest, EnterOpensTheHitsDetailWindowWithTheMatchHighlightedOnce) {
   SendKey(results, VK_DOWN);
-  EXPECT_EQ(results->SelectedHit().entry, 2);
+  EXPECT_EQ(std::int32_t{results->SelectedHit().entry}, 2);
   SendKey(results, VK_RETURN);
   const std::vector<TWindow*> detail = session.ChildrenTitled("File Detail - GAMMA.ZIP");
   ASSERT_EQ(detail.size(), 1u);
@@ -109,8 +112,8 @@ TEST_F(SearchResultsWindowTest, EnterOpensTheHitsDetailWindowWithTheMatchHighlig
   EXPECT_EQ(Highlighted(detail[0]), std::vector<std::string>{"MODEM"});
   auto* shown = dynamic_cast<EntryDetailWindow*>(detail[0]);
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->EntryStart, results->SelectedHit().entryStart);
-  EXPECT_EQ(shown->EntryEnd, results->SelectedHit().entryEnd);
+  EXPECT_EQ(shown->EntryStart, std::int32_t{results->SelectedHit().entryStart});
+  EXPECT_EQ(shown->EntryEnd, std::int32_t{results->SelectedHit().entryEnd});
 
   session.Activate(results);
   const std::size_t children = session.ChildCount();
@@ -174,7 +177,7 @@ TEST(SearchResultsKeysTest, TheListKeysAndClicksWorkOnHits) {
   SendKey(results, VK_END);
   EXPECT_EQ(results->Selection, 110);
   EXPECT_EQ(results->Scroller->YPos, 110 - page);
-  EXPECT_EQ(results->SelectedHit().entry, 199);
+  EXPECT_EQ(std::int32_t{results->SelectedHit().entry}, 199);
   EXPECT_EQ(HighlightedRows(results, log.Of(results)), std::vector<std::int32_t>{110});
   ASSERT_FALSE(log.Of(results).empty());
   EXPECT_EQ(log.Of(results).back().bytes, Padded(NumberedFirstLine(199), 81));
@@ -182,7 +185,7 @@ TEST(SearchResultsKeysTest, TheListKeysAndClicksWorkOnHits) {
   SendKey(results, VK_HOME);
   Click(results, 1, 3 * results->LineHeight);
   EXPECT_EQ(results->Selection, 3);
-  EXPECT_EQ(results->SelectedHit().entry, 12);
+  EXPECT_EQ(std::int32_t{results->SelectedHit().entry}, 12);
 }
 
 TEST(SearchResultsMaximisedTest, OpensMaximisedWhenTheFocusedWindowIsMaximised) {
