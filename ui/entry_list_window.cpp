@@ -39,7 +39,8 @@ void EntryListWindow::ShowDetail() {
   const std::int32_t count = Index->GetCount();
   if (count == 0 || Selection < 0 || Selection >= count) return;
   const std::int32_t start = (*Index)[Selection];
-  const std::int32_t end = Selection + 1 < count ? (*Index)[Selection + 1] : Index->GetListingLength();
+  const std::int32_t end =
+      Selection + 1 < count ? (*Index)[Selection + 1] : Index->GetListingLength();
   OpenDetailWindow(start, end, 0, 0);
 }
 

@@ -3,7 +3,6 @@
 #include "view_window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "../toolkit/application.h"
 #include "../toolkit/gdi.h"
@@ -114,13 +113,12 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
   if (SetListingTo(*Listing, entryStart)) Listing->get(name, kFileNameChars + 1, ' ');
   const std::string title = kDetailTitlePrefix + std::string(name);
   // Detail windows are told apart by their titles alone: an open one is brought forward as it is.
-  if (auto* frame = dynamic_cast<ViewerFrame*>(Parent); frame != nullptr && frame->ActivateChildByTitle(title)) {
-    return;
-  }
+  auto* frame = dynamic_cast<ViewerFrame*>(Parent);
+  if (frame != nullptr && frame->ActivateChildByTitle(title)) return;
   TApplication* application = GetApplicationObject();
   if (application == nullptr) return;
-  application->MakeWindow(
-      new EntryDetailWindow(Parent, title, Listing, entryStart, entryEnd, matchOffset, matchLength));
+  application->MakeWindow(new EntryDetailWindow(Parent, title, Listing, entryStart, entryEnd,
+                                                matchOffset, matchLength));
 }
 
 void ListWindow::Select(std::int32_t row) {
@@ -132,14 +130,14 @@ void ListWindow::Select(std::int32_t row) {
 
 void ListWindow::SelectAndScroll(std::int32_t row, std::int32_t x, std::int32_t y) {
   Selection = row;
-  if (HWindow == nullptr) return;
   // Invalidated before the view moves, so that the move and the new selection are one paint: a
   // move updates the window at once, and only an unmoved view is left to update here.
-  InvalidateRect(HWindow, nullptr, FALSE);
+  if (HWindow != nullptr) InvalidateRect(HWindow, nullptr, FALSE);
   const std::int32_t previousX = Scroller->XPos;
   const std::int32_t previousY = Scroller->YPos;
   Scroller->ScrollTo(x, y);
-  if (Scroller->XPos == previousX && Scroller->YPos == previousY) UpdateWindow(HWindow);
+  const bool moved = Scroller->XPos != previousX || Scroller->YPos != previousY;
+  if (!moved && HWindow != nullptr) UpdateWindow(HWindow);
 }
 
 bool ListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
@@ -209,15 +207,16 @@ void ListWindow::WMKeyDown(TMessage& msg) {
       break;
     case VK_LEFT:
       if (scroller.XPos > 0) {
-        scroller.ScrollTo(scroller.XPos - static_cast<std::int32_t>(std::min<std::int64_t>(scroller.XPos, repeat)),
-                          scroller.YPos);
+        const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(scroller.XPos, repeat));
+        scroller.ScrollTo(scroller.XPos - step, scroller.YPos);
       }
       break;
-    case VK_RIGHT:
-      scroller.ScrollTo(scroller.XPos + static_cast<std::int32_t>(std::min<std::int64_t>(
-                                            std::int64_t{scroller.XRange} - scroller.XPos, repeat)),
-                        scroller.YPos);
+    case VK_RIGHT: {
+      const std::int64_t columnsLeft = std::int64_t{scroller.XRange} - scroller.XPos;
+      const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(columnsLeft, repeat));
+      scroller.ScrollTo(scroller.XPos + step, scroller.YPos);
       break;
+    }
     default:
       DefWndProc(msg);
       break;
@@ -226,8 +225,8 @@ void ListWindow::WMKeyDown(TMessage& msg) {
 
 std::int32_t ListWindow::ClickedRow(const TMessage& msg) const {
   const unsigned line = static_cast<unsigned>(msg.LParamHi()) / static_cast<unsigned>(LineHeight);
-  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{Scroller->YPos} + line,
-                                                           Scroller->YRange));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{Scroller->YPos} + line, Scroller->YRange));
 }
 
 void ListWindow::WMLButtonDown(TMessage& msg) {

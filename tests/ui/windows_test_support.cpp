@@ -107,7 +107,8 @@ std::int32_t RowOf(const ListWindow* window, const TextOutRecord& record) {
   return window->Scroller->YPos + record.y / window->LineHeight;
 }
 
-std::vector<std::int32_t> HighlightedRows(const ListWindow* window, const std::vector<TextOutRecord>& drawn) {
+std::vector<std::int32_t> HighlightedRows(const ListWindow* window,
+                                          const std::vector<TextOutRecord>& drawn) {
   std::vector<std::int32_t> rows;
   for (const TextOutRecord& record : drawn) {
     if (IsHighlighted(record)) rows.push_back(RowOf(window, record));
@@ -179,8 +180,9 @@ SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
   while (search->GetState() != Done) search->SearchSlice(frame->Index, text.c_str(), 1);
   frame->Listing.clear();
   if (search->GetCount() == 0) return nullptr;
-  auto* made = static_cast<SearchResultsWindow*>(GetApplicationObject()->MakeWindow(
-      new SearchResultsWindow(frame, "Search Results - " + text, &frame->Listing, std::move(search))));
+  auto* made =
+      static_cast<SearchResultsWindow*>(GetApplicationObject()->MakeWindow(new SearchResultsWindow(
+          frame, "Search Results - " + text, &frame->Listing, std::move(search))));
   if (made != nullptr) Resize(made, kListWidth, kListHeight);
   return made;
 }
@@ -188,8 +190,9 @@ SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
 EntryDetailWindow* ViewerSession::OpenDetail(const std::string& title, std::int32_t entryStart,
                                              std::int32_t entryEnd, std::int32_t matchOffset,
                                              std::int16_t matchLength) {
-  auto* made = static_cast<EntryDetailWindow*>(GetApplicationObject()->MakeWindow(new EntryDetailWindow(
-      frame, title, &frame->Listing, entryStart, entryEnd, matchOffset, matchLength)));
+  auto* made =
+      static_cast<EntryDetailWindow*>(GetApplicationObject()->MakeWindow(new EntryDetailWindow(
+          frame, title, &frame->Listing, entryStart, entryEnd, matchOffset, matchLength)));
   ProcessPendingEvents();
   return made;
 }
@@ -211,7 +214,8 @@ std::size_t ViewerSession::ChildCount() const {
 }
 
 void ViewerSession::Activate(TWindow* child) {
-  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow), 0);
+  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow),
+              0);
   ProcessPendingEvents();
 }
 

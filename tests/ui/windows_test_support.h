@@ -48,7 +48,8 @@ std::string CompactFirstLine(std::int32_t n);
 std::string Padded(const std::string& text, std::size_t cells);
 // What a run of cells shows: a zero byte is drawn as a blank.
 std::string Shown(const std::string& bytes);
-// `count` copies of a repeating run of letters and digits, so that every position tells itself apart.
+// `count` copies of a repeating run of letters and digits, so that every position tells itself
+// apart.
 std::string Letters(std::size_t count);
 
 // Every TextOut while the log exists; Clear forgets what was drawn so far.
@@ -71,7 +72,8 @@ bool IsHighlighted(const TextOutRecord& record);
 // The row of a list window that `record` drew, from the view the window shows now.
 std::int32_t RowOf(const ListWindow* window, const TextOutRecord& record);
 // The rows that were drawn highlighted.
-std::vector<std::int32_t> HighlightedRows(const ListWindow* window, const std::vector<TextOutRecord>& drawn);
+std::vector<std::int32_t> HighlightedRows(const ListWindow* window,
+                                          const std::vector<TextOutRecord>& drawn);
 
 // The application with its frame made and shown, and the listing it opens. Only one exists at a
 // time (the toolkit keeps one application object).
@@ -85,15 +87,17 @@ class ViewerSession {
   ViewerFrame& Frame() { return *frame; }
   const std::string& ListingPath() const { return listingPath; }
 
-  // Writes `bytes` as the listing, opens it in the frame, builds and saves its index with the engine
-  // and makes the entry list window, kListWidth by kListHeight. Null when the window was not made.
+  // Writes `bytes` as the listing, opens it in the frame, builds and saves its index with the
+  // engine and makes the entry list window, kListWidth by kListHeight. Null when the window was not
+  // made.
   EntryListWindow* OpenListing(const std::string& bytes);
   // Searches the open listing for `text` to the end and makes a results window titled as the
   // search command titles it; null when there was no hit.
   SearchResultsWindow* OpenResults(const std::string& text);
   // Makes a detail window of the frame's listing.
-  EntryDetailWindow* OpenDetail(const std::string& title, std::int32_t entryStart, std::int32_t entryEnd,
-                                std::int32_t matchOffset, std::int16_t matchLength);
+  EntryDetailWindow* OpenDetail(const std::string& title, std::int32_t entryStart,
+                                std::int32_t entryEnd, std::int32_t matchOffset,
+                                std::int16_t matchLength);
 
   // The frame's MDI children whose caption is `title`, in the window tree's order.
   std::vector<TWindow*> ChildrenTitled(const std::string& title) const;
