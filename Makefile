@@ -63,6 +63,7 @@ bench: bench-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target fylex_benchmarks
 	$(BUILD_DIR)/bench/fylex_benchmarks
 	bench/compare.sh $(BUILD_DIR)
+	bench/responsiveness.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)
