@@ -178,6 +178,28 @@ TEST_F(ReindexTest, StoppedDuringTheRunDropsTheIndexAndShowsNoList) {
   }
 }
 
+TEST_F(ReindexTest, ProgressDialogThatCannotBeMadeRunsNoSliceAndShowsNothing) {
+  const std::string listing = Listing("unmade", ListingText(50));
+  std::vector<MessageBoxRequest> boxes;
+  SetMessageBoxResponder([&](const MessageBoxRequest& request) -> std::optional<int> {
+    boxes.push_back(request);
+    // Consent to the question; the dialog made next cannot be created.
+    if (boxes.size() == 1) FailNextWindowCreations(1);
+    return IDOK;
+  });
+
+  OpenThroughMenu(listing);
+
+  ASSERT_EQ(boxes.size(), 2u) << "the question, then the toolkit's report";
+  EXPECT_EQ(boxes[0].caption, "Reindex File");
+  EXPECT_EQ(boxes[1].caption, "Fylex");
+  EXPECT_TRUE(script->progressShown.empty());
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->ReindexDialog, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 0);
+  EXPECT_FALSE(FileExists(IndexOf(listing))) << "no slice ran";
+}
+
 TEST_F(ReindexTest, CloseAfterTheEndActsAsOk) {
   const std::string listing = Listing("closedafter", ListingText(300));
   int endedWith = 0;

@@ -5,7 +5,9 @@
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
 #include "shell_test_support.h"
+#include "toolkit/common_dialogs.h"
 #include "toolkit/system.h"
+#include "toolkit/testing.h"
 #include "ui/search_results_window.h"
 
 namespace shell_test {
@@ -75,7 +77,11 @@ TEST_F(FindTest, TextInThreeEntriesGivesOneWindowWithThreeRows) {
   EXPECT_EQ(GetWindowText(results[0]->HWindow), "Search Results - modem");
   ASSERT_EQ(results[0]->Search->GetCount(), 3);
   std::vector<std::int32_t> entries;
-  for (std::int32_t hit = 0; hit < 3; ++hit) entries.push_back((*results[0]->Search)[hit].entry);
+  for (std::int32_t hit = 0; hit < 3; ++hit) {
+    // Hits are packed records: the field is copied before it is handed on by reference.
+    const std::int32_t entry = (*results[0]->Search)[hit].entry;
+    entries.push_back(entry);
+  }
   EXPECT_EQ(entries, (std::vector<std::int32_t>{3, 12, 30}));
   EXPECT_EQ(ActiveChild(), results[0]);
   EXPECT_EQ(frame->SearchDialog, nullptr);
@@ -131,6 +137,39 @@ TEST_F(FindTest, CancelledOrEmptyInputStartsNoSearch) {
     EXPECT_EQ(Children().size(), 1u);
   }
   EXPECT_EQ(script->inputDialogs, 2);
+}
+
+TEST_F(FindTest, WindowsThatCannotBeMadeLeaveNoResultsWindow) {
+  OpenIndexed("unmade", ListingWithWord(30, {7, 8}, "Parrot"));
+  struct Case {
+    const char* name;
+    bool progressDialogFails;
+  };
+  for (const Case& c : {Case{"the progress dialog", true}, Case{"the results window", false}}) {
+    SCOPED_TRACE(c.name);
+    script->boxes.clear();
+    script->progressShown.clear();
+    // Once the input box is answered the next window made is the progress dialog; once the
+    // finished progress dialog goes idle, it is the results window.
+    script->afterAnswer = [&](TDialog& dialog) {
+      if (c.progressDialogFails && dynamic_cast<TInputDialog*>(&dialog) != nullptr) FailNextWindowCreations(1);
+    };
+    script->beforeAnswer = [&](TDialog& dialog) {
+      if (!c.progressDialogFails && dynamic_cast<SearchProgressDialog*>(&dialog) != nullptr) {
+        FailNextWindowCreations(1);
+      }
+    };
+
+    Find("parrot");
+
+    EXPECT_TRUE(ResultsWindows().empty());
+    EXPECT_EQ(frame->SearchDialog, nullptr);
+    ASSERT_EQ(script->boxes.size(), 1u) << "the toolkit's report";
+    EXPECT_EQ(script->boxes[0].caption, "Fylex");
+    EXPECT_EQ(script->progressShown.size(), c.progressDialogFails ? 0u : 1u);
+  }
+  script->beforeAnswer = nullptr;
+  script->afterAnswer = nullptr;
 }
 
 TEST_F(FindTest, TwoFindsForOneTextGiveTwoWindowsWithOneTitle) {

@@ -179,6 +179,12 @@ DialogScript::~DialogScript() {
 }
 
 void DialogScript::OnIdle(TDialog& dialog) {
+  if (++idles > 200) {
+    ADD_FAILURE() << "dialog " << dialog.ResourceId << " was never ended; cancelling it";
+    dialog.CloseWindow(IDCANCEL);
+    return;
+  }
+  if (beforeAnswer) beforeAnswer(dialog);
   if (auto* fileDialog = dynamic_cast<TFileDialog*>(&dialog)) {
     ++fileDialogs;
     fileDialogPattern = fileDialog->GetPattern();
@@ -192,6 +198,7 @@ void DialogScript::OnIdle(TDialog& dialog) {
     } else {
       fileDialog->Accept(choice);
     }
+    if (afterAnswer) afterAnswer(dialog);
     return;
   }
   if (auto* input = dynamic_cast<TInputDialog*>(&dialog)) {
@@ -210,6 +217,7 @@ void DialogScript::OnIdle(TDialog& dialog) {
       input->Type(text);
       ClickButton(*input, IDOK);
     }
+    if (afterAnswer) afterAnswer(dialog);
     return;
   }
   if (auto* progress = dynamic_cast<ProgressDialog*>(&dialog)) {

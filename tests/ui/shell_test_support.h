@@ -92,6 +92,10 @@ class DialogScript {
   std::vector<std::string> textsToFind;
   static constexpr const char* kCancelInput = "\x01";
 
+  // Called first whenever a modal dialog has gone idle, before the script answers it.
+  std::function<void(TDialog&)> beforeAnswer;
+  // Called once the script has answered a file dialog or an input box.
+  std::function<void(TDialog&)> afterAnswer;
   // What to do with a progress dialog once its run has returned; the default records what it shows
   // and presses OK.
   std::function<void(ProgressDialog&)> onProgressIdle;
@@ -108,10 +112,11 @@ class DialogScript {
   int inputBufferSize = 0;        // the last input box's buffer size
   std::string inputCaption, inputPrompt;
 
-  // Starts counting pumps from 1 again with the next run.
+  // Starts counting pumps from 1 again with the next run, and idle notices from 0.
   void ResetPumps() {
     pumps = 0;
     pumpedDialog = nullptr;
+    idles = 0;
   }
 
   // The frame whose pending dialogs the pump hook looks at.
@@ -121,6 +126,9 @@ class DialogScript {
   void OnIdle(TDialog& dialog);
   int pumps = 0;
   ProgressDialog* pumpedDialog = nullptr;
+  // Idle notices since the last command: a script that fails to end its dialogs (a failed
+  // assertion in a hook) ends them after many, rather than waiting for ever.
+  int idles = 0;
 };
 
 // An application with its frame made, set up and shown, with the viewer's resources registered.

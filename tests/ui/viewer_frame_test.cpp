@@ -328,6 +328,22 @@ TEST_F(FrameTest, IndexThatCannotBeWrittenIsToldOnceAndTheListingStillShown) {
   }
 }
 
+TEST_F(FrameTest, EntryListWindowThatCannotBeMadeIsReportedAndNothingIsShown) {
+  const std::string listing = IndexedListing("unmade", 8);
+  // The file dialog exists by now: the next window made is the entry list window.
+  script->beforeAnswer = [](TDialog& dialog) {
+    if (dynamic_cast<TFileDialog*>(&dialog) != nullptr) FailNextWindowCreations(1);
+  };
+
+  OpenThroughMenu(listing);
+
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_EQ(script->boxes[0].caption, "Fylex");
+  EXPECT_NE(script->boxes[0].text.find(listing), std::string::npos) << script->boxes[0].text;
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_TRUE(Children().empty());
+}
+
 TEST_F(FrameTest, GotoFromResultsSelectsTheHitsEntryAndBringsTheListForward) {
   const std::string listing = dir.File("gotohit.txt");
   WriteFile(listing, ListingWithWord(60, {41}, "Needle"));
