@@ -1,8 +1,5 @@
 #include "viewer_frame.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "../toolkit/application.h"
 #include "../toolkit/common_dialogs.h"
 #include "../toolkit/system.h"
@@ -22,16 +19,6 @@ constexpr const char* kReadmeName = "README.TXT";
 std::int16_t KindOf(TWindow* window) {
   auto* view = dynamic_cast<ViewWindow*>(window);
   return view != nullptr ? view->GetKind() : 0;
-}
-
-// Why `path` is no listing before it is opened, or "" when it may be: only regular files are read,
-// so that a FIFO or a device never leaves the frame waiting on its first read.
-std::string RefusalOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return "";
-  if (std::filesystem::is_directory(status)) return "it is a directory";
-  return "it is not a regular file";
 }
 
 }  // namespace
@@ -125,8 +112,7 @@ void ViewerFrame::CMFileOpen(TMessage&) {
 
 void ViewerFrame::OpenListing(const std::string& path) {
   if (!Listing.is_open()) {
-    listingError = RefusalOf(path);
-    if (!listingError.empty()) return;
+    // The stream refuses what is no regular file (a folder, a FIFO, a device) without waiting on it.
     if (!Listing.open(path)) {
       listingError = Listing.LastError().empty() ? "it cannot be read" : Listing.LastError();
       return;

@@ -240,12 +240,16 @@ TEST_F(FrameTest, ListingThatCannotBeOpenedIsReportedAndLeavesNoListingOpen) {
   std::filesystem::create_directory(folder);
   const std::string fifo = dir.File("pipe.txt");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A device reached through a link: endless zero bytes, never a listing.
+  const std::string device = dir.File("device.txt");
+  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
   struct Case {
     std::string path;
     std::string reason;
   };
   for (const Case& c : {Case{dir.File("missing.txt"), "No such file or directory"},
-                        Case{folder, "it is a directory"}, Case{fifo, "not a regular file"}}) {
+                        Case{folder, "it is a directory"}, Case{fifo, "not a regular file"},
+                        Case{device, "not a regular file"}}) {
     SCOPED_TRACE(c.path);
     // A listing with a valid index is open first: its Done state must not carry over.
     OpenThroughMenu(shown);
