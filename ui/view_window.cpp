@@ -110,7 +110,12 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
                                   std::int32_t matchOffset, std::int16_t matchLength) {
   if (!IsListingOpen()) return;
   char name[kFileNameChars + 1] = {};
-  if (SetListingTo(*Listing, entryStart)) Listing->get(name, kFileNameChars + 1, ' ');
+  if (SetListingTo(*Listing, entryStart)) {
+    // Listings that indent their file names would otherwise give every entry the same empty name
+    // and so one shared detail window; the blanks before the name are passed over.
+    while (Listing->peek() == ' ') Listing->get();
+    Listing->get(name, kFileNameChars + 1, ' ');
+  }
   const std::string title = kDetailTitlePrefix + std::string(name);
   // Detail windows are told apart by their titles alone: an open one is brought forward as it is.
   auto* frame = dynamic_cast<ViewerFrame*>(Parent);

@@ -421,6 +421,8 @@ TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeThe
        "File Detail - A.B\r\ncontinu"},
       {"the end of the file stops it", "Z.Z", "File Detail - Z.Z"},
       {"a name in code page 437", Entry("CAF\x90.TXT  x"), "File Detail - CAF\x90.TXT"},
+      {"blanks before an indented name are passed over", Entry("   ABC.ZIP  x"),
+       "File Detail - ABC.ZIP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,6 +433,20 @@ TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeThe
     EXPECT_EQ(session.ChildrenTitled(c.title).size(), 1u);
     EXPECT_EQ(session.ChildCount(), 2u);
   }
+}
+
+TEST(EntryListWindowDetailTest, IndentedNamesGiveEachEntryItsOwnDetailWindow) {
+  // Regression: entries whose lines start with a blank all had the title "File Detail - " and
+  // shared one window, which showed whichever entry was opened first.
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(Entry(" ONE.ZIP  first") + Entry(" TWO.ZIP  second"));
+  ASSERT_NE(list, nullptr);
+  SendKey(list, VK_RETURN);
+  SendKey(list, VK_DOWN);
+  SendKey(list, VK_RETURN);
+  EXPECT_EQ(session.ChildrenTitled("File Detail - ONE.ZIP").size(), 1u);
+  EXPECT_EQ(session.ChildrenTitled("File Detail - TWO.ZIP").size(), 1u);
+  EXPECT_EQ(session.ChildCount(), 3u);
 }
 
 TEST(EntryListWindowDetailTest, TheDetailWindowShowsTheSelectedEntryUpToTheNextOne) {
