@@ -182,14 +182,19 @@ class Reference:
         return entry_name(self.text, self.offsets[entry])
 
 
-def unique_colours(png, x, y, width, height):
-    """The number of distinct colours in that rectangle of a screenshot."""
+def colour_counts(png, x, y, width, height):
+    """{colour: number of pixels} of that rectangle of a screenshot."""
     done = subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                           "-unique-colors", "-format", "%w", "info:"],
+                           "-format", "%c", "histogram:info:-"],
                           capture_output=True, text=True, timeout=30)
-    if done.returncode != 0 or not done.stdout.strip().isdigit():
+    counts = {}
+    for line in done.stdout.splitlines():
+        found = re.match(r"\s*(\d+):.*?(#[0-9A-Fa-f]{6,})", line)
+        if found:
+            counts[found.group(2).upper()] = counts.get(found.group(2).upper(), 0) + int(found.group(1))
+    if done.returncode != 0 or not counts:
         fail(f"ImageMagick could not read {png}: {done.stderr.strip()}")
-    return int(done.stdout.strip())
+    return counts
 
 
 # --- the accessibility tree ----------------------------------------------------------------------
@@ -217,6 +222,7 @@ class Screen:
         self.artifacts = artifacts
         self.env = None
         self.started = []  # process ids to end, with their descendants
+        self.popens = []  # the Popen objects among them, reaped at the end
         self.viewer = None
         self.viewer_log = None
         self.frame_window = None
@@ -233,6 +239,7 @@ class Screen:
                                 start_new_session=True)
         os.close(write_end)
         self.started.append(xvfb.pid)
+        self.popens.append(xvfb)
         number = b""
         deadline = time.monotonic() + WAIT_SECONDS
         while not number.endswith(b"\n"):
@@ -272,6 +279,7 @@ class Screen:
                                     stderr=open(os.path.join(self.artifacts, "atspi.log"), "w"),
                                     start_new_session=True)
         self.started.append(launcher.pid)
+        self.popens.append(launcher)
 
         def accessibility_bus():
             asked = subprocess.run(["dbus-send", "--session", "--print-reply",
@@ -287,11 +295,19 @@ class Screen:
         self.viewer = subprocess.Popen([binary], cwd=folder, env=self.env, stdout=self.viewer_log,
                                        stderr=subprocess.STDOUT, start_new_session=True)
         self.started.append(self.viewer.pid)
+        self.popens.append(self.viewer)
 
     def stop(self):
         # The viewer first, then the buses, the display last; each with whatever it started.
+        finished = {child.pid for child in self.popens if child.poll() is not None}
         for pid in reversed(self.started):
-            end_processes(with_descendants(pid))
+            if pid not in finished:  # a reaped process's id may already name another process
+                end_processes(with_descendants(pid))
+        for child in self.popens:
+            try:
+                child.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
         if self.viewer_log is not None:
             self.viewer_log.close()
         shutil.rmtree(getattr(self, "runtime", ""), ignore_errors=True)
@@ -305,8 +321,14 @@ class Screen:
             fail(f"xdotool {' '.join(arguments)} failed: {done.stderr.strip()}")
         return done.stdout
 
+    def expect_viewer_running(self):
+        if self.viewer is not None and self.viewer.poll() is not None:
+            fail(f"the viewer ended unexpectedly with status {self.viewer.returncode} "
+                 f"(see viewer.log in the artefacts)")
+
     def top_level_windows(self):
         """(id, name) of every mapped top-level window."""
+        self.expect_viewer_running()
         found = self.x("search", "--onlyvisible", "--name", ".", check=False).split()
         windows = []
         for window in found:
@@ -348,6 +370,7 @@ class Screen:
     # --- the accessibility tree ---
 
     def tree(self):
+        self.expect_viewer_running()
         done = subprocess.run([SYSTEM_PYTHON, ATSPI_TREE, APPLICATION], env=self.env,
                               capture_output=True, text=True, timeout=30)
         if done.returncode != 0:
@@ -435,6 +458,27 @@ class Screen:
                 return
         fail(f'the "{menu}" menu did not close on Escape')
 
+    def activate_from_window_menu(self, title):
+        """Brings the child `title` forward through its numbered item in the Window menu."""
+        self.keys("alt+w")
+
+        def numbered_item():
+            for node in walk(self.frame_node()):
+                if node["role"] == "menu item" and node["name"] == "Window":
+                    for popup in node["children"]:
+                        if popup["role"] == "popup menu" and showing(popup):
+                            for item in popup["children"]:
+                                number, _, caption = item["name"].partition(" ")
+                                if caption == title and number.isdigit() and showing(item):
+                                    return number
+                            fail(f'the Window menu lists no "{title}"')
+            return None
+
+        number = wait_for(f'the Window menu listing "{title}"', numbered_item)
+        if len(number) != 1:
+            fail(f'"{title}" is child number {number}, which has no one-key mnemonic')
+        self.x("key", number)
+
     def command(self, menu_key, item_key):
         """Chooses a menu item through its mnemonics, as a person does with the keyboard."""
         self.keys(f"alt+{menu_key}")
@@ -450,24 +494,29 @@ class Session:
         self.screen = Screen(options.artifacts)
         self.step_name = "start"
         self.folder = None
-        self.passed = []
+        self.faults = []
 
     def step(self, name):
         self.step_name = name
         print(f"-- {name}", flush=True)
 
     def check(self, condition, message):
+        """A wrong result is recorded with a screenshot and the session goes on, so that one fault
+        does not hide the next; a step that cannot go on fails at once (fail)."""
         if not condition:
-            fail(message)
+            shot = self.screen.screenshot("fault") if self.screen.env is not None else None
+            self.faults.append(f"step '{self.step_name}': {message}"
+                               + (f" (screenshot {os.path.basename(shot)})" if shot else ""))
+            print(f"   FAULT: {message}", flush=True)
 
     def expect_menu(self, menu, key, expected, situation):
         items = self.screen.menu_states(menu, key)
         for item, wanted in expected.items():
             if item not in items:
                 fail(f'{situation}: the "{menu}" menu has no item "{item}" (it has {sorted(items)})')
-            if items[item] != wanted:
-                fail(f'{situation}: "{menu}|{item}" is {"enabled" if items[item] else "grayed"}, '
-                     f'expected {"enabled" if wanted else "grayed"}')
+            self.check(items[item] == wanted,
+                       f'{situation}: "{menu}|{item}" is {"enabled" if items[item] else "grayed"}, '
+                       f'expected {"enabled" if wanted else "grayed"}')
 
     def expect_commands(self, find, goto, detail, situation):
         self.expect_menu("Search", "s", {"Find...": find, "Goto": goto}, situation)
@@ -482,14 +531,15 @@ class Session:
             shutil.rmtree(folder)
         fail("could not make a temporary folder without a '.' in its path")
 
-    def choose_listing(self, scratch):
-        """The real listing to open, the word to find in it and the engine's view of both."""
-        folder = self.options.listings
+    def choose_listing(self, folder, preferred, scratch):
+        """The first listing of `folder` (those named in `preferred` first) that the session can use:
+        at least three entries, and a word whose first hit is neither entry 1 nor shares its name,
+        so that each detail window the session opens has a title of its own. Answers the path, the
+        word, the engine's view of the listing and the hits, or None."""
         if not folder or not os.path.isdir(folder):
             return None
         names = sorted(os.listdir(folder))
-        ordered = [n for n in PREFERRED_LISTINGS if n in names] + \
-                  [n for n in names if n not in PREFERRED_LISTINGS]
+        ordered = [n for n in preferred if n in names] + [n for n in names if n not in preferred]
         for name in ordered:
             path = os.path.join(folder, name)
             if (not os.path.isfile(path) or name.endswith((".zvx", ".md")) or "." not in name
@@ -534,21 +584,15 @@ class Session:
         screen = self.screen
 
         self.step("choose the listing and the word")
-        chosen = self.choose_listing(scratch)
+        chosen = self.choose_listing(options.listings, PREFERRED_LISTINGS, scratch)
         if chosen is None:
             print(f"SKIPPED the real listing: no usable listing in FYLEX_LISTINGS_DIR "
-                  f"'{options.listings}'; the session runs on {SAMPLE_LISTING} of samples/",
+                  f"'{options.listings}'; the session runs on a listing of {options.samples}",
                   flush=True)
-            source = os.path.join(options.samples, SAMPLE_LISTING)
-            if not os.path.isfile(source):
-                fail(f"no {SAMPLE_LISTING} in {options.samples} either")
-            reference = Reference(options.zvx, source, os.path.join(scratch, "reference"))
-            word = next((w for w in SEARCH_WORDS if reference.hits(w)), None)
-            if word is None:
-                fail(f"none of {SEARCH_WORDS} is in {source}")
-            hits = reference.hits(word)
-        else:
-            source, word, reference, hits = chosen
+            chosen = self.choose_listing(options.samples, [SAMPLE_LISTING], scratch)
+            if chosen is None:
+                fail(f"no usable listing in {options.samples} either")
+        source, word, reference, hits = chosen
         name = os.path.basename(source)
         listing = os.path.join(self.folder, name)
         shutil.copyfile(source, listing)
@@ -708,6 +752,21 @@ class Session:
         self.check(screen.child_titles() == before_goto,
                    f"Enter after Goto changed the children to {screen.child_titles()}")
 
+        if len(hits) > 1 and reference.name(hits[-1]) != reference.name(hits[0]):
+            self.step("Goto from the results window's last row")
+            last_detail = "File Detail - " + reference.name(hits[-1])
+            screen.activate_from_window_menu(results)
+            screen.wait_focused_child(results)
+            screen.keys("End")
+            screen.command("s", "g")
+            screen.wait_focused_child(listing)
+            # The list now stands on the last hit's entry: Enter opens that entry's detail window.
+            screen.keys("Return")
+            screen.wait_child(last_detail)
+            screen.wait_focused_child(last_detail)
+            self.check(screen.child_titles() == before_goto + [last_detail],
+                       f"children after Goto from the results: {screen.child_titles()}")
+
         self.step("Window|Tile stacks the children full width, each repainted whole")
         screen.command("w", "t")
         tiled = wait_for("the children to be tiled", lambda: self.tiled(screen.tree()))
@@ -811,8 +870,9 @@ class Session:
         self.check(status == 0, f"the viewer ended with status {status}")
 
     def expect_blank_margins(self, shot):
-        """Every child's client area is one colour right of its text: nothing left over from what
-        covered that place before. A margin still stale after a few seconds is a fault."""
+        """Every child's client area right of its text shows only the area's background colour
+        (its commonest): nothing left over from what was on the screen there before. A margin
+        still wrong after a few seconds is a fault."""
         deadline = time.monotonic() + 3.0
         while True:
             stale = []
@@ -822,17 +882,21 @@ class Session:
                 if not areas:
                     fail(f'no client area for "{node["name"]}" on the accessibility bus')
                 x, y, w, h = areas[0]
+                whole = colour_counts(shot, x, y, w, h)
+                background = max(whole, key=whole.get)
                 # Rows hold at most 81 cells; the last fifth of a full-width window is beyond them.
                 left = x + (w * 4) // 5
-                colours = unique_colours(shot, left, y, x + w - left, h)
-                if colours != 1:
-                    stale.append(f'"{node["name"]}" ({colours} colours in x {left}..{x + w}, '
-                                 f'y {y}..{y + h})')
+                margin = colour_counts(shot, left, y, x + w - left, h)
+                if set(margin) != {background}:
+                    others = sorted(set(margin) - {background})
+                    stale.append(f'"{node["name"]}" (x {left}..{x + w}, y {y}..{y + h} shows '
+                                 f'{others} beside the background {background})')
             if not stale:
                 return
             if time.monotonic() > deadline:
-                fail(f"after Tile, the margin right of the text is not repainted in {stale}; "
-                     f"see {shot}")
+                self.check(False, f"after Tile, the margin right of the text is not repainted in "
+                                  f"{stale}; see {shot}")
+                return
             time.sleep(0.3)
             shot = self.screen.screenshot("tiled-again")
 
@@ -859,8 +923,13 @@ class Session:
         print(f"screenshots and logs: {self.options.artifacts}")
         for shot in self.screen.shots:
             print(f"   {os.path.basename(shot)}")
+        for fault in self.faults:
+            print(f"FAULT at {fault}", file=sys.stderr, flush=True)
         if failure is not None:
             print(f"FAILED at step '{self.step_name}': {failure}", file=sys.stderr, flush=True)
+            return 1
+        if self.faults:
+            print(f"FAILED: {len(self.faults)} fault(s), listed above", file=sys.stderr, flush=True)
             return 1
         print("PASSED: every step of the session")
         return 0
