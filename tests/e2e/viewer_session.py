@@ -260,7 +260,11 @@ class Screen:
         for name in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                      "NO_AT_BRIDGE", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
-        self.env.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb",
+        # A home and runtime folder of the session's own: the file dialog's settings and the
+        # accessibility bus's socket stay out of the user's.
+        self.env.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=runtime,
+                        XDG_CONFIG_HOME=os.path.join(runtime, "config"),
+                        XDG_CACHE_HOME=os.path.join(runtime, "cache"), QT_QPA_PLATFORM="xcb",
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         self.runtime = runtime
         print(f"display {display} (Xvfb {xvfb.pid})")
@@ -359,11 +363,15 @@ class Screen:
         self.focus(window)
         self.x("type", "--delay", "20", text)
 
-    def screenshot(self, name):
-        path = os.path.join(self.artifacts, f"{len(self.shots) + 1:02d}-{name}.png")
+    def capture(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True,
                        timeout=30, check=False)
-        if os.path.exists(path):
+        return os.path.exists(path)
+
+    def screenshot(self, name):
+        """A numbered screenshot kept among the artefacts."""
+        path = os.path.join(self.artifacts, f"{len(self.shots) + 1:02d}-{name}.png")
+        if self.capture(path):
             self.shots.append(path)
         return path
 
@@ -898,7 +906,8 @@ class Session:
                                   f"{stale}; see {shot}")
                 return
             time.sleep(0.3)
-            shot = self.screen.screenshot("tiled-again")
+            shot = os.path.join(self.options.artifacts, "tiled-latest.png")
+            self.screen.capture(shot)
 
     def tiled(self, tree):
         """The children's places when they are stacked full width top to bottom, else None."""
