@@ -628,6 +628,18 @@ class Session:
         self.expect_commands(find=False, goto=False, detail=False, situation="with no window")
         self.expect_menu("Help", "h", {"Read me...": True, "About...": True}, "with no window")
 
+        self.step("File|Open, the question declined: nothing is shown, nothing written")
+        self.open_listing(name)
+        screen.x("key", "Return")
+        question = screen.wait_window("Reindex File")
+        wait_for("the question on the accessibility bus", lambda: screen.dialog_node("Reindex File"))
+        screen.keys("Escape", window=question)
+        screen.wait_window_gone("Reindex File")
+        self.check(screen.child_titles() == [], f"declining shows {screen.child_titles()}")
+        self.check(not os.path.exists(index_path), f"declining wrote {index_path}")
+        self.expect_menu("Search", "s", {"Find...": False, "Goto": False},
+                         "after the question was declined")
+
         self.step("File|Open through the file dialog")
         self.open_listing(name)
         screen.screenshot("file-dialog")
@@ -665,6 +677,13 @@ class Session:
                    and n["name"] == "Cancel" and showing(n)]
         self.check(not cancels, "the finished progress dialog still shows its Cancel button")
         screen.screenshot("reindex-finished")
+        # Escape means Cancel only while the run goes on: the finished dialog waits for OK.
+        screen.keys("Escape", window=screen.wait_window("Reindex File"))
+        time.sleep(0.5)
+        self.check(finished_progress() is not None and screen.window_named("Reindex File"),
+                   "Escape closed the finished progress dialog")
+        self.check(screen.child_titles() == [], f"Escape on the finished dialog shows "
+                                                f"{screen.child_titles()}")
 
         self.step("the index file on disk")
         self.check(os.path.isfile(index_path), f"no index file {index_path} beside the listing")
