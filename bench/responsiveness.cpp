@@ -25,8 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/listing_index.h"
@@ -49,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kActiveTargetMs = 50.0;
 constexpr double kInactiveTargetMs = 10.0;
 constexpr int kTimerIntervalMs = 1;
+constexpr int kWatchdogMinutes = 20;  // for one run
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -119,6 +122,14 @@ class Driver {
     timer.setInterval(kTimerIntervalMs);
     QObject::connect(&timer, &QTimer::timeout, [this] { OnTick(); });
     timer.start();
+    // A run that never ends (no OK button ever shown) must not hold up the benchmarks for ever.
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(kWatchdogMinutes * 60 * 1000);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+      std::fprintf(stderr, "responsiveness: a run did not finish within %d minutes\n",
+                   kWatchdogMinutes);
+      std::_Exit(2);
+    });
   }
   ~Driver() {
     SetMessageBoxResponder(nullptr);
@@ -132,8 +143,10 @@ class Driver {
     figures.activation = activation;
     measuring = false;
     current = nullptr;
+    watchdog.start();
     SendMessage(frame.HWindow, WM_COMMAND, command, 0);
     ProcessPendingEvents();
+    watchdog.stop();
     return figures;
   }
 
@@ -240,6 +253,7 @@ class Driver {
   std::string word;
   double inactiveLimit;
   QTimer timer;
+  QTimer watchdog;
   bool measuring = false;
   bool reactivated = false;
   bool failed = false;
