@@ -9,7 +9,8 @@ the artefacts folder.
 
 Usage: viewer_session.py --viewer FYLEX --zvx ZVX --listings DIR --samples DIR --artifacts DIR
 
-Exit status 0 when every step passed, 1 when one failed (the step is named on stderr).
+Exit status 0 when every step passed, 1 when one failed: each wrong result is named on stderr with
+its step, and a step that could not go on ends the session there.
 """
 import argparse
 import json
@@ -31,8 +32,8 @@ SCREEN = "1280x1024x24"
 APPLICATION = "Fylex"
 WAIT_SECONDS = 20.0
 POLL_SECONDS = 0.1
-# A real listing whose entries have distinct names and whose text holds common words; any other
-# listing of the folder serves when this one is not there.
+# Real listings whose entries have distinct names and whose text holds common words, tried first;
+# any other listing of the folder serves when none of them is there.
 PREFERRED_LISTINGS = ["computer-country-ra-allfiles.lst", "textfiles-liberty-bell.txt",
                       "walnut-cpm-arc-lbr-files.bbs"]
 SEARCH_WORDS = ["modem", "game", "utility", "disk", "music", "file", "the"]
@@ -41,8 +42,9 @@ SAMPLE_LISTING = "sample-files.bbs"
 IDLE_CPU_LIMIT = 0.10
 IDLE_SAMPLE_SECONDS = 2.0
 NEEDED_TOOLS = {
-    "Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick", "dbus-launch": "dbus-x11",
-    "dbus-send": "dbus-bin", "/usr/libexec/at-spi-bus-launcher": "at-spi2-core",
+    "Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick",
+    "dbus-launch": "dbus-x11", "dbus-send": "dbus-bin",
+    "/usr/libexec/at-spi-bus-launcher": "at-spi2-core",
 }
 
 
@@ -57,11 +59,10 @@ def fail(message):
 def wait_for(what, probe, timeout=WAIT_SECONDS):
     """Calls probe() until it answers something true and answers that; fails naming `what`."""
     deadline = time.monotonic() + timeout
-    last = None
     while True:
-        last = probe()
-        if last:
-            return last
+        answer = probe()
+        if answer:
+            return answer
         if time.monotonic() > deadline:
             fail(f"timed out after {timeout:.0f} s waiting for {what}")
         time.sleep(POLL_SECONDS)
