@@ -141,7 +141,8 @@ def read_index(path):
 
 
 def entry_name(listing_bytes, offset):
-    """The detail window's name for the entry at `offset`: up to 12 bytes, stopping before a blank."""
+    """The detail window's name for the entry at `offset`: up to 12 bytes, stopping before a blank.
+    Entries whose first line starts with a blank answer "", and the session avoids them."""
     name = listing_bytes[offset:offset + 12].split(b" ", 1)[0]
     return name.decode("cp437")
 
@@ -780,7 +781,8 @@ class Session:
         self.check(screen.child_titles() == before_goto,
                    f"Enter after Goto changed the children to {screen.child_titles()}")
 
-        if len(hits) > 1 and reference.name(hits[-1]) != reference.name(hits[0]):
+        if (len(hits) > 1 and reference.name(hits[-1])
+                and reference.name(hits[-1]) not in (reference.name(hits[0]), reference.name(1))):
             self.step("Goto from the results window's last row")
             last_detail = "File Detail - " + reference.name(hits[-1])
             screen.activate_from_window_menu(results)
