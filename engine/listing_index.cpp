@@ -260,9 +260,10 @@ void ListingIndex::BuildSlice(int largeSlices) {
   std::int64_t got = arrived;
   if (arrived >= wanted) {
     got = wanted + ReadOn(sliceBuffer + wanted, arrived - wanted);
-    // The next slice starts right after what this one consumed.
+    // The next slice starts right after what this one consumed: a step back within what was just
+    // read, which keeps the stream's buffered bytes for it.
     listing->clear();
-    listing->seekg(base + got);
+    listing->seekg(got - arrived, std::ios_base::cur);
   }
   // Offsets past the largest listing cannot be stored; a listing grown that far mid-build stops there.
   got = std::min<std::int64_t>(got, kLargestListing - base);

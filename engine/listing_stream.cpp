@@ -120,9 +120,15 @@ ListingFileBuffer::pos_type ListingFileBuffer::seekoff(off_type offset, std::ios
   }
   const std::int64_t target = origin + offset;
   if (target < 0) return failed;
-  // Positioning drops the buffered bytes, so that each positioned read sees the file as it is now
-  // (another program may have cut or rewritten it since they were read).
-  MoveTo(target);
+  // A step relative to the current position within the buffered bytes (a reader going back over
+  // what it has just read) keeps them. Any other positioning drops them, so that each positioned
+  // read sees the file as it is now: another program may have cut or rewritten it since.
+  const std::int64_t buffered = egptr() - eback();
+  if (direction == std::ios_base::cur && target >= windowStart && target <= windowStart + buffered) {
+    setg(eback(), eback() + (target - windowStart), egptr());
+  } else {
+    MoveTo(target);
+  }
   return pos_type(target);
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// A read-only stream buffer over a file. Positioning only records the new position (no system call)
-// and drops what was buffered; the next read fetches from the file as it is then. Reads at least as large as its buffer go straight into the
+// A read-only stream buffer over a file. Positioning only records the new position (no system call);
+// an absolute one drops what was buffered, so the next read fetches from the file as it is then,
+// while a relative step within the buffered bytes keeps them. Reads at least as large as its buffer go straight into the
 // caller's memory; smaller ones (lines) are served from a buffer of kBufferBytes. Owns the file
 // descriptor; not copyable.
 class ListingFileBuffer : public std::streambuf {

@@ -57,10 +57,6 @@ TMDIFrame::~TMDIFrame() {
   for (TWindow* child : owned) delete child;
   delete ClientWnd;
   ClientWnd = nullptr;
-  if (IsLiveElement(HWindow)) {
-    delete HWindow->menu;
-    HWindow->menu = nullptr;
-  }
 }
 
 HWND TMDIFrame::CreateElement() {
@@ -74,7 +70,7 @@ HWND TMDIFrame::CreateElement() {
   window->setWindowTitle(DisplayText(Title));
   element->outer = window;
   RegisterElement(element, window);
-  element->menu = BuildMenuBar(window->menuBar(), *menuTemplate, element).release();
+  element->menu = BuildMenuBar(window->menuBar(), *menuTemplate, element);
   if (Attr.X != CW_USEDEFAULT && Attr.W != CW_USEDEFAULT) {
     window->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
   } else {
@@ -220,6 +216,9 @@ void Tile(QMdiArea* area, bool stacked) {
       sub->setGeometry(left, 0, right - left, size.height());
     }
   }
+  // Every frame is drawn anew at its new place, edges included.
+  area->viewport()->update();
+  for (QMdiSubWindow* sub : windows) sub->update();
 }
 
 void ArrangeMinimised(QMdiArea* area) {

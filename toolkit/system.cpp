@@ -224,6 +224,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
 
 BOOL UpdateWindow(HWND window) {
   if (!IsLiveElement(window) || !window->outer) return FALSE;
+  // While the size changes, the layout is not settled: the paint follows the resize instead.
+  if (window->resizing) return TRUE;
   // Painting is requested of the top-level window; handling that request now paints exactly the
   // regions that are invalid, and nothing when none is.
   QWidget* topLevel = window->outer->window();
@@ -233,7 +235,11 @@ BOOL UpdateWindow(HWND window) {
 
 BOOL ScrollWindow(HWND window, int dx, int dy) {
   if (!IsLiveElement(window) || !window->client) return FALSE;
-  window->client->scroll(dx, dy);
+  if (window->resizing) {
+    window->client->update();
+  } else {
+    window->client->scroll(dx, dy);
+  }
   return TRUE;
 }
 
@@ -259,7 +265,7 @@ int GetScrollPos(HWND window, int bar) {
   return scrollBar != nullptr ? scrollBar->value() : 0;
 }
 
-HMENU GetMenu(HWND window) { return IsLiveElement(window) ? window->menu : nullptr; }
+HMENU GetMenu(HWND window) { return IsLiveElement(window) ? window->menu.get() : nullptr; }
 
 HMENU GetSubMenu(HMENU menu, int position) {
   if (menu == nullptr || position < 0 || static_cast<std::size_t>(position) >= menu->popups.size()) {

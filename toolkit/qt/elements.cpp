@@ -224,8 +224,13 @@ void ClientSurface::resizeEvent(QResizeEvent* event) {
     if (element->subWindow->isMaximized()) state = SIZE_MAXIMIZED;
     if (element->subWindow->isMinimized()) state = SIZE_MINIMIZED;
   }
+  // A scroll asked for while the size changes cannot move pixels: part of what it would move has not
+  // been painted at the new size yet. The whole client is painted afresh instead.
+  element->resizing = true;
   DeliverInput(element, WM_SIZE, state,
                MAKELPARAM(static_cast<WORD>(width()), static_cast<WORD>(height())));
+  if (IsLiveElement(element)) element->resizing = false;
+  update();
 }
 
 namespace {
@@ -306,6 +311,7 @@ HWND MakeMdiChildElement(TWindow* window, TMDIFrame* frame, bool withSurface) {
   element->classStyle = info.Style;
 
   auto* container = new QWidget;
+  container->setAutoFillBackground(true);  // nothing of an earlier screen shows through its edges
   auto* layout = new QGridLayout(container);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

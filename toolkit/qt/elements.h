@@ -19,9 +19,11 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "../window.h"
+#include "menu_element.h"
 
 enum class ElementKind { Plain, MdiChild, Frame, MdiClient, Dialog, Control };
 
@@ -34,12 +36,14 @@ struct WindowElement {
   QPointer<QScrollBar> hBar;
   QPointer<QScrollBar> vBar;
   QPointer<QMdiArea> mdiArea;      // for the frame's client
-  HMENU menu = nullptr;            // the frame's menu bar
+  std::unique_ptr<MenuElement> menu;  // the frame's menu bar, released with the element
   std::string text;                // the caption or control text, as the program gave it (bytes)
   int id = 0;                      // control id
   UINT classStyle = 0;             // CS_ bits of the window's class
   std::map<int, HWND> controls;    // a dialog's controls by id (the last one for repeated ids)
   bool destroying = false;
+  bool resizing = false;           // WM_SIZE is being answered
+
   QTimer* autoScrollTimer = nullptr;
 };
 
