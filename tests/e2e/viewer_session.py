@@ -38,6 +38,8 @@ PREFERRED_LISTINGS = ["computer-country-ra-allfiles.lst", "textfiles-liberty-bel
                       "walnut-cpm-arc-lbr-files.bbs"]
 SEARCH_WORDS = ["modem", "game", "utility", "disk", "music", "file", "the"]
 SAMPLE_LISTING = "sample-files.bbs"
+# The sample committed with its index file, which must open without a question.
+INDEXED_SAMPLE = "utility-shed.txt"
 # An idle modal dialog must leave the processor alone: well under a tenth of one core.
 IDLE_CPU_LIMIT = 0.10
 IDLE_SAMPLE_SECONDS = 2.0
@@ -856,11 +858,11 @@ class Session:
         self.step("File|Open of a listing with a valid index: no question, all windows replaced")
         indexed = os.path.join(self.folder, "indexed")
         os.mkdir(indexed)
-        sample = os.path.join(options.samples, SAMPLE_LISTING)
-        sample_index = os.path.join(options.samples, SAMPLE_LISTING.split(".", 1)[0] + ".zvx")
+        sample = os.path.join(options.samples, INDEXED_SAMPLE)
+        sample_index = os.path.join(options.samples, INDEXED_SAMPLE.split(".", 1)[0] + ".zvx")
         for path in (sample, sample_index):
             shutil.copyfile(path, os.path.join(indexed, os.path.basename(path)))
-        sample_copy = os.path.join(indexed, SAMPLE_LISTING)
+        sample_copy = os.path.join(indexed, INDEXED_SAMPLE)
         copy_index = os.path.join(indexed, os.path.basename(sample_index))
         checked = subprocess.run([options.zvx, "check", sample_copy], capture_output=True,
                                  text=True, timeout=30)
