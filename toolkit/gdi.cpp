@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPalette>
+#include <QRawFont>
 
 #include <array>
 
@@ -176,29 +178,34 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   painter.setFont(font);
   painter.fillRect(drawX, drawY, cell * count, fm.height(), ColorOf(dc->bkColor));
   painter.setPen(ColorOf(dc->textColor));
-  // Runs of characters the font has are drawn at once; any other goes in its own cell, so that a
-  // substitute glyph of another width cannot shift the rest of the line.
-  QString run;
-  int runStart = 0;
-  const auto flush = [&](int at) {
-    if (!run.isEmpty()) painter.drawText(drawX + runStart * cell, drawY + fm.ascent(), run);
-    run.clear();
-    runStart = at;
-  };
-  for (int i = 0; i < count; ++i) {
-    const char16_t glyph = kCp437[static_cast<unsigned char>(text[i])];
-    if (glyph == u' ' || glyph == u'\u00A0') {
-      flush(i + 1);
-    } else if (fm.inFont(QChar(glyph))) {
-      if (run.isEmpty()) runStart = i;
-      run.append(QChar(glyph));
+  // Every glyph is placed at the left of its own cell: the font's own advance is fractional, and a
+  // run drawn as text would drift off the cell grid (a 40-character box line by a whole cell).
+  QString cells;
+  cells.reserve(count);
+  for (int i = 0; i < count; ++i) cells.append(QChar(kCp437[static_cast<unsigned char>(text[i])]));
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QList<quint32> glyphs = raw.glyphIndexesForString(cells);
+  QList<quint32> present;
+  QList<QPointF> positions;
+  present.reserve(count);
+  positions.reserve(count);
+  for (int i = 0; i < count && i < glyphs.size(); ++i) {
+    if (cells[i] == QLatin1Char(' ')) continue;
+    if (glyphs[i] != 0) {
+      present.append(glyphs[i]);
+      positions.append(QPointF(i * cell, 0));
     } else {
-      flush(i);
-      painter.drawText(drawX + i * cell, drawY + fm.ascent(), QString(QChar(glyph)));
-      runStart = i + 1;
+      // A character this font lacks comes from another font, still in its own cell.
+      painter.drawText(drawX + i * cell, drawY + fm.ascent(), QString(cells[i]));
     }
   }
-  flush(count);
+  if (!present.isEmpty()) {
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(present);
+    run.setPositions(positions);
+    painter.drawGlyphRun(QPointF(drawX, drawY + fm.ascent()), run);
+  }
   return TRUE;
 }
 
