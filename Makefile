@@ -62,6 +62,7 @@ fuzz: deps
 bench: bench-deps build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target fylex_benchmarks
 	$(BUILD_DIR)/bench/fylex_benchmarks
+	$(BUILD_DIR)/bench/fylex_list_paint_benchmarks
 	bench/compare.sh $(BUILD_DIR)
 	bench/responsiveness.sh $(BUILD_DIR)
 

@@ -95,7 +95,7 @@ PaintContext* PaintContext::Current(HWND window) {
 }
 
 HGDIOBJ StockFixedFont() {
-  static GdiObject font{OemFixedFont()};
+  static GdiObject font{OemFixedFont(), QRawFont()};
   return &font;
 }
 
@@ -116,7 +116,7 @@ HGDIOBJ GetStockObject(int stockObject) {
     case ANSI_FIXED_FONT:
       return StockFixedFont();
     case SYSTEM_FONT: {
-      static GdiObject font{DialogFont()};
+      static GdiObject font{DialogFont(), QRawFont()};
       return &font;
     }
     default:
@@ -183,7 +183,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   QString cells;
   cells.reserve(count);
   for (int i = 0; i < count; ++i) cells.append(QChar(kCp437[static_cast<unsigned char>(text[i])]));
-  const QRawFont raw = QRawFont::fromFont(font);
+  const QRawFont& raw = dc->font != nullptr ? dc->font->Raw() : StockFixedFont()->Raw();
   const QList<quint32> glyphs = raw.glyphIndexesForString(cells);
   QList<quint32> present;
   QList<QPointF> positions;

@@ -4,12 +4,19 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRawFont>
 #include <QRect>
 
 #include "../window_types.h"
 
 struct GdiObject {
   QFont font;
+  QRawFont raw;  // the font's glyph access, made on first use
+
+  const QRawFont& Raw() {
+    if (!raw.isValid()) raw = QRawFont::fromFont(font);
+    return raw;
+  }
 };
 
 struct DeviceContext {
