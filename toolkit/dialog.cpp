@@ -206,7 +206,6 @@ int TDialog::Execute() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   bool idleOwed = true;
   while (!ended && IsLiveElement(element)) {
-    QCoreApplication::sendPostedEvents();
     if (dispatcher->processEvents(QEventLoop::AllEvents)) idleOwed = true;
     if (ended || !IsLiveElement(element)) break;
     if (idleOwed) {

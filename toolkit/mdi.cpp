@@ -125,15 +125,7 @@ TWindow* TMDIFrame::InitChild() { return new TWindow(this, "MDI Child"); }
 
 TWindow* TMDIFrame::CreateChild() {
   TApplication* application = GetApplicationObject();
-  TWindow* child = InitChild();
-  if (application == nullptr) {
-    if (child != nullptr && !child->Create()) {
-      delete child;
-      return nullptr;
-    }
-    return child;
-  }
-  return application->MakeWindow(child);
+  return application != nullptr ? application->MakeWindow(InitChild()) : nullptr;
 }
 
 void TMDIFrame::TileChildren() {

@@ -144,11 +144,6 @@ void TScroller::AutoScroll() {
   if (dx != 0 || dy != 0) ScrollBy(dx, dy);
 }
 
-bool TScroller::IsVisibleRect(std::int32_t x, std::int32_t y, std::int32_t xExt,
-                              std::int32_t yExt) const {
-  return x + xExt > XPos && x < XPos + XPage + 1 && y + yExt > YPos && y < YPos + YPage + 1;
-}
-
 void TScroller::SyncScrollBars() {
   HWND window = Window->HWindow;
   if (window == nullptr) return;

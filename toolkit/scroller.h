@@ -35,8 +35,6 @@ class TScroller {
   void EndView();
   // Scrolls toward the mouse while it is held outside the client area with AutoMode on.
   void AutoScroll();
-  // Whether (x, y) in units lies in the visible area.
-  bool IsVisibleRect(std::int32_t x, std::int32_t y, std::int32_t xExt, std::int32_t yExt) const;
 
   TWindow* Window;
   std::int32_t XUnit, YUnit;

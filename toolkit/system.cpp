@@ -107,7 +107,6 @@ BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT) {
   if (PumpHook()) PumpHook()();
   bool handled = false;
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-    QCoreApplication::sendPostedEvents();
     handled = dispatcher->processEvents(QEventLoop::AllEvents);
   }
   if (msg != nullptr) *msg = MSG{};

@@ -160,7 +160,6 @@ bool TWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) 
       OnMessage(WM_HSCROLL, &TWindow::WMHScroll),
       OnMessage(WM_VSCROLL, &TWindow::WMVScroll),
       OnMessage(WM_LBUTTONDOWN, &TWindow::WMLButtonDown),
-      OnMessage(WM_MOUSEMOVE, &TWindow::WMMouseMove),
       OnMessage(WM_LBUTTONUP, &TWindow::WMLButtonUp),
       OnMessage(WM_ACTIVATE, &TWindow::WMActivate),
   };
@@ -226,8 +225,6 @@ void TWindow::WMLButtonDown(TMessage& msg) {
   }
   DefWndProc(msg);
 }
-
-void TWindow::WMMouseMove(TMessage& msg) { DefWndProc(msg); }
 
 void TWindow::WMLButtonUp(TMessage& msg) {
   StopAutoScroll(HWindow);

@@ -98,7 +98,7 @@ class TWindow {
 
  protected:
   // See response_table.h. The base answers WM_SIZE, WM_PAINT, WM_HSCROLL, WM_VSCROLL, WM_LBUTTONDOWN,
-  // WM_MOUSEMOVE, WM_LBUTTONUP and WM_ACTIVATE for the scroller.
+  // WM_LBUTTONUP and WM_ACTIVATE for the scroller.
   virtual bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg);
 
   void WMSize(TMessage& msg);
@@ -106,7 +106,6 @@ class TWindow {
   void WMHScroll(TMessage& msg);
   void WMVScroll(TMessage& msg);
   void WMLButtonDown(TMessage& msg);
-  void WMMouseMove(TMessage& msg);
   void WMLButtonUp(TMessage& msg);
   void WMActivate(TMessage& msg);
 

@@ -1,8 +1,6 @@
 #include "windows_test_support.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "engine/listing_search.h"
@@ -13,22 +11,6 @@
 #include "toolkit/testing.h"
 
 namespace fylex_windows_test {
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/fylex-windows-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  if (made == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed";
-    return;
-  }
-  path = made;
-}
-
-TempDir::~TempDir() {
-  if (path.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
 
 std::string Entry(const std::string& firstLine, const std::vector<std::string>& moreLines) {
   std::string text = firstLine + "\r\n";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_test_support.h"
 #include "toolkit/gdi.h"
 #include "toolkit/window.h"
 #include "ui/entry_detail_window.h"
@@ -20,20 +21,8 @@
 
 namespace fylex_windows_test {
 
-// A fresh folder under /tmp whose path holds no "." (index paths are cut at the first "."),
-// removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-
-  std::string File(const std::string& name) const { return path + "/" + name; }
-
- private:
-  std::string path;
-};
+// The shell tests' temporary folder (no "." in its path, removed with its contents).
+using shell_test::TempDir;
 
 // Listing text. Entry(first, {more...}) is one file entry with CR LF line ends.
 std::string Entry(const std::string& firstLine, const std::vector<std::string>& moreLines = {});
