@@ -136,13 +136,10 @@ void ListWindow::Select(std::int32_t row) {
 void ListWindow::SelectAndScroll(std::int32_t row, std::int32_t x, std::int32_t y) {
   Selection = row;
   // Invalidated before the view moves, so that the move and the new selection are one paint: a
-  // move updates the window at once, and only an unmoved view is left to update here.
+  // move updates the window at once, after which the update below finds nothing left to paint.
   if (HWindow != nullptr) InvalidateRect(HWindow, nullptr, FALSE);
-  const std::int32_t previousX = Scroller->XPos;
-  const std::int32_t previousY = Scroller->YPos;
   Scroller->ScrollTo(x, y);
-  const bool moved = Scroller->XPos != previousX || Scroller->YPos != previousY;
-  if (!moved && HWindow != nullptr) UpdateWindow(HWindow);
+  if (HWindow != nullptr) UpdateWindow(HWindow);
 }
 
 bool ListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
