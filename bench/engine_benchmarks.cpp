@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "listing_generator.h"
-#include "listing_index.h"
-#include "listing_search.h"
+#include "bench/listing_generator.h"
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "listing_generator.h"
+#include "bench/listing_generator.h"
 #include "resources/viewer_resources.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/dialog.h"

@@ -1,4 +1,4 @@
-#include "listing_generator.h"
+#include "bench/listing_generator.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "listing_generator.h"
+#include "bench/listing_generator.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "engine/listing_index.h"
-#include "listing_generator.h"
+#include "bench/listing_generator.h"
 #include "resources/viewer_resources.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/dialog.h"

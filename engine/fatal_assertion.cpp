@@ -1,4 +1,4 @@
-#include "fatal_assertion.h"
+#include "engine/fatal_assertion.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "global_memory.h"
+#include "engine/global_memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

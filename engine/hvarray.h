@@ -6,8 +6,8 @@
 #include <limits>
 #include <new>
 
-#include "fatal_assertion.h"
-#include "global_memory.h"
+#include "engine/fatal_assertion.h"
+#include "engine/global_memory.h"
 
 // A growable array of records of type T held in one contiguous global-memory block of
 // (capacity + 1) slots: one spare slot beyond the capacity. Capacity starts at 2000 and grows in

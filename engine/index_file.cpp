@@ -1,4 +1,4 @@
-#include "index_file.h"
+#include "engine/index_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "listing_array.h"
+#include "engine/listing_array.h"
 
 std::int64_t ListingLengthOf(std::istream& listing) {
   std::streambuf* buffer = listing.rdbuf();

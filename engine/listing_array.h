@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "hvarray.h"
+#include "engine/hvarray.h"
 
 // Work state of an index or a search.
 enum ListingState : std::int16_t {

@@ -1,12 +1,12 @@
-#include "listing_index.h"
+#include "engine/listing_index.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "fatal_assertion.h"
-#include "slice_buffer.h"
+#include "engine/fatal_assertion.h"
+#include "engine/slice_buffer.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "global_memory.h"
-#include "index_file.h"
-#include "listing_array.h"
+#include "engine/global_memory.h"
+#include "engine/index_file.h"
+#include "engine/listing_array.h"
 
 // True when the line at `line` (of which at most `length` bytes are there to examine) starts a file
 // entry: its first "." stands within its first nine characters, before any zero byte and before the

@@ -1,10 +1,10 @@
-#include "listing_search.h"
+#include "engine/listing_search.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "find_pattern.h"
-#include "slice_buffer.h"
+#include "engine/find_pattern.h"
+#include "engine/slice_buffer.h"
 
 namespace {
 

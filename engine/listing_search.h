@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <istream>
 
-#include "find_pattern.h"
-#include "listing_array.h"
-#include "listing_index.h"
-#include "search_hit.h"
+#include "engine/find_pattern.h"
+#include "engine/listing_array.h"
+#include "engine/listing_index.h"
+#include "engine/search_hit.h"
 
 // The hits (elements) come in ascending order of entry and match offset. The listing stream is
 // borrowed (see ListingArray); the index passed to each slice must not change while the search runs.

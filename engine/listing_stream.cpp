@@ -1,4 +1,4 @@
-#include "listing_stream.h"
+#include "engine/listing_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,3 @@
-#include "slice_buffer.h"
+#include "engine/slice_buffer.h"
 
 char sliceBuffer[kSliceBufferBytes];

@@ -1,7 +1,7 @@
-#include "viewer_resources.h"
+#include "resources/viewer_resources.h"
 
-#include "../toolkit/messages.h"
-#include "../toolkit/resource.h"
+#include "toolkit/messages.h"
+#include "toolkit/resource.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // TApplication on QApplication: the main window, the message loop, modal dialogs and window creation
 // with the toolkit's own error reports.
-#include "application.h"
+#include "toolkit/application.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
-#include "common_dialogs.h"
-#include "dialog.h"
-#include "qt/elements.h"
-#include "system.h"
-#include "testing.h"
+#include "toolkit/common_dialogs.h"
+#include "toolkit/dialog.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
 
 namespace {
 

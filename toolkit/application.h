@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "window.h"
+#include "toolkit/window.h"
 
 class TDialog;
 

@@ -1,7 +1,7 @@
 // The toolkit's ready-made windows on Qt: the file-open dialog (QFileDialog), the input box (a
 // template dialog), the text-file window (a read-only-capable QPlainTextEdit in an MDI child) and the
 // message box (QMessageBox).
-#include "common_dialogs.h"
+#include "toolkit/common_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,12 +15,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "application.h"
-#include "gdi.h"
-#include "mdi.h"
-#include "qt/elements.h"
-#include "system.h"
-#include "testing.h"
+#include "toolkit/application.h"
+#include "toolkit/gdi.h"
+#include "toolkit/mdi.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
 
 namespace {
 

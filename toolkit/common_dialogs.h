@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialog.h"
+#include "toolkit/dialog.h"
 
 // The file-open dialog (resource 32512). `path` is borrowed and must outlive the dialog: it holds the
 // file pattern (such as "*.txt") when the dialog starts, which also chooses the folder when it names

@@ -1,6 +1,6 @@
 // TDialog on QDialog: the window built from its template in dialog units, the modal loop that sends
 // WM_ENTERIDLE to the owner when it has gone idle, and the controls bound to the template by id.
-#include "dialog.h"
+#include "toolkit/dialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -14,11 +14,11 @@
 
 #include <map>
 
-#include "gdi.h"
-#include "qt/elements.h"
-#include "resource.h"
-#include "system.h"
-#include "testing.h"
+#include "toolkit/gdi.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/resource.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "window.h"
+#include "toolkit/window.h"
 
 class TDialog : public TWindow {
  public:

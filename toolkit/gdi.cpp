@@ -1,6 +1,6 @@
 // Painting on Qt: device contexts over QPainter, the stock fixed-pitch font, and code page 437 text
 // drawn one byte per cell.
-#include "gdi.h"
+#include "toolkit/gdi.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -10,9 +10,9 @@
 
 #include <array>
 
-#include "messages.h"
-#include "qt/elements.h"
-#include "qt/paint_context.h"
+#include "toolkit/messages.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/qt/paint_context.h"
 
 namespace {
 

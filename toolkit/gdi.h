@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 // A device context for the client area of `window`, to be given back with ReleaseDC.
 HDC GetDC(HWND window);

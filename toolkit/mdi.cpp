@@ -1,17 +1,17 @@
 // TMDIFrame and TMDIClient on QMainWindow and QMdiArea: the menu bar from its resource, the MDI
 // client, the child list of the Window popup, tiling, cascading and arranging.
-#include "mdi.h"
+#include "toolkit/mdi.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
 
 #include <algorithm>
 
-#include "application.h"
-#include "qt/elements.h"
-#include "qt/menu_element.h"
-#include "resource.h"
-#include "system.h"
+#include "toolkit/application.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/qt/menu_element.h"
+#include "toolkit/resource.h"
+#include "toolkit/system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "window.h"
+#include "toolkit/window.h"
 
 class TMDIClient;
 

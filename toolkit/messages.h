@@ -2,7 +2,7 @@
 // and end codes, with the values the application code and its resources are written against.
 #pragma once
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 // Window messages.
 inline constexpr UINT WM_NULL = 0x0000;

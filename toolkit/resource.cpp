@@ -1,5 +1,5 @@
 // The table of menus and dialog templates, by id.
-#include "resource.h"
+#include "toolkit/resource.h"
 
 #include <map>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 struct MenuItemTemplate {
   std::string text;  // with '&' before the mnemonic; an item with id 0 and no text is a separator

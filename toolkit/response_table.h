@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 // How a message reached a response: by its message number, as a menu command (WM_COMMAND naming no
 // existing child control), or as the notification of the child control with that id.

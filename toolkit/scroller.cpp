@@ -1,6 +1,6 @@
 // TScroller: positions and ranges in units, page sizes from the client area, and the repainting of
 // a move, kept in step with the window's scroll bars.
-#include "scroller.h"
+#include "toolkit/scroller.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "messages.h"
-#include "qt/elements.h"
-#include "qt/paint_context.h"
-#include "system.h"
-#include "window.h"
+#include "toolkit/messages.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/qt/paint_context.h"
+#include "toolkit/system.h"
+#include "toolkit/window.h"
 
 namespace {
 

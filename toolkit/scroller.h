@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 class TWindow;
 

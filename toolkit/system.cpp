@@ -1,6 +1,6 @@
 // The window-system services on Qt: message delivery and the pump, window text and geometry,
 // painting requests, scroll bars, menus, cursors, metrics and the module path.
-#include "system.h"
+#include "toolkit/system.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "messages.h"
-#include "qt/elements.h"
-#include "qt/menu_element.h"
-#include "testing.h"
-#include "window.h"
+#include "toolkit/messages.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/qt/menu_element.h"
+#include "toolkit/testing.h"
+#include "toolkit/window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 // Delivers a message to `window` at once and answers its Result; 0 for a null window.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

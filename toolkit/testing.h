@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "window_types.h"
+#include "toolkit/window_types.h"
 
 class TDialog;
 

@@ -1,17 +1,17 @@
 // TWindow: the window tree, message routing and the default responses shared by every window.
-#include "window.h"
+#include "toolkit/window.h"
 
 #include <QAbstractEventDispatcher>
 
 #include <algorithm>
 
-#include "application.h"
-#include "mdi.h"
-#include "qt/elements.h"
-#include "qt/paint_context.h"
-#include "scroller.h"
-#include "system.h"
-#include "testing.h"
+#include "toolkit/application.h"
+#include "toolkit/mdi.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/qt/paint_context.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
 
 namespace {
 

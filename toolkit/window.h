@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "response_table.h"
+#include "toolkit/messages.h"
+#include "toolkit/response_table.h"
 
 class TScroller;
 class TMDIFrame;

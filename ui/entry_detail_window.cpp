@@ -1,14 +1,14 @@
 // EntryDetailWindow: the whole text of one entry, read and drawn on every paint in display lines of
 // at most 80 characters, with the match in the highlight colours on the line where it starts.
-#include "entry_detail_window.h"
+#include "ui/entry_detail_window.h"
 
 #include <algorithm>
 
-#include "../toolkit/gdi.h"
-#include "../toolkit/messages.h"
-#include "../toolkit/scroller.h"
-#include "../toolkit/system.h"
-#include "viewer_frame.h"
+#include "toolkit/gdi.h"
+#include "toolkit/messages.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "ui/viewer_frame.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../engine/listing_stream.h"
-#include "view_window.h"
+#include "engine/listing_stream.h"
+#include "ui/view_window.h"
 
 class EntryDetailWindow : public ViewWindow {
  public:

@@ -1,12 +1,12 @@
 // EntryListWindow: the rows of the listing's index, each the first line of its entry; Enter or a
 // double-click opens the entry's detail window, and Close closes the whole listing.
-#include "entry_list_window.h"
+#include "ui/entry_list_window.h"
 
 #include <algorithm>
 
-#include "../toolkit/messages.h"
-#include "../toolkit/scroller.h"
-#include "viewer_frame.h"
+#include "toolkit/messages.h"
+#include "toolkit/scroller.h"
+#include "ui/viewer_frame.h"
 
 namespace {
 

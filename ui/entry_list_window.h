@@ -4,8 +4,8 @@
 // Borrows the frame's listing stream and index, which outlive it.
 #pragma once
 
-#include "../engine/listing_index.h"
-#include "view_window.h"
+#include "engine/listing_index.h"
+#include "ui/view_window.h"
 
 class ViewerFrame;
 

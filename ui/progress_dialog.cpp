@@ -1,11 +1,11 @@
-#include "progress_dialog.h"
+#include "ui/progress_dialog.h"
 
 #include <string>
 
-#include "../toolkit/application.h"
-#include "../toolkit/common_dialogs.h"
-#include "../toolkit/system.h"
-#include "viewer_frame.h"
+#include "toolkit/application.h"
+#include "toolkit/common_dialogs.h"
+#include "toolkit/system.h"
+#include "ui/viewer_frame.h"
 
 namespace {
 

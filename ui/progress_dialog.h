@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../engine/listing_index.h"
-#include "../toolkit/dialog.h"
+#include "engine/listing_index.h"
+#include "toolkit/dialog.h"
 
 inline constexpr int kProgressDialogId = 2000;
 

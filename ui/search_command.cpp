@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "../engine/listing_search.h"
-#include "../toolkit/application.h"
-#include "../toolkit/common_dialogs.h"
-#include "search_progress_dialog.h"
-#include "search_results_window.h"
-#include "viewer_frame.h"
+#include "engine/listing_search.h"
+#include "toolkit/application.h"
+#include "toolkit/common_dialogs.h"
+#include "ui/search_progress_dialog.h"
+#include "ui/search_results_window.h"
+#include "ui/viewer_frame.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "search_progress_dialog.h"
+#include "ui/search_progress_dialog.h"
 
 #include <algorithm>
 
-#include "../toolkit/system.h"
+#include "toolkit/system.h"
 
 SearchProgressDialog::SearchProgressDialog(TWindow* parent, ListingIndex* job, ListingSearch* search,
                                            const std::string& text)

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../engine/listing_search.h"
-#include "progress_dialog.h"
+#include "engine/listing_search.h"
+#include "ui/progress_dialog.h"
 
 class SearchProgressDialog : public ProgressDialog {
  public:

@@ -1,13 +1,13 @@
 // SearchResultsWindow: one row per hit, each the first line of the hit's entry, one cell wider than
 // an entry row; Enter or a double-click opens the entry's detail window with the match highlighted.
-#include "search_results_window.h"
+#include "ui/search_results_window.h"
 
 #include <algorithm>
 
-#include "../toolkit/messages.h"
-#include "../toolkit/scroller.h"
-#include "../toolkit/system.h"
-#include "viewer_frame.h"
+#include "toolkit/messages.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "ui/viewer_frame.h"
 
 namespace {
 

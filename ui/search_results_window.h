@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "../engine/listing_search.h"
-#include "view_window.h"
+#include "engine/listing_search.h"
+#include "ui/view_window.h"
 
 class SearchResultsWindow : public ListWindow {
  public:

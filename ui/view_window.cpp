@@ -1,16 +1,16 @@
 // ViewWindow and ListWindow: scroll bars and scroller, the fixed-pitch rows with the selection, the
 // key table, clicks, resizing and Goto.
-#include "view_window.h"
+#include "ui/view_window.h"
 
 #include <algorithm>
 
-#include "../toolkit/application.h"
-#include "../toolkit/gdi.h"
-#include "../toolkit/messages.h"
-#include "../toolkit/scroller.h"
-#include "../toolkit/system.h"
-#include "entry_detail_window.h"
-#include "viewer_frame.h"
+#include "toolkit/application.h"
+#include "toolkit/gdi.h"
+#include "toolkit/messages.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "ui/entry_detail_window.h"
+#include "ui/viewer_frame.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <ios>
 #include <string>
 
-#include "../engine/listing_stream.h"
-#include "../toolkit/window.h"
+#include "engine/listing_stream.h"
+#include "toolkit/window.h"
 
 class ViewWindow : public TWindow {
  public:

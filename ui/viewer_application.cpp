@@ -1,6 +1,6 @@
-#include "viewer_application.h"
+#include "ui/viewer_application.h"
 
-#include "viewer_frame.h"
+#include "ui/viewer_frame.h"
 
 ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** argv)
     : TApplication(name, argc, argv) {}

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../toolkit/application.h"
+#include "toolkit/application.h"
 
 // The program's name: the application's name (it captions the toolkit's own error boxes) and the
 // frame's caption.

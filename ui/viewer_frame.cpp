@@ -1,14 +1,14 @@
-#include "viewer_frame.h"
+#include "ui/viewer_frame.h"
 
-#include "../toolkit/application.h"
-#include "../toolkit/common_dialogs.h"
-#include "../toolkit/system.h"
-#include "entry_detail_window.h"
-#include "entry_list_window.h"
-#include "progress_dialog.h"
-#include "search_progress_dialog.h"
-#include "search_results_window.h"
-#include "viewer_application.h"
+#include "toolkit/application.h"
+#include "toolkit/common_dialogs.h"
+#include "toolkit/system.h"
+#include "ui/entry_detail_window.h"
+#include "ui/entry_list_window.h"
+#include "ui/progress_dialog.h"
+#include "ui/search_progress_dialog.h"
+#include "ui/search_results_window.h"
+#include "ui/viewer_application.h"
 
 namespace {
 

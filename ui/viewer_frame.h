@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "../engine/listing_index.h"
-#include "../engine/listing_stream.h"
-#include "../toolkit/mdi.h"
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
+#include "toolkit/mdi.h"
 
 class EntryListWindow;
 class ReindexProgressDialog;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "global_memory.h"
-#include "listing_index.h"
-#include "listing_search.h"
-#include "search_hit.h"
+#include "engine/global_memory.h"
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
+#include "engine/search_hit.h"
 
 namespace fylex_test {
 

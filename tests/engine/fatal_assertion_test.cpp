@@ -1,16 +1,16 @@
 // The engine's consistency checks end the program with their report on stderr and exit status 3.
-#include "fatal_assertion.h"
+#include "engine/fatal_assertion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <sstream>
 
-#include "engine_test_support.h"
-#include "global_memory.h"
-#include "hvarray.h"
-#include "listing_index.h"
-#include "search_hit.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/global_memory.h"
+#include "engine/hvarray.h"
+#include "engine/listing_index.h"
+#include "engine/search_hit.h"
 
 namespace {
 

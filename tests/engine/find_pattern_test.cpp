@@ -1,6 +1,6 @@
 // The search's text matching: case-insensitive for a-z only, leftmost match, length-based or over
 // zero-terminated text.
-#include "find_pattern.h"
+#include "engine/find_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "listing_search.h"
+#include "engine/listing_search.h"
 
 namespace {
 

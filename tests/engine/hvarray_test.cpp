@@ -1,4 +1,4 @@
-#include "hvarray.h"
+#include "engine/hvarray.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "search_hit.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/search_hit.h"
 
 namespace {
 

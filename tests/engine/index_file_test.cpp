@@ -1,6 +1,6 @@
 // The index file beside a listing: its path, validation by Open, Load, Save, and the build's
 // handling of files it cannot or must not write.
-#include "listing_index.h"
+#include "engine/listing_index.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "listing_stream.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/listing_stream.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "listing_index.h"
-#include "listing_search.h"
-#include "listing_stream.h"
-#include "reference_model.h"
-#include "search_hit.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
+#include "engine/listing_stream.h"
+#include "tests/engine/reference_model.h"
+#include "engine/search_hit.h"
 
 namespace {
 

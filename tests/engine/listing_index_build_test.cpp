@@ -1,5 +1,5 @@
 // Recognising entry-start lines and building the index slice by slice from a listing stream.
-#include "listing_index.h"
+#include "engine/listing_index.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "slice_buffer.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/slice_buffer.h"
 
 namespace {
 

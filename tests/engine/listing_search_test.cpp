@@ -1,5 +1,5 @@
 // Searching a listing entry by entry in slices: one hit per entry at its first match.
-#include "listing_search.h"
+#include "engine/listing_search.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace {
 

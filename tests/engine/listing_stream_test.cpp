@@ -1,6 +1,6 @@
 // The listing file stream: positioning, counted reads and line reads as std::istream defines them,
 // and the index build and search over it.
-#include "listing_stream.h"
+#include "engine/listing_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "listing_array.h"
-#include "listing_index.h"
-#include "listing_search.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/listing_array.h"
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
 
 namespace {
 

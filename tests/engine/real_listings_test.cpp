@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "listing_index.h"
-#include "listing_search.h"
-#include "listing_stream.h"
+#include "tests/engine/engine_test_support.h"
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
+#include "engine/listing_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reference_model.h"
+#include "tests/engine/reference_model.h"
 
 #include <algorithm>
 #include <filesystem>

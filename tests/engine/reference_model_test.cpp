@@ -2,7 +2,7 @@
 // generated ones) and compares the index file byte for byte, the entry count after every build slice,
 // the progress after every search slice, every hit field by field, and what Open makes of damaged
 // index files.
-#include "reference_model.h"
+#include "tests/engine/reference_model.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "listing_array.h"
-#include "listing_index.h"
-#include "listing_search.h"
-#include "search_hit.h"
+#include "engine/listing_array.h"
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
+#include "engine/search_hit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "fatal_assertion.h"
-#include "global_memory.h"
+#include "engine/fatal_assertion.h"
+#include "engine/global_memory.h"
 
 // The engine's failed internal checks end the program with an exit status, which libFuzzer would
 // not notice; in the fuzzers they abort instead, so that the input is kept as a crash.

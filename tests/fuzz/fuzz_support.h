@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "listing_stream.h"
+#include "engine/listing_stream.h"
 
 namespace fylex_fuzz {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "listing_index.h"
-#include "listing_stream.h"
-#include "reference_model.h"
-#include "slice_buffer.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
+#include "tests/engine/reference_model.h"
+#include "engine/slice_buffer.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "listing_index.h"
-#include "reference_model.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "engine/listing_index.h"
+#include "tests/engine/reference_model.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "listing_search.h"
-#include "listing_stream.h"
-#include "search_hit.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "engine/listing_search.h"
+#include "engine/listing_stream.h"
+#include "engine/search_hit.h"
 
 namespace {
 

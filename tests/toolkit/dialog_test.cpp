@@ -17,7 +17,7 @@
 #include "toolkit/resource.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "toolkit/qt/elements.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace {
 

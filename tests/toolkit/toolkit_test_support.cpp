@@ -1,4 +1,4 @@
-#include "toolkit_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 #include "toolkit/resource.h"
 #include "toolkit/testing.h"

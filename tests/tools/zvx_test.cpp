@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zvx_test_support.h"
+#include "tests/tools/zvx_test_support.h"
 
 namespace {
 

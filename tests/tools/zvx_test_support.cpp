@@ -1,4 +1,4 @@
-#include "zvx_test_support.h"
+#include "tests/tools/zvx_test_support.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -9,7 +9,7 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
-#include "windows_test_support.h"
+#include "tests/ui/windows_test_support.h"
 
 namespace fylex_windows_test {
 namespace {

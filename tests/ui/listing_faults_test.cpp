@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 #include "toolkit/gdi.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"

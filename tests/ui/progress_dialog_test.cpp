@@ -7,7 +7,7 @@
 
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 #include "toolkit/gdi.h"
 #include "toolkit/system.h"
 #include "ui/entry_list_window.h"

@@ -6,7 +6,7 @@
 
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 
 namespace shell_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"

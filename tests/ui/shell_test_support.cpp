@@ -1,4 +1,4 @@
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 
 #include <unistd.h>
 

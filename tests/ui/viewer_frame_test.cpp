@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "engine/listing_index.h"
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/dialog.h"
 #include "toolkit/gdi.h"

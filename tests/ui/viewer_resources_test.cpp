@@ -1,6 +1,6 @@
 // The menu as the frame shows it and the dialog templates the viewer registers.
 #include "resources/viewer_resources.h"
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 #include "toolkit/resource.h"
 #include "toolkit/system.h"
 

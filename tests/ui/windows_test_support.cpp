@@ -1,4 +1,4 @@
-#include "windows_test_support.h"
+#include "tests/ui/windows_test_support.h"
 
 #include <cstdio>
 #include <fstream>

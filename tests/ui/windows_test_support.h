@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_test_support.h"
+#include "tests/ui/shell_test_support.h"
 #include "toolkit/gdi.h"
 #include "toolkit/window.h"
 #include "ui/entry_detail_window.h"

@@ -1,6 +1,6 @@
 // Screen elements on Qt Widgets: the registry of live handles, the client surface that turns Qt input
 // into messages, MDI child elements and the window system's default processing.
-#include "elements.h"
+#include "toolkit/qt/elements.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,11 +18,11 @@
 
 #include <unordered_map>
 
-#include "../gdi.h"
-#include "../mdi.h"
-#include "../scroller.h"
-#include "../system.h"
-#include "paint_context.h"
+#include "toolkit/gdi.h"
+#include "toolkit/mdi.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "toolkit/qt/paint_context.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <memory>
 #include <string>
 
-#include "../window.h"
-#include "menu_element.h"
+#include "toolkit/window.h"
+#include "toolkit/qt/menu_element.h"
 
 enum class ElementKind { Plain, MdiChild, Frame, MdiClient, Dialog, Control };
 

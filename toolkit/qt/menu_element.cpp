@@ -1,10 +1,10 @@
 // Menu bars from templates: command items, WM_INITMENUPOPUP before a popup opens, and the list of
 // MDI children at the end of the frame's child-menu popup.
-#include "menu_element.h"
+#include "toolkit/qt/menu_element.h"
 
-#include "../mdi.h"
-#include "../system.h"
-#include "elements.h"
+#include "toolkit/mdi.h"
+#include "toolkit/system.h"
+#include "toolkit/qt/elements.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "../resource.h"
-#include "../window_types.h"
+#include "toolkit/resource.h"
+#include "toolkit/window_types.h"
 
 struct MenuElement {
   QPointer<QMenuBar> bar;   // set for a menu bar

@@ -7,7 +7,7 @@
 #include <QRawFont>
 #include <QRect>
 
-#include "../window_types.h"
+#include "toolkit/window_types.h"
 
 struct GdiObject {
   QFont font;

@@ -1,4 +1,4 @@
-#include "listing_reader.h"
+#include "tools/zvx/listing_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

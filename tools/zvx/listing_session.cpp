@@ -1,10 +1,10 @@
-#include "listing_session.h"
+#include "tools/zvx/listing_session.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "progress_line.h"
+#include "tools/zvx/progress_line.h"
 
 namespace {
 

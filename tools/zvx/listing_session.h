@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "listing_index.h"
-#include "listing_stream.h"
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
 
 // Owns the listing stream and the index over it; the index borrows the stream, so both live and die
 // together here. Every failure is reported on stderr, prefixed "zvx: ".

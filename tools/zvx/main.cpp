@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zvx_commands.h"
+#include "tools/zvx/zvx_commands.h"
 
 namespace {
 

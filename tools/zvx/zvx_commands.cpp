@@ -1,4 +1,4 @@
-#include "zvx_commands.h"
+#include "tools/zvx/zvx_commands.h"
 
 #include <charconv>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "listing_reader.h"
-#include "listing_search.h"
-#include "listing_session.h"
-#include "progress_line.h"
+#include "tools/zvx/listing_reader.h"
+#include "engine/listing_search.h"
+#include "tools/zvx/listing_session.h"
+#include "tools/zvx/progress_line.h"
 
 namespace {
 
