@@ -1,5 +1,7 @@
 #include "resources/viewer_resources.h"
 
+#include "resources/viewer_ids.h"
+#include "toolkit/common_dialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/resource.h"
 
@@ -19,28 +21,25 @@ constexpr int kFileNameEdit = 4096;
 constexpr int kFolderText = 4097;
 constexpr int kFileList = 4098;
 constexpr int kFolderList = 4099;
-// Control ids of the input box.
-constexpr int kInputEdit = 4090;
-constexpr int kInputPrompt = 4091;
 
 void RegisterFrameMenu() {
-  RegisterMenuTemplate({1001,
+  RegisterMenuTemplate({kFrameMenuId,
                         {
-                            {"&File", {{"&Open...", CM_CREATECHILD, 0}, {"E&xit", CM_EXIT, 0}}},
-                            {"&Search", {{"&Find...", 2001, MF_GRAYED}, {"&Goto", 2002, MF_GRAYED}}},
+                            {"&File", {{"&Open...", CM_FILEOPEN, 0}, {"E&xit", CM_EXIT, 0}}},
+                            {"&Search", {{"&Find...", CM_FIND, MF_GRAYED}, {"&Goto", CM_GOTO, MF_GRAYED}}},
                             {"&Window",
                              {{"&Cascade", CM_CASCADECHILDREN, 0},
                               {"&Tile", CM_TILECHILDREN, 0},
                               {"Arrange &icons", CM_ARRANGEICONS, 0},
-                              {"&Detail", 3001, MF_GRAYED},
+                              {"&Detail", CM_DETAIL, MF_GRAYED},
                               {"Close &All", CM_CLOSECHILDREN, 0}}},
-                            {"&Help", {{"&Read me...", 998, 0}, {"&About...", 999, 0}}},
+                            {"&Help", {{"&Read me...", CM_README, 0}, {"&About...", CM_ABOUT, 0}}},
                         }});
 }
 
 // The progress dialog of the index build and the search: three labelled numbers over one button.
 void RegisterProgressDialog() {
-  RegisterDialogTemplate({2000,
+  RegisterDialogTemplate({kProgressDialogId,
                           "BorDlg",
                           "Reindex File",
                           "",
@@ -51,20 +50,20 @@ void RegisterProgressDialog() {
                           55,
                           WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,  // 0x90C80080
                           {
-                              {2001, "Static", "", 11, 13, 27, 8, kStaticCentred},
-                              {2002, "Static", "", 50, 13, 27, 8, kStaticCentred},
-                              {2007, "Static", "", 87, 13, 27, 8, kStaticCentred},
+                              {kCountTextId, "Static", "", 11, 13, 27, 8, kStaticCentred},
+                              {kPercentTextId, "Static", "", 50, 13, 27, 8, kStaticCentred},
+                              {kHitsTextId, "Static", "", 87, 13, 27, 8, kStaticCentred},
                               {IDCANCEL, "BorBtn", "Button", 48, 32, 32, 21, kDefaultButton},
                               {2003, "BorShade", "", 5, 4, 119, 20, kControl | BSS_GROUP},
                               {2004, "BorShade", "", 0, 28, 128, 3, kControl | BSS_HDIP},
                               {2005, "Static", "# of files", 11, 5, 30, 8, kStaticCentred},
                               {2006, "Static", "% of file", 50, 5, 27, 8, kStaticCentred},
-                              {2008, "Static", "", 87, 5, 27, 8, kStaticCentred},
+                              {kThirdLabelId, "Static", "", 87, 5, 27, 8, kStaticCentred},
                           }});
 }
 
 void RegisterAboutBox() {
-  RegisterDialogTemplate({3000,
+  RegisterDialogTemplate({kAboutDialogId,
                           "BorDlg",
                           "About Fylex",
                           "",
@@ -114,7 +113,7 @@ DialogTemplate FileDialogTemplate(int id, const char* caption) {
 }
 
 void RegisterInputBox() {
-  RegisterDialogTemplate({32514,
+  RegisterDialogTemplate({kInputBoxId,
                           "BorDlg",
                           "",
                           "Helv",
@@ -125,8 +124,8 @@ void RegisterInputBox() {
                           64,
                           WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,  // 0x80C000C0
                           {
-                              {kInputPrompt, "Static", "", 10, 8, 150, 10, kStaticLeft},
-                              {kInputEdit, "Edit", "", 10, 20, 150, 12, kEdit},
+                              {kInputPromptId, "Static", "", 10, 8, 150, 10, kStaticLeft},
+                              {kInputEditId, "Edit", "", 10, 20, 150, 12, kEdit},
                               {IDOK, "BorBtn", "Button", 46, 36, 36, 24, kDefaultButton},
                               {IDCANCEL, "BorBtn", "Button", 95, 36, 36, 24, kButton},
                           }});
@@ -138,7 +137,7 @@ void RegisterViewerResources() {
   RegisterFrameMenu();
   RegisterProgressDialog();
   RegisterAboutBox();
-  RegisterDialogTemplate(FileDialogTemplate(32512, "Open"));
-  RegisterDialogTemplate(FileDialogTemplate(32513, "File Save As"));
+  RegisterDialogTemplate(FileDialogTemplate(kFileOpenDialogId, "Open"));
+  RegisterDialogTemplate(FileDialogTemplate(kFileSaveAsDialogId, "File Save As"));
   RegisterInputBox();
 }

@@ -131,14 +131,14 @@ TInputDialog::TInputDialog(TWindow* parent, const std::string& caption, const st
                            std::string& buffer, int bufferSize, int resourceId)
     : TDialog(parent, resourceId), Prompt(prompt), Buffer(buffer), BufferSize(bufferSize) {
   Title = caption;
-  new TBStatic(this, 4091, static_cast<int>(prompt.size()) + 1);
-  Editor = new TEdit(this, 4090, bufferSize);
+  new TBStatic(this, kInputPromptId, static_cast<int>(prompt.size()) + 1);
+  Editor = new TEdit(this, kInputEditId, bufferSize);
 }
 
 void TInputDialog::SetupWindow() {
   TDialog::SetupWindow();
   SetCaption(Title);
-  if (TWindow* prompt = ChildWithId(4091)) SetWindowText(prompt->HWindow, Prompt);
+  if (TWindow* prompt = ChildWithId(kInputPromptId)) SetWindowText(prompt->HWindow, Prompt);
   Type(Buffer);
 }
 

@@ -31,12 +31,17 @@ class TFileDialog : public TDialog {
   std::string pattern;
 };
 
-// The input box (resource 32514): a caption, a prompt and an edit control. `buffer` is borrowed; it
+// The input box's template and its controls.
+inline constexpr int kInputBoxId = 32514;
+inline constexpr int kInputEditId = 4090;
+inline constexpr int kInputPromptId = 4091;
+
+// The input box (resource kInputBoxId): a caption, a prompt and an edit control. `buffer` is borrowed; it
 // holds the starting text and, on OK, what was typed (code page 437), at most bufferSize - 1 bytes.
 class TInputDialog : public TDialog {
  public:
   TInputDialog(TWindow* parent, const std::string& caption, const std::string& prompt,
-               std::string& buffer, int bufferSize, int resourceId = 32514);
+               std::string& buffer, int bufferSize, int resourceId = kInputBoxId);
   void SetupWindow() override;
   void Ok(TMessage& msg) override;
   // Puts `text` in the edit control, as typing would (cut to bufferSize - 1 characters).

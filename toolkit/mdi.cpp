@@ -145,6 +145,22 @@ TWindow* TMDIFrame::GetActiveChild() const {
   return GetObjectPtr(reinterpret_cast<HWND>(SendMessage(ClientWnd->HWindow, WM_MDIGETACTIVE, 0, 0)));
 }
 
+void TMDIFrame::ActivateChild(TWindow* child) {
+  if (ClientWnd == nullptr || child == nullptr) return;
+  SendMessage(ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow), 0);
+}
+
+BOOL TMDIFrame::ActivateChildByTitle(const std::string& title) {
+  for (TWindow* child : GetChildren()) {
+    if (child->HWindow == nullptr) continue;
+    if (GetWindowText(child->HWindow) == title) {
+      ActivateChild(child);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 BOOL TMDIFrame::CanClose() {
   for (TWindow* child : MdiChildrenOf(*this)) {
     if (!child->CanClose()) return FALSE;

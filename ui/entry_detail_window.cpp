@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "engine/listing_index.h"
+
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
-#include "ui/viewer_frame.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ EntryDetailWindow::EntryDetailWindow(TWindow* parent, const std::string& title,
 }
 
 std::int16_t EntryDetailWindow::GetKind() { return kEntryDetailKind; }
+
+std::optional<std::int32_t> EntryDetailWindow::SelectedEntry(const ListingIndex& index) const {
+  return index.Find(EntryStart);
+}
 
 const char* EntryDetailWindow::GetClassName() { return "FylexDetail"; }
 

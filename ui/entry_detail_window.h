@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/listing_stream.h"
@@ -18,6 +19,8 @@ class EntryDetailWindow : public ViewWindow {
                     std::int16_t matchLength);
 
   std::int16_t GetKind() override;
+  // The entry of the index that starts at EntryStart.
+  std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
   const char* GetClassName() override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
 

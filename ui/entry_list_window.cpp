@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "toolkit/mdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
-#include "ui/viewer_frame.h"
 
 namespace {
 
@@ -17,8 +17,9 @@ constexpr std::int32_t kEntryListColumns = 80;
 
 }  // namespace
 
-EntryListWindow::EntryListWindow(ViewerFrame* frame)
-    : ListWindow(frame, frame->FileName, &frame->Listing), Index(&frame->Index) {}
+EntryListWindow::EntryListWindow(TMDIFrame* frame, const std::string& title, ListingStream* listing,
+                                 ListingIndex* index)
+    : ListWindow(frame, title, listing), Index(index) {}
 
 std::int16_t EntryListWindow::GetKind() { return kEntryListKind; }
 
@@ -59,5 +60,5 @@ void EntryListWindow::WMSysCommand(TMessage& msg) {
   }
   // The frame closes the listing and every child, this window included: nothing may touch this
   // object afterwards.
-  static_cast<ViewerFrame*>(Parent)->CloseChildren();
+  if (auto* frame = dynamic_cast<TMDIFrame*>(Parent)) frame->CloseChildren();
 }

@@ -4,15 +4,19 @@
 // Borrows the frame's listing stream and index, which outlive it.
 #pragma once
 
-#include "engine/listing_index.h"
-#include "ui/view_window.h"
+#include <string>
 
-class ViewerFrame;
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
+#include "ui/list_window.h"
+
+class TMDIFrame;
 
 class EntryListWindow : public ListWindow {
  public:
-  // Titled with the frame's FileName, reading the frame's Listing and Index.
-  explicit EntryListWindow(ViewerFrame* frame);
+  // A child of `frame`, reading `listing` and its `index`.
+  EntryListWindow(TMDIFrame* frame, const std::string& title, ListingStream* listing,
+                  ListingIndex* index);
 
   std::int16_t GetKind() override;
   void SetupWindow() override;

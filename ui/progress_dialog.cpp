@@ -2,22 +2,15 @@
 
 #include <string>
 
+#include "resources/viewer_ids.h"
 #include "toolkit/application.h"
-#include "toolkit/common_dialogs.h"
 #include "toolkit/system.h"
-#include "ui/viewer_frame.h"
 
 namespace {
 
 constexpr int kTextLength = 50;
-constexpr int kCountTextId = 2001;
-constexpr int kPercentTextId = 2002;
-constexpr int kHitsTextId = 2007;
-constexpr int kThirdLabelId = 2008;
 
 constexpr const char* kReindexCaption = "Reindex File";
-constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed?";
-constexpr const char* kCorruptedQuestion = "Index is corrupted. Reindex file?";
 
 }  // namespace
 
@@ -135,29 +128,4 @@ void ReindexProgressDialog::RunReindex() {
   Job->Close();
   ShowProgress(Job->GetCount(), 100);
   ShowOkButton();
-}
-
-std::int16_t ViewerFrame::ReindexListing() {
-  const char* question = Index.GetState() == Pending ? kNotIndexedQuestion : kCorruptedQuestion;
-  if (BWCCMessageBox(HWindow, question, kReindexCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
-    Listing.close();
-    return IDCANCEL;
-  }
-  std::string saveFailure;
-  auto* dialog = new ReindexProgressDialog(this, &Index);
-  dialog->SaveFailure = &saveFailure;
-  ReindexDialog = dialog;
-  const int endCode = GetApplicationObject()->ExecDialog(dialog);
-  if (endCode == IDCANCEL) {
-    Index.Flush(0);
-  } else if (Listing.eof()) {
-    Listing.clear();
-  }
-  ReindexDialog = nullptr;
-  if (endCode == IDOK && !saveFailure.empty()) {
-    Tell(saveFailure +
-         "\n\nThe listing is shown from the index in memory; it will be indexed again the next time "
-         "it is opened.");
-  }
-  return static_cast<std::int16_t>(endCode);
 }

@@ -11,8 +11,6 @@
 #include "engine/listing_index.h"
 #include "toolkit/dialog.h"
 
-inline constexpr int kProgressDialogId = 2000;
-
 class ProgressDialog : public TDialog {
  public:
   ProgressDialog(TWindow* parent, ListingIndex* job);

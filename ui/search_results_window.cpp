@@ -7,7 +7,6 @@
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
-#include "ui/viewer_frame.h"
 
 namespace {
 
@@ -55,4 +54,8 @@ const SearchHit& SearchResultsWindow::SelectedHit() const {
   static const SearchHit kNoHit;
   if (Search == nullptr || Selection < 0 || Selection >= Search->GetCount()) return kNoHit;
   return (*Search)[Selection];
+}
+
+std::optional<std::int32_t> SearchResultsWindow::SelectedEntry(const ListingIndex&) const {
+  return SelectedHit().entry;
 }

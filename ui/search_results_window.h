@@ -5,10 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/listing_search.h"
-#include "ui/view_window.h"
+#include "ui/list_window.h"
 
 class SearchResultsWindow : public ListWindow {
  public:
@@ -21,8 +22,10 @@ class SearchResultsWindow : public ListWindow {
   void SetupWindow() override;
   void PaintRow(HDC dc, std::int32_t row, std::int32_t y) override;
   void ShowDetail() override;
-  // The hit of the selected row (the frame's Goto reads its entry).
+  // The hit of the selected row.
   const SearchHit& SelectedHit() const;
+  // The entry of the selected hit.
+  std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
 
   std::unique_ptr<ListingSearch> Search;
 };

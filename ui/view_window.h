@@ -1,22 +1,30 @@
-// ViewWindow and ListWindow: the bases of the viewer's MDI children. A ViewWindow has both scroll
-// bars, a scroller and a kind; a ListWindow shows one-line rows in the fixed-pitch font with one
-// selected row and answers keys, clicks and double-clicks.
+// ViewWindow: the base of the viewer's MDI children: both scroll bars, a scroller and a kind.
 //
 // The listing stream is borrowed from the frame, which outlives every window of the listing.
 #pragma once
 
 #include <cstdint>
-#include <ios>
+#include <optional>
 #include <string>
 
 #include "engine/listing_stream.h"
 #include "toolkit/window.h"
 
+class ListingIndex;
+
+// Kinds of the viewer's own MDI children (ViewWindow::GetKind).
+inline constexpr std::int16_t kEntryListKind = 101;
+inline constexpr std::int16_t kSearchResultsKind = 102;
+inline constexpr std::int16_t kEntryDetailKind = 103;
+
 class ViewWindow : public TWindow {
  public:
   ViewWindow(TWindow* parent, const std::string& title);
-  // kEntryListKind, kSearchResultsKind or kEntryDetailKind (viewer_frame.h).
+  // kEntryListKind, kSearchResultsKind or kEntryDetailKind.
   virtual std::int16_t GetKind() = 0;
+  // The entry of `index` that Goto brings the entry list to, or nothing when this window takes no
+  // part in Goto.
+  virtual std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const;
 
  protected:
   // Every read of the shared listing starts here: a clear stream state, then the read's own offset,
@@ -25,55 +33,3 @@ class ViewWindow : public TWindow {
   static bool SetListingTo(ListingStream& listing, std::int32_t offset);
 };
 
-class ListWindow : public ViewWindow {
- public:
-  ListWindow(TWindow* parent, const std::string& title, ListingStream* listing);
-  ~ListWindow() override;
-
-  void GetWindowClass(WindowClassInfo& info) override;
-  const char* GetClassName() override;
-  void SetupWindow() override;
-  void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
-
-  // Opens, or brings forward, the detail window of the selected row.
-  virtual void ShowDetail() = 0;
-  // Draws row `row` with its top at client y-coordinate `y`; `dc`'s font and colours are set.
-  virtual void PaintRow(HDC dc, std::int32_t row, std::int32_t y) = 0;
-  // Selects `row`, scrolls it to the middle of the view and repaints; -1 and rows outside the list
-  // change nothing.
-  void GotoEntry(std::int32_t row);
-
-  ListingStream* Listing;
-  std::int32_t Selection = 0;
-  std::int16_t CharWidth = 0;
-  std::int16_t LineHeight = 0;
-
- protected:
-  bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
-  void WMKeyDown(TMessage& msg);
-  void WMLButtonDown(TMessage& msg);
-  void WMLButtonDblClk(TMessage& msg);
-  void WMSize(TMessage& msg);
-
-  bool IsListingOpen() const;
-  // Reads the first line at `offset` into `buffer` (filled with blanks beforehand): at most `limit`
-  // characters, stopping before a line feed or at the end of the file, the last character read
-  // (the carriage return of a CR LF line) made a blank. Answers the characters read; 0 when the
-  // read fails, leaving the blanks.
-  std::int32_t ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit);
-  // Draws the `cells` cells of a row buffer from the first visible column on, at x = 0.
-  void DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells);
-  // Brings forward the detail window titled with the file name of the entry at `entryStart` (at most
-  // 12 characters up to a blank, any blanks before it passed over), or opens one showing
-  // entryStart..entryEnd with the given match highlighted.
-  void OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd, std::int32_t matchOffset,
-                        std::int16_t matchLength);
-
- private:
-  // Selects `row` and repaints the client area without erasing it.
-  void Select(std::int32_t row);
-  // The same with the view moved to column `x`, row `y` (clamped by the scroller), in one paint.
-  void SelectAndScroll(std::int32_t row, std::int32_t x, std::int32_t y);
-  // YPos plus the click's line; YRange or more for a click below the last row.
-  std::int32_t ClickedRow(const TMessage& msg) const;
-};

@@ -1,7 +1,5 @@
 #include "ui/viewer_application.h"
 
-#include "ui/viewer_frame.h"
-
 ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** argv)
     : TApplication(name, argc, argv) {}
 

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "toolkit/application.h"
-
-// The program's name: the application's name (it captions the toolkit's own error boxes) and the
-// frame's caption.
-inline constexpr const char* kApplicationName = "Fylex";
+// kApplicationName, the program's name: also the application's name (it captions the toolkit's own
+// error boxes).
+#include "ui/viewer_frame.h"
 
 class ViewerApplication : public TApplication {
  public:

@@ -1,19 +1,28 @@
 #include "ui/viewer_frame.h"
 
+#include <memory>
+#include <optional>
+
+#include "engine/listing_search.h"
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/system.h"
-#include "ui/entry_detail_window.h"
 #include "ui/entry_list_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/search_progress_dialog.h"
 #include "ui/search_results_window.h"
-#include "ui/viewer_application.h"
 
 namespace {
 
 constexpr const char* kListingPattern = "*.txt";
 constexpr const char* kReadmeName = "README.TXT";
+
+constexpr const char* kReindexCaption = "Reindex File";
+constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed?";
+constexpr const char* kCorruptedQuestion = "Index is corrupted. Reindex file?";
+
+// The input box takes one character less: texts of 1 to 78 bytes.
+constexpr int kSearchTextBuffer = 79;
 
 // The kind of a window that is one of the viewer's own MDI children, or 0 (the Read me window).
 std::int16_t KindOf(TWindow* window) {
@@ -123,7 +132,7 @@ void ViewerFrame::OpenListing(const std::string& path) {
   (void)Index.Open(ListingIndex::IndexPathFor(path), &Listing);
 }
 
-TWindow* ViewerFrame::InitChild() { return new EntryListWindow(this); }
+TWindow* ViewerFrame::InitChild() { return new EntryListWindow(this, FileName, &Listing, &Index); }
 
 BOOL ViewerFrame::CloseChildren() {
   Listing.close();
@@ -142,23 +151,60 @@ void ViewerFrame::TileChildren() {
   if (ClientWnd != nullptr) SendMessage(ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0);
 }
 
-void ViewerFrame::CMGoto(TMessage&) {
-  TWindow* active = GetActiveChild();
-  std::int32_t entry = -1;
-  switch (KindOf(active)) {
-    case kSearchResultsKind:
-      entry = static_cast<SearchResultsWindow*>(active)->SelectedHit().entry;
-      break;
-    case kEntryDetailKind:
-      entry = Index.Find(static_cast<EntryDetailWindow*>(active)->EntryStart);
-      break;
-    default:
-      return;
+void ViewerFrame::CMFind(TMessage&) {
+  TApplication* application = GetApplicationObject();
+  std::string text;
+  auto* input = new TInputDialog(this, "Search", "Enter text to search for.", text, kSearchTextBuffer);
+  if (application->ExecDialog(input) != IDOK || text.empty()) return;
+
+  auto search = std::make_unique<ListingSearch>(&Listing);
+  auto* dialog = new SearchProgressDialog(this, &Index, search.get(), text);
+  SearchDialog = dialog;
+  const int endCode = application->ExecDialog(dialog);
+  if (endCode != IDCANCEL && search->GetCount() > 0) {
+    // The search may have met the end of the listing; the windows read from a clear state.
+    Listing.clear();
+    // The window takes the search over; if it cannot be made it is reported and released with it.
+    (void)application->MakeWindow(
+        new SearchResultsWindow(this, "Search Results - " + text, &Listing, std::move(search)));
   }
+  SearchDialog = nullptr;
+}
+
+std::int16_t ViewerFrame::ReindexListing() {
+  const char* question = Index.GetState() == Pending ? kNotIndexedQuestion : kCorruptedQuestion;
+  if (BWCCMessageBox(HWindow, question, kReindexCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    Listing.close();
+    return IDCANCEL;
+  }
+  std::string saveFailure;
+  auto* dialog = new ReindexProgressDialog(this, &Index);
+  dialog->SaveFailure = &saveFailure;
+  ReindexDialog = dialog;
+  const int endCode = GetApplicationObject()->ExecDialog(dialog);
+  if (endCode == IDCANCEL) {
+    Index.Flush(0);
+  } else if (Listing.eof()) {
+    Listing.clear();
+  }
+  ReindexDialog = nullptr;
+  if (endCode == IDOK && !saveFailure.empty()) {
+    Tell(saveFailure +
+         "\n\nThe listing is shown from the index in memory; it will be indexed again the next time "
+         "it is opened.");
+  }
+  return static_cast<std::int16_t>(endCode);
+}
+
+void ViewerFrame::CMGoto(TMessage&) {
+  auto* view = dynamic_cast<ViewWindow*>(GetActiveChild());
+  const std::optional<std::int32_t> entry =
+      view != nullptr ? view->SelectedEntry(Index) : std::nullopt;
+  if (!entry.has_value()) return;
   // The list may be gone (the reindex was cancelled, or the list was closed) while results remain.
   if (EntryList == nullptr) return;
-  EntryList->GotoEntry(entry);
-  Activate(EntryList);
+  EntryList->GotoEntry(*entry);
+  ActivateChild(EntryList);
 }
 
 void ViewerFrame::CMDetail(TMessage&) {
@@ -172,7 +218,7 @@ void ViewerFrame::CMAbout(TMessage&) {
 void ViewerFrame::CMReadme(TMessage&) {
   const std::string path = ReadmePathFor(GetModuleFileName());
   if (ReadmeWindow != nullptr) {
-    Activate(ReadmeWindow);
+    ActivateChild(ReadmeWindow);
     return;
   }
   TWindow* made = GetApplicationObject()->MakeWindow(new TFileWindow(this, "", path));
@@ -180,17 +226,6 @@ void ViewerFrame::CMReadme(TMessage&) {
   if (ReadmeWindow != nullptr && ReadmeWindow->Editor != nullptr) {
     SendMessage(ReadmeWindow->Editor->HWindow, EM_SETREADONLY, 1, 0);
   }
-}
-
-BOOL ViewerFrame::ActivateChildByTitle(const std::string& title) {
-  for (TWindow* child : GetChildren()) {
-    if (child->HWindow == nullptr) continue;
-    if (GetWindowText(child->HWindow) == title) {
-      Activate(child);
-      return TRUE;
-    }
-  }
-  return FALSE;
 }
 
 void ViewerFrame::WMEnterIdle(TMessage& msg) {
@@ -214,11 +249,6 @@ void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
     EnableMenuItem(WindowMenu, CM_DETAIL,
                    state(active != nullptr && kind != kEntryDetailKind));
   }
-}
-
-void ViewerFrame::Activate(TWindow* child) {
-  if (ClientWnd == nullptr || child == nullptr) return;
-  SendMessage(ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow), 0);
 }
 
 void ViewerFrame::Tell(const std::string& text) {

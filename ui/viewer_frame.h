@@ -12,6 +12,7 @@
 
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
+#include "resources/viewer_ids.h"
 #include "toolkit/mdi.h"
 
 class EntryListWindow;
@@ -19,22 +20,8 @@ class ReindexProgressDialog;
 class SearchProgressDialog;
 class TFileWindow;
 
-// Kinds of the viewer's own MDI children (ViewWindow::GetKind).
-inline constexpr std::int16_t kEntryListKind = 101;
-inline constexpr std::int16_t kSearchResultsKind = 102;
-inline constexpr std::int16_t kEntryDetailKind = 103;
-
-// Menu commands of menu 1001 that the frame answers itself.
-inline constexpr UINT CM_FILEOPEN = CM_CREATECHILD;  // "&Open..."
-inline constexpr UINT CM_FIND = 2001;
-inline constexpr UINT CM_GOTO = 2002;
-inline constexpr UINT CM_DETAIL = 3001;
-inline constexpr UINT CM_README = 998;
-inline constexpr UINT CM_ABOUT = 999;
-
-inline constexpr int kFrameMenuId = 1001;
-inline constexpr int kAboutDialogId = 3000;
-inline constexpr int kFileOpenDialogId = 32512;
+// The program's name: the frame's caption and the caption of the messages it shows.
+inline constexpr const char* kApplicationName = "Fylex";
 
 // The frame's placement for a full-screen client area of cx by cy pixels: full width, from one
 // eighth of the height down, six eighths tall.
@@ -61,8 +48,6 @@ class ViewerFrame : public TMDIFrame {
   // Stacks the children full width, top to bottom.
   void TileChildren() override;
 
-  // Activates the first MDI child whose caption is exactly `title`; TRUE when there was one.
-  BOOL ActivateChildByTitle(const std::string& title);
   // Opens `path` as the listing (when none is open) and checks its index file.
   void OpenListing(const std::string& path);
   // Asks whether to (re)index the listing and runs the reindex under its progress dialog; 1 when the
@@ -84,7 +69,9 @@ class ViewerFrame : public TMDIFrame {
   void ChildDestroyed(TWindow* child) override;
 
   void CMFileOpen(TMessage& msg);
-  void CMFind(TMessage& msg);  // the search command, in search_command.cpp
+  // Asks for a text, searches the listing under a progress dialog and lists the entries that hold
+  // it in a new results window.
+  void CMFind(TMessage& msg);
   void CMGoto(TMessage& msg);
   void CMDetail(TMessage& msg);
   void CMReadme(TMessage& msg);
@@ -93,8 +80,6 @@ class ViewerFrame : public TMDIFrame {
   void WMInitMenuPopup(TMessage& msg);
 
  private:
-  // Brings `child` to the front of the MDI client.
-  void Activate(TWindow* child);
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
 

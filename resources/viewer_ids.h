@@ -1,0 +1,28 @@
+// The numbers the viewer's templates and its windows share: the frame's menu and its commands, the
+// dialog templates and the progress dialog's controls. The toolkit's own dialogs name their control
+// ids in toolkit/common_dialogs.h.
+#pragma once
+
+#include "toolkit/messages.h"
+
+// Menu 1001, the frame's menu bar, and the commands the frame answers itself.
+inline constexpr int kFrameMenuId = 1001;
+inline constexpr UINT CM_FILEOPEN = CM_CREATECHILD;  // "&Open..."
+inline constexpr UINT CM_FIND = 2001;
+inline constexpr UINT CM_GOTO = 2002;
+inline constexpr UINT CM_DETAIL = 3001;
+inline constexpr UINT CM_README = 998;
+inline constexpr UINT CM_ABOUT = 999;
+
+// The progress dialog of the index build and the search, and the controls its windows change.
+inline constexpr int kProgressDialogId = 2000;
+inline constexpr int kCountTextId = 2001;
+inline constexpr int kPercentTextId = 2002;
+inline constexpr int kHitsTextId = 2007;
+inline constexpr int kThirdLabelId = 2008;
+
+inline constexpr int kAboutDialogId = 3000;
+
+// The templates of the toolkit's file dialogs.
+inline constexpr int kFileOpenDialogId = 32512;
+inline constexpr int kFileSaveAsDialogId = 32513;

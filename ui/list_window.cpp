@@ -1,0 +1,245 @@
+// ListWindow: the fixed-pitch rows with the selection, the key table, clicks, resizing, Goto and
+// the detail windows it opens.
+#include "ui/list_window.h"
+
+#include <algorithm>
+
+#include "toolkit/application.h"
+#include "toolkit/gdi.h"
+#include "toolkit/mdi.h"
+#include "toolkit/messages.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "ui/entry_detail_window.h"
+
+namespace {
+
+// The longest file name a detail title takes from an entry's first line.
+constexpr std::streamsize kFileNameChars = 12;
+constexpr char kDetailTitlePrefix[] = "File Detail - ";
+
+}  // namespace
+
+ListWindow::ListWindow(TWindow* parent, const std::string& title, ListingStream* listing)
+    : ViewWindow(parent, title), Listing(listing) {
+  // The view moves when the thumb is released, and rows are drawn from YPos by the list itself.
+  Scroller->TrackMode = false;
+  Scroller->AutoOrg = false;
+}
+
+ListWindow::~ListWindow() = default;
+
+void ListWindow::GetWindowClass(WindowClassInfo& info) {
+  ViewWindow::GetWindowClass(info);
+  info.Style |= CS_DBLCLKS;
+}
+
+const char* ListWindow::GetClassName() { return "FylexViewer"; }
+
+void ListWindow::SetupWindow() {
+  ViewWindow::SetupWindow();
+  HDC dc = GetDC(HWindow);
+  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+  TEXTMETRIC metrics;
+  GetTextMetrics(dc, &metrics);
+  CharWidth = static_cast<std::int16_t>(metrics.tmAveCharWidth);
+  LineHeight = static_cast<std::int16_t>(metrics.tmHeight);
+  Scroller->SetUnits(CharWidth, LineHeight);
+  SelectObject(dc, previousFont);
+  ReleaseDC(HWindow, dc);
+}
+
+bool ListWindow::IsListingOpen() const { return Listing != nullptr && Listing->is_open(); }
+
+void ListWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
+  if (!IsListingOpen() || LineHeight <= 0) return;
+  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+  const RECT& update = paintInfo.rcPaint;
+  std::int32_t row = Scroller->YPos;
+  std::int64_t y = 0;
+  // Only the rows from the first visible one that meet the update rectangle are read and drawn.
+  while (row < Scroller->YRange && y <= update.bottom) {
+    if (y + LineHeight >= update.top) {
+      const bool selected = row == Selection;
+      COLORREF previousText = 0;
+      COLORREF previousBk = 0;
+      if (selected) {
+        previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        previousBk = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+      }
+      PaintRow(dc, row, static_cast<std::int32_t>(y));
+      if (selected) {
+        SetTextColor(dc, previousText);
+        SetBkColor(dc, previousBk);
+      }
+    }
+    ++row;
+    y += LineHeight;
+  }
+  SelectObject(dc, previousFont);
+}
+
+std::int32_t ListWindow::ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit) {
+  if (!IsListingOpen() || !SetListingTo(*Listing, offset)) return 0;
+  // get() stores a zero after what it read; that cell is put back to a blank, like the rest.
+  Listing->get(buffer, limit + 1, '\n');
+  const auto count = static_cast<std::int32_t>(Listing->gcount());
+  buffer[count] = ' ';
+  if (count > 0) buffer[count - 1] = ' ';
+  return count;
+}
+
+void ListWindow::DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells) {
+  const std::int32_t column = std::clamp<std::int32_t>(Scroller->XPos, 0, cells);
+  if (column < cells) TextOut(dc, 0, y, buffer + column, cells - column);
+}
+
+void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd,
+                                  std::int32_t matchOffset, std::int16_t matchLength) {
+  if (!IsListingOpen()) return;
+  char name[kFileNameChars + 1] = {};
+  if (SetListingTo(*Listing, entryStart)) {
+    // Listings that indent their file names would otherwise give every entry the same empty name
+    // and so one shared detail window; the blanks before the name are passed over.
+    while (Listing->peek() == ' ') Listing->get();
+    Listing->get(name, kFileNameChars + 1, ' ');
+  }
+  const std::string title = kDetailTitlePrefix + std::string(name);
+  // Detail windows are told apart by their titles alone: an open one is brought forward as it is.
+  auto* frame = dynamic_cast<TMDIFrame*>(Parent);
+  if (frame != nullptr && frame->ActivateChildByTitle(title)) return;
+  TApplication* application = GetApplicationObject();
+  if (application == nullptr) return;
+  application->MakeWindow(new EntryDetailWindow(Parent, title, Listing, entryStart, entryEnd,
+                                                matchOffset, matchLength));
+}
+
+void ListWindow::Select(std::int32_t row) {
+  Selection = row;
+  if (HWindow == nullptr) return;
+  InvalidateRect(HWindow, nullptr, FALSE);
+  UpdateWindow(HWindow);
+}
+
+void ListWindow::SelectAndScroll(std::int32_t row, std::int32_t x, std::int32_t y) {
+  Selection = row;
+  // Invalidated before the view moves, so that the move and the new selection are one paint: a
+  // move updates the window at once, after which the update below finds nothing left to paint.
+  if (HWindow != nullptr) InvalidateRect(HWindow, nullptr, FALSE);
+  Scroller->ScrollTo(x, y);
+  if (HWindow != nullptr) UpdateWindow(HWindow);
+}
+
+bool ListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
+  static constexpr ResponseEntry<ListWindow> kResponses[] = {
+      OnMessage(WM_KEYDOWN, &ListWindow::WMKeyDown),
+      OnMessage(WM_LBUTTONDOWN, &ListWindow::WMLButtonDown),
+      OnMessage(WM_LBUTTONDBLCLK, &ListWindow::WMLButtonDblClk),
+      OnMessage(WM_SIZE, &ListWindow::WMSize),
+  };
+  return Respond(*this, kResponses, route, number, msg) ||
+         ViewWindow::DispatchResponse(route, number, msg);
+}
+
+void ListWindow::WMKeyDown(TMessage& msg) {
+  TScroller& scroller = *Scroller;
+  const std::int64_t repeat = msg.LParamLo();
+  const std::int64_t page = scroller.YPage;
+  const std::int64_t bottom = std::int64_t{scroller.YPos} + scroller.YPage;
+  const std::int32_t last = scroller.YRange - 1;
+
+  // Up and Page Up: a selection above the view becomes the top row; one below it (the view was
+  // scrolled away) becomes the top row at column 0.
+  const auto moveUp = [&](std::int64_t target) {
+    const auto selection = static_cast<std::int32_t>(std::max<std::int64_t>(0, target));
+    if (selection < scroller.YPos) {
+      SelectAndScroll(selection, scroller.XPos, selection);
+    } else if (selection > bottom) {
+      SelectAndScroll(selection, 0, selection);
+    } else {
+      Select(selection);
+    }
+  };
+  // Down and Page Down: a selection below the view becomes the last fully visible row; one above
+  // it becomes the top row at column 0.
+  const auto moveDown = [&](std::int64_t target) {
+    const auto selection = static_cast<std::int32_t>(std::min<std::int64_t>(last, target));
+    if (selection > bottom) {
+      SelectAndScroll(selection, scroller.XPos, static_cast<std::int32_t>(selection - page));
+    } else if (selection < scroller.YPos) {
+      SelectAndScroll(selection, 0, selection);
+    } else {
+      Select(selection);
+    }
+  };
+
+  switch (msg.WParam) {
+    case VK_RETURN:
+      ShowDetail();
+      break;
+    case VK_UP:
+      if (Selection > 0) moveUp(Selection - repeat);
+      break;
+    case VK_PRIOR:
+      if (Selection > 0) moveUp(Selection - page * repeat);
+      break;
+    case VK_DOWN:
+      if (Selection < last) moveDown(Selection + repeat);
+      break;
+    case VK_NEXT:
+      if (Selection < last) moveDown(Selection + page * repeat);
+      break;
+    case VK_HOME:
+      if (Selection != 0) SelectAndScroll(0, 0, 0);
+      break;
+    case VK_END:
+      if (Selection < last) SelectAndScroll(last, 0, last - scroller.YPage);
+      break;
+    case VK_LEFT:
+      if (scroller.XPos > 0) {
+        const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(scroller.XPos, repeat));
+        scroller.ScrollTo(scroller.XPos - step, scroller.YPos);
+      }
+      break;
+    case VK_RIGHT: {
+      const std::int64_t columnsLeft = std::int64_t{scroller.XRange} - scroller.XPos;
+      const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(columnsLeft, repeat));
+      scroller.ScrollTo(scroller.XPos + step, scroller.YPos);
+      break;
+    }
+    default:
+      DefWndProc(msg);
+      break;
+  }
+}
+
+std::int32_t ListWindow::ClickedRow(const TMessage& msg) const {
+  const unsigned line = static_cast<unsigned>(msg.LParamHi()) / static_cast<unsigned>(LineHeight);
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{Scroller->YPos} + line, Scroller->YRange));
+}
+
+void ListWindow::WMLButtonDown(TMessage& msg) {
+  if (!IsListingOpen() || LineHeight <= 0) return;
+  const std::int32_t row = ClickedRow(msg);
+  if (row < Scroller->YRange) Select(row);
+}
+
+void ListWindow::WMLButtonDblClk(TMessage& msg) {
+  if (!IsListingOpen() || LineHeight <= 0) return;
+  // The first click of the double-click has already selected the row.
+  if (ClickedRow(msg) < Scroller->YRange) ShowDetail();
+}
+
+void ListWindow::WMSize(TMessage& msg) {
+  TWindow::WMSize(msg);
+  // Keep the selection in view as the last fully visible row.
+  if (std::int64_t{Selection} > std::int64_t{Scroller->YPos} + Scroller->YPage) {
+    Scroller->ScrollTo(Scroller->XPos, Selection - Scroller->YPage);
+  }
+}
+
+void ListWindow::GotoEntry(std::int32_t row) {
+  if (row < 0 || row >= Scroller->YRange) return;
+  SelectAndScroll(row, 0, row - Scroller->YPage / 2);
+}
