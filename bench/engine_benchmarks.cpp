@@ -22,7 +22,7 @@ struct IndexedListing {
   IndexedListing() : text(MakeListing(kListingBytes, kDefaultListingSeed, &generatedEntries)) {
     stream.str(text);
     (void)index.Open(kNoIndexFile, &stream);
-    while (index.GetState() != Done) index.BuildSlice(1);
+    while (!IsFinished(index.GetState())) index.BuildSlice(1);
   }
 
   std::string text;
@@ -46,7 +46,7 @@ void BM_BuildIndex(benchmark::State& state) {
     stream.seekg(0);
     ListingIndex index;
     (void)index.Open(kNoIndexFile, &stream);
-    while (index.GetState() != Done) index.BuildSlice(largeSlices);
+    while (!IsFinished(index.GetState())) index.BuildSlice(largeSlices);
     entries = index.GetCount();
     benchmark::DoNotOptimize(entries);
   }
@@ -61,7 +61,7 @@ void BM_Search(benchmark::State& state, const char* word, int largeSlices) {
   std::int32_t hits = 0;
   for (auto _ : state) {
     ListingSearch search(&listing.stream);
-    while (search.GetState() != Done) search.SearchSlice(listing.index, word, largeSlices);
+    while (!IsFinished(search.GetState())) search.SearchSlice(listing.index, word, largeSlices);
     hits = search.GetCount();
     benchmark::DoNotOptimize(hits);
   }

@@ -1,5 +1,10 @@
 #include "engine/listing_array.h"
 
+std::int32_t PercentOfListing(std::int32_t offset, std::int32_t length) {
+  if (length <= 0) return 0;
+  return static_cast<std::int32_t>(std::int64_t{offset} * 100 / length);
+}
+
 std::int64_t ListingLengthOf(std::istream& listing) {
   std::streambuf* buffer = listing.rdbuf();
   if (buffer == nullptr) return -1;

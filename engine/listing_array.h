@@ -15,8 +15,16 @@ enum ListingState : std::int16_t {
   TooLarge = -3,  // the listing is 2 GiB or longer: its offsets do not fit the index; nothing is done
 };
 
+// True when the work is over: done, or refused because the listing is too large. Every loop that
+// drives slices ends on this.
+constexpr bool IsFinished(ListingState state) { return state == Done || state == TooLarge; }
+
 // The longest listing whose offsets fit the index's 32-bit records.
 inline constexpr std::int64_t kLargestListing = 0x7FFFFFFF;
+
+// Percent of a listing of `length` bytes that lies before `offset`, in 64-bit arithmetic; 0 when the
+// length is 0.
+std::int32_t PercentOfListing(std::int32_t offset, std::int32_t length);
 
 // Length in bytes of the file behind `listing`, or -1 when it cannot be measured. The stream's read
 // position and state are left as they were.
@@ -28,11 +36,11 @@ class ListingArray : public HVArray<T> {
  public:
   ~ListingArray() override = default;
 
-  std::int16_t GetState() const { return state; }
+  ListingState GetState() const { return state; }
   std::int32_t GetListingLength() const { return listingLength; }
 
  protected:
   std::istream* listing = nullptr;
   std::int32_t listingLength = 0;
-  std::int16_t state = Pending;
+  ListingState state = Pending;
 };

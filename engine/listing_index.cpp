@@ -124,7 +124,7 @@ std::string ListingIndex::IndexPathFor(const std::string& listingPath) {
   return listingPath.substr(0, dot) + ".zvx";
 }
 
-std::int16_t ListingIndex::Open(const std::string& path, std::istream* stream) {
+ListingState ListingIndex::Open(const std::string& path, std::istream* stream) {
   Close();
   state = Done;
   fileName.reset(static_cast<char*>(GlobalAlloc(path.size() + 1)));
@@ -327,6 +327,10 @@ bool ListingIndex::WriteContents() {
     used += 4;
   }
   return indexFile.Write(bytes.data(), used);
+}
+
+std::int32_t ListingIndex::PercentDone() const {
+  return count > 0 ? PercentOfListing((*this)[count - 1], listingLength) : 0;
 }
 
 void ListingIndex::Close() {

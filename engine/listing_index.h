@@ -33,7 +33,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // Validates the index file at `path` for the listing `stream`: Done (the file stays open for Load),
   // Pending (no file), Stale (it does not match or is damaged) or TooLarge (the listing is 2 GiB or
   // longer; nothing can be indexed). Keeps `stream` for BuildSlice.
-  std::int16_t Open(const std::string& path, std::istream* stream);
+  ListingState Open(const std::string& path, std::istream* stream);
 
   // Appends every offset of the index file validated by Open.
   void Load();
@@ -63,6 +63,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   const std::string& GetFileError() const { return indexFile.LastError(); }
   // True while the index file created by the build is open for writing.
   bool IsWritingFile() const { return indexFile.IsWritable(); }
+
+  // Percent of the listing that lies before the last entry found so far; 0 for an empty listing.
+  std::int32_t PercentDone() const;
 
  private:
   struct GlobalBlockFree {

@@ -42,6 +42,15 @@ ListingSearch::ListingSearch(std::istream* stream) {
 
 const char* ListingSearch::FindPattern(const char* text, const char* pattern) { return ::FindPattern(text, pattern); }
 
+std::int32_t ListingSearch::EntriesSearched(const ListingIndex& index) const {
+  return std::min(nextEntry, index.GetCount());
+}
+
+std::int32_t ListingSearch::PercentDone(const ListingIndex& index) const {
+  const std::int32_t searched = EntriesSearched(index);
+  return searched > 0 ? PercentOfListing(index[searched - 1], index.GetListingLength()) : 0;
+}
+
 void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int largeSlices) {
   if (state == Done) return;
   const std::int32_t entries = index.GetCount();

@@ -28,6 +28,10 @@ class ListingSearch final : public ListingArray<SearchHit> {
 
   // Index of the first entry not yet searched.
   std::int32_t GetNextEntry() const { return nextEntry; }
+  // Entries of `index` searched so far.
+  std::int32_t EntriesSearched(const ListingIndex& index) const;
+  // Percent of the listing of `index` that lies before the last entry searched; 0 for an empty one.
+  std::int32_t PercentDone(const ListingIndex& index) const;
 
  private:
   // Reads `length` bytes at `start` into the slice buffer from a clear stream state; answers the

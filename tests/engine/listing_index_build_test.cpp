@@ -143,6 +143,51 @@ TEST_P(BuildSliceTest, EmptyListingIsDoneAtTheFirstSliceWithNoEntries) {
   EXPECT_EQ(index.GetCount(), 0);
 }
 
+TEST(ListingStateTest, OnlyDoneAndTooLargeAreFinished) {
+  const struct {
+    ListingState state;
+    bool finished;
+  } cases[] = {{Done, true}, {TooLarge, true}, {Pending, false}, {Stale, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state);
+    EXPECT_EQ(IsFinished(c.state), c.finished);
+  }
+}
+
+TEST(PercentOfListingTest, PercentBeforeTheOffsetInSixtyFourBits) {
+  const struct {
+    std::int32_t offset;
+    std::int32_t length;
+    std::int32_t percent;
+  } cases[] = {
+      {0, 0, 0}, {5, 0, 0}, {0, 100, 0}, {50, 200, 25}, {199, 200, 99}, {200, 200, 100},
+      {kLargestListing - 1, kLargestListing, 99}, {kLargestListing / 2, kLargestListing, 49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " of " << c.length);
+    EXPECT_EQ(PercentOfListing(c.offset, c.length), c.percent);
+  }
+}
+
+TEST(BuildSliceSmallTest, PercentDoneFollowsTheLastEntryFound) {
+  // Ten entries of 40 bytes: each small slice reads 80 bytes and on to the end of the line it cut,
+  // three entries, until the last slice finds the tenth and a further one the end.
+  std::string listing;
+  for (int n = 0; n < 10; ++n) listing += "F" + std::to_string(n) + ".ZIP" + std::string(33, ' ') + "\n";
+  ASSERT_EQ(listing.size(), 400u);
+  std::istringstream stream(listing, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  (void)index.Open(UnwritableIndexPath(), &stream);
+  EXPECT_EQ(index.PercentDone(), 0) << "nothing found yet";
+  std::vector<std::int32_t> percents;
+  while (!IsFinished(index.GetState())) {
+    index.BuildSlice(kSmall);
+    percents.push_back(index.PercentDone());
+  }
+  // The last entry found after each slice begins at 80, 200, 320 and 360 of 400 bytes.
+  EXPECT_EQ(percents, (std::vector<std::int32_t>{20, 50, 80, 90, 90}));
+}
+
 TEST_P(BuildSliceTest, ShortReadSetsDoneOnlyAtTheNextCall) {
   const std::string listing = "README.TXT  a short listing\r\nB.ZIP\r\n";  // 36 bytes, less than either slice
   std::istringstream stream(listing, std::ios::in | std::ios::binary);

@@ -13,6 +13,7 @@
 namespace {
 
 using fylex_test::BuildToEnd;
+using fylex_test::Elements;
 using fylex_test::FillIndex;
 using fylex_test::Hit;
 using fylex_test::Hits;
@@ -201,6 +202,49 @@ TEST(ListingSearchSliceTest, SmallSlicesTakeAtMostTwoEntries) {
     }
     for (std::int32_t n = 0; n < c.entries; ++n) EXPECT_EQ(search[n], listing.HitIn(n, listing.offsets[n] + 7, 3));
   }
+}
+
+TEST(ListingSearchSliceTest, PercentDoneFollowsTheLastEntrySearched) {
+  // Five entries of 20 bytes; small slices search two entries, then two, then the last one.
+  std::vector<std::string> entries;
+  for (int n = 0; n < 5; ++n) entries.push_back("E" + std::to_string(n) + ".TXT" + std::string(13, ' ') + "\n");
+  const Listing listing("", entries);
+  ASSERT_EQ(listing.Length(), 100);
+  std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  (void)index.Open(UnwritableIndexPath(), &stream);
+  BuildToEnd(index, kLarge);
+  ASSERT_EQ(Elements(index), listing.offsets);
+  ListingSearch search(&stream);
+  EXPECT_EQ(search.EntriesSearched(index), 0);
+  EXPECT_EQ(search.PercentDone(index), 0) << "nothing searched yet";
+  const struct {
+    std::int32_t searched;
+    std::int32_t percent;
+  } slices[] = {{2, 20}, {4, 60}, {5, 80}};
+  for (const auto& slice : slices) {
+    SCOPED_TRACE(testing::Message() << slice.searched << " entries searched");
+    ASSERT_FALSE(IsFinished(search.GetState()));
+    search.SearchSlice(index, "zip", kSmall);
+    EXPECT_EQ(search.EntriesSearched(index), slice.searched);
+    EXPECT_EQ(search.PercentDone(index), slice.percent);
+  }
+  EXPECT_TRUE(IsFinished(search.GetState()));
+}
+
+TEST(ListingSearchSliceTest, EntriesSearchedIsBoundedByTheIndex) {
+  std::istringstream stream("A.TXT\nB.TXT\nC.TXT\n", std::ios::in | std::ios::binary);
+  ListingIndex index;
+  FillIndex(index, {0, 6, 12});
+  ListingSearch search(&stream);
+  SearchToEnd(search, index, "txt", kSmall);
+  ASSERT_EQ(search.GetNextEntry(), 3);
+  // An index of fewer entries than the search went through, as one being rebuilt holds.
+  ListingIndex shorter;
+  FillIndex(shorter, {0});
+  EXPECT_EQ(search.EntriesSearched(index), 3);
+  EXPECT_EQ(search.EntriesSearched(shorter), 1);
+  EXPECT_EQ(search.PercentDone(shorter), 0) << "the index has no listing length";
 }
 
 TEST(ListingSearchSliceTest, LargeSlicesTakeEveryEntryWithin32767Bytes) {

@@ -39,7 +39,6 @@ bool ListingSession::Open(const std::string& listingPath) {
     std::fprintf(stderr, "zvx: cannot open %s: %s\n", path.c_str(), stream.LastError().c_str());
     return false;
   }
-  std::error_code error;
   indexPath = ListingIndex::IndexPathFor(AbsoluteListingPath(path));
   openState = index.Open(indexPath, &stream);
   if (openState == TooLarge) {
@@ -63,12 +62,9 @@ bool ListingSession::Build(bool smallSlices) {
   stream.clear();
   stream.seekg(0);
   ProgressLine progress("zvx: indexing " + path);
-  while (index.GetState() != Done && index.GetState() != TooLarge) {
+  while (!IsFinished(index.GetState())) {
     index.BuildSlice(smallSlices ? 0 : 1);
-    const std::int32_t entries = index.GetCount();
-    const std::int64_t last = entries > 0 ? index[entries - 1] : 0;
-    const std::int64_t length = index.GetListingLength();
-    progress.Update(length > 0 ? 100 * last / length : 0, entries, "entries");
+    progress.Update(index.PercentDone(), index.GetCount(), "entries");
   }
   progress.Finish();
   if (index.GetState() == TooLarge) {

@@ -16,7 +16,7 @@ class ListingSession {
   [[nodiscard]] bool Open(const std::string& path);
 
   // What Open found: Done, Pending or Stale.
-  std::int16_t GetOpenState() const { return openState; }
+  ListingState GetOpenState() const { return openState; }
 
   // Loads a valid index, or builds one (always with `force`) and saves it. False, with a message,
   // when the index file could not be written; the index in memory is complete either way.
@@ -34,5 +34,5 @@ class ListingSession {
   std::string indexPath;
   ListingStream stream;
   ListingIndex index;
-  std::int16_t openState = Pending;
+  ListingState openState = Pending;
 };

@@ -54,7 +54,7 @@ class OutputBlock {
   std::size_t used = 0;
 };
 
-const char* StateName(std::int16_t state) {
+const char* StateName(ListingState state) {
   switch (state) {
     case Done:
       return "Done";
@@ -62,9 +62,10 @@ const char* StateName(std::int16_t state) {
       return "Pending";
     case Stale:
       return "Stale";
-    default:
-      return "TooLarge";
+    case TooLarge:
+      break;
   }
+  return "TooLarge";
 }
 
 // Opens the listing and makes its index ready, saying on stderr when it has to be built first.
@@ -112,7 +113,7 @@ int RunCheck(const std::vector<std::string>& listings) {
       status = kExitError;
       continue;
     }
-    const std::int16_t state = session.GetOpenState();
+    const ListingState state = session.GetOpenState();
     // One listing: the state alone, for scripts; several: each with its listing's name.
     if (listings.size() == 1) {
       std::printf("%s\n", StateName(state));
@@ -140,12 +141,9 @@ int RunSearch(const std::string& listing, const std::string& text, bool smallSli
   auto search = std::make_unique<ListingSearch>(&session.Stream());
   {
     ProgressLine progress("zvx: searching " + listing);
-    while (search->GetState() != Done) {
+    while (!IsFinished(search->GetState())) {
       search->SearchSlice(index, text.c_str(), smallSlices ? 0 : 1);
-      const std::int32_t searched = search->GetNextEntry();
-      const std::int64_t length = index.GetListingLength();
-      const std::int64_t reached = searched >= 1 && searched <= index.GetCount() ? index[searched - 1] : 0;
-      progress.Update(length > 0 ? 100 * reached / length : 0, search->GetCount(), "hits");
+      progress.Update(search->PercentDone(index), search->GetCount(), "hits");
     }
   }
 
