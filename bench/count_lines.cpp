@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/file_io.h"
+
 namespace {
 constexpr std::size_t kReadBytes = 32 * 1024;
 }  // namespace
@@ -25,10 +27,10 @@ int main(int argc, char** argv) {
   static char buffer[kReadBytes];
   std::uint64_t lineFeeds = 0;
   for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      std::fprintf(stderr, "count_lines: cannot read %s: %s\n", argv[1], std::strerror(errno));
+    int error = 0;
+    const std::size_t got = ReadFully(descriptor, buffer, sizeof buffer, kFilePosition, &error);
+    if (error != 0) {
+      std::fprintf(stderr, "count_lines: cannot read %s: %s\n", argv[1], std::strerror(error));
       ::close(descriptor);
       return 2;
     }

@@ -7,33 +7,32 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/file_io.h"
+
 #ifndef O_NOFOLLOW
 #error "creating index files safely needs O_NOFOLLOW"
 #endif
 
-bool IndexFile::OpenForReading(const std::string& path) { return OpenRegularFile(path, O_RDONLY); }
+bool IndexFile::OpenForReading(const std::string& path) { return OpenWith(path, O_RDONLY); }
 
 bool IndexFile::CreateForWriting(const std::string& path) {
-  return OpenRegularFile(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
+  return OpenWith(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
 }
 
-bool IndexFile::OpenRegularFile(const std::string& path, int flags) {
+bool IndexFile::OpenWith(const std::string& path, int flags) {
   Close();
-  // O_NONBLOCK keeps a planted FIFO from hanging the open; the regular-file check below refuses it.
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  OpenFailure failure;
+  const int fd = OpenRegularFile(path, flags, &failure);
   if (fd < 0) {
-    NoteError();
-    if (errno == ELOOP) lastError = "it is a symbolic link, and index files are never written through one";
+    if (failure.opened) {
+      lastError = "not a regular file";
+    } else if (failure.error == ELOOP) {
+      lastError = "it is a symbolic link, and index files are never written through one";
+    } else {
+      NoteError(failure.error);
+    }
     return false;
   }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    lastError = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   descriptor = fd;
   writable = (flags & O_ACCMODE) != O_RDONLY;
   return true;
@@ -47,32 +46,18 @@ std::int64_t IndexFile::Size() const {
 
 std::size_t IndexFile::Read(void* buffer, std::size_t bytes) {
   if (descriptor < 0) return 0;
-  char* target = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got = ::read(descriptor, target + done, bytes - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) NoteError();
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  int error = 0;
+  const std::size_t done = ReadFully(descriptor, buffer, bytes, kFilePosition, &error);
+  if (error != 0) NoteError(error);
   return done;
 }
 
 bool IndexFile::Write(const void* buffer, std::size_t bytes) {
   if (descriptor < 0 || !writable) return false;
-  const char* source = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t put = ::write(descriptor, source + done, bytes - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      NoteError();
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  int error = 0;
+  if (WriteFully(descriptor, buffer, bytes, &error)) return true;
+  NoteError(error);
+  return false;
 }
 
 bool IndexFile::Reserve(std::int64_t bytes) {
@@ -81,7 +66,7 @@ bool IndexFile::Reserve(std::int64_t bytes) {
   const std::int64_t before = Size();
   if (::fallocate(descriptor, 0, 0, static_cast<off_t>(bytes)) == 0) return true;
   if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
-  NoteError();
+  NoteError(errno);
   // A reservation refused part way may have grown the file; what it held before stays untouched.
   if (before >= 0 && Size() != before) (void)::ftruncate(descriptor, static_cast<off_t>(before));
   return false;
@@ -94,7 +79,7 @@ bool IndexFile::Reserve(std::int64_t bytes) {
 bool IndexFile::Truncate(std::int64_t bytes) {
   if (descriptor < 0 || !writable) return false;
   if (::ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) return true;
-  NoteError();
+  NoteError(errno);
   return false;
 }
 
@@ -109,7 +94,7 @@ void IndexFile::Close() {
   writable = false;
 }
 
-void IndexFile::NoteError() { lastError = std::strerror(errno); }
+void IndexFile::NoteError(int error) { lastError = std::strerror(error); }
 
 bool PathExists(const std::string& path) {
   struct stat info;

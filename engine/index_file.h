@@ -50,8 +50,9 @@ class IndexFile {
 
  private:
   // Opens `path` with `flags` (never waiting on a FIFO) and keeps it only when it is a regular file.
-  bool OpenRegularFile(const std::string& path, int flags);
-  void NoteError();
+  bool OpenWith(const std::string& path, int flags);
+  // Keeps the system's wording of `error` as the last error.
+  void NoteError(int error);
 
   int descriptor = -1;
   bool writable = false;

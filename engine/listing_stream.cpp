@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/file_io.h"
+
 ListingFileBuffer::ListingFileBuffer() : buffer(kBufferBytes) { MoveTo(0); }
 
 ListingFileBuffer::~ListingFileBuffer() { Close(); }
@@ -27,21 +29,16 @@ const char* NotAListing(mode_t mode) {
 
 bool ListingFileBuffer::Open(const std::string& path) {
   Close();
-  // O_NONBLOCK: opening a named pipe that nobody writes would wait for ever; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  OpenFailure failure;
+  const int fd = OpenRegularFile(path, O_RDONLY, &failure);
   if (fd < 0) {
-    lastError = errno == ENXIO ? "it is a socket, not a regular file" : std::strerror(errno);
+    if (!failure.opened) {
+      lastError = failure.error == ENXIO ? "it is a socket, not a regular file" : std::strerror(failure.error);
+    } else {
+      lastError = failure.error != 0 ? std::strerror(failure.error) : NotAListing(failure.mode);
+    }
     return false;
   }
-  struct stat info;
-  const bool measured = ::fstat(fd, &info) == 0;
-  if (!measured || !S_ISREG(info.st_mode)) {
-    lastError = measured ? NotAListing(info.st_mode) : std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   descriptor = fd;
   lastError.clear();
   MoveTo(0);
@@ -60,15 +57,7 @@ void ListingFileBuffer::MoveTo(std::int64_t position) {
 }
 
 std::int64_t ListingFileBuffer::ReadAt(char* target, std::int64_t count, std::int64_t position) {
-  std::int64_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(descriptor, target + done, static_cast<std::size_t>(count - done),
-                                static_cast<off_t>(position + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += got;
-  }
-  return done;
+  return static_cast<std::int64_t>(ReadFully(descriptor, target, static_cast<std::size_t>(count), position));
 }
 
 ListingFileBuffer::int_type ListingFileBuffer::underflow() {

@@ -1,29 +1,20 @@
 #include "tools/zvx/listing_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
+
+#include "engine/file_io.h"
 
 ListingReader::~ListingReader() {
   if (descriptor >= 0) ::close(descriptor);
 }
 
 bool ListingReader::Open(const std::string& path) {
-  // Only a regular file is read, and a named pipe put in the listing's place is not waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat info;
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  descriptor = fd;
-  return true;
+  descriptor = OpenRegularFile(path, O_RDONLY);
+  return descriptor >= 0;
 }
 
 namespace {
@@ -35,15 +26,7 @@ constexpr std::int64_t kNearbyLines = 16384;
 
 bool ListingReader::FillAt(std::int64_t offset, std::size_t bytes) {
   windowStart = offset;
-  windowLength = 0;
-  bytes = std::min(bytes, window.size());
-  while (windowLength < bytes) {
-    const ssize_t got = ::pread(descriptor, window.data() + windowLength, bytes - windowLength,
-                                static_cast<off_t>(offset + static_cast<std::int64_t>(windowLength)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    windowLength += static_cast<std::size_t>(got);
-  }
+  windowLength = ReadFully(descriptor, window.data(), std::min(bytes, window.size()), offset);
   return windowLength > 0;
 }
 

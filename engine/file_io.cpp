@@ -1,0 +1,62 @@
+#include "engine/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure) {
+  OpenFailure why;
+  const int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    why.error = errno;
+    if (failure != nullptr) *failure = why;
+    return -1;
+  }
+  struct stat info;
+  const bool examined = ::fstat(descriptor, &info) == 0;
+  if (!examined || !S_ISREG(info.st_mode)) {
+    why.opened = true;
+    why.error = examined ? 0 : errno;
+    why.mode = examined ? info.st_mode : 0;
+    ::close(descriptor);
+    if (failure != nullptr) *failure = why;
+    return -1;
+  }
+  // The file is a regular one: from here on reads and writes wait as usual.
+  const int status = ::fcntl(descriptor, F_GETFL);
+  if (status >= 0) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
+  return descriptor;
+}
+
+std::size_t ReadFully(int descriptor, void* target, std::size_t bytes, std::int64_t position, int* error) {
+  char* const into = static_cast<char*>(target);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = position == kFilePosition
+                            ? ::read(descriptor, into + done, bytes - done)
+                            : ::pread(descriptor, into + done, bytes - done,
+                                      static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && error != nullptr) *error = errno;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool WriteFully(int descriptor, const void* source, std::size_t bytes, int* error) {
+  const char* const from = static_cast<const char*>(source);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t put = ::write(descriptor, from + done, bytes - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (error != nullptr) *error = errno;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}

@@ -1,0 +1,34 @@
+// File calls the engine and zvx share: opening a regular file without ever waiting on a named pipe,
+// and reads and writes that carry on through signals and short transfers.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Why OpenRegularFile gave no descriptor.
+struct OpenFailure {
+  bool opened = false;  // the path was opened, but is no regular file or could not be examined
+  int error = 0;        // errno of the open or of the examination; 0 when the file is no regular file
+  mode_t mode = 0;      // the file's type when it is no regular file
+};
+
+// Opens `path` with `flags` (and `O_CLOEXEC`) for blocking reads or writes, and only when it is a
+// regular file: the open itself does not block, so a named pipe put in its place is refused without
+// waiting. Answers the descriptor, owned by the caller, or -1 with `failure` (when given) saying why.
+int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure = nullptr);
+
+// Where ReadFully reads when no position is given: from the descriptor's own position on.
+inline constexpr std::int64_t kFilePosition = -1;
+
+// Reads `bytes` bytes into `target` from file offset `position` (kFilePosition: at and past the
+// descriptor's position), retrying interrupted and short reads. Answers the bytes read: fewer only at
+// the end of the file or on an error, whose errno is then stored in `error` (when given).
+std::size_t ReadFully(int descriptor, void* target, std::size_t bytes, std::int64_t position = kFilePosition,
+                      int* error = nullptr);
+
+// Writes the `bytes` bytes of `source` at the descriptor's position, retrying interrupted and short
+// writes; false on an error, whose errno is then stored in `error` (when given).
+[[nodiscard]] bool WriteFully(int descriptor, const void* source, std::size_t bytes, int* error = nullptr);
