@@ -16,7 +16,8 @@ FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 300
 FUZZ_TEST_SECONDS ?= 20
 
-.PHONY: all deps bench-deps configure build run test test-sanitized fuzz bench clean
+.PHONY: all deps bench-deps configure build run test test-sanitized fuzz bench install package \
+        package-check clean
 
 all: build
 
@@ -65,6 +66,20 @@ bench: bench-deps build
 	$(BUILD_DIR)/bench/fylex_list_paint_benchmarks
 	bench/compare.sh $(BUILD_DIR)
 	bench/responsiveness.sh $(BUILD_DIR)
+
+# Installs the programs, the desktop entry, the icon, the manual pages and the read-me under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package fylex_<version>_amd64.deb, built by CPack in the build folder and copied here.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	cp $(BUILD_DIR)/fylex_*_amd64.deb .
+
+# The package built afresh and checked: its files, its computed dependencies and lintian.
+package-check: build
+	tests/install/install_checks.sh package $(BUILD_DIR) $(BUILD_DIR)/package-check $(CURDIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -10,6 +10,9 @@ packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev clang libcla
 # window and accessibility inspection, screenshots and a fixed-pitch font.
 packages+=(qt6-base-dev xvfb xauth xdotool x11-utils imagemagick dbus-x11 at-spi2-core python3-pyatspi
            fonts-dejavu-core)
+# Installing and packaging: the icon's PNG sizes, the Debian package with its computed dependencies,
+# and the checks of the desktop entry, the manual pages and the package.
+packages+=(librsvg2-bin gzip dpkg-dev file binutils desktop-file-utils man-db bsdextrautils lintian)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ripgrep time)
 fi

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Checks of an installed Fylex, run by CTest: install_checks.sh CHECK ARGUMENTS...
+#   tree BUILD PREFIX SOURCE      install BUILD into PREFIX (emptied first): the file list, no build
+#                                 path inside, modes, icon sizes
+#   zvx PREFIX SAMPLES            the installed zvx indexes, checks, searches and shows a sample copy
+#   desktop PREFIX                desktop-file-validate on the installed desktop entry
+#   manuals PREFIX                both installed manual pages render at 80 columns without warnings
+#   package BUILD OUTPUT SOURCE   the Debian package: its file list, computed dependencies, lintian
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {
+  if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
+# A fresh folder with no "." in its path: the index path is cut at the listing path's first ".".
+scratch_dir() {
+  mktemp -d /tmp/fylex-install-test-XXXXXXXX
+}
+
+check_tree() {
+  local build=$1 prefix=$2 source=$3
+  rm -rf "$prefix"
+  if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+    cat "$prefix.log" >&2
+    fail "cmake --install into $prefix"
+    return
+  fi
+  local listed
+  listed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
+  if ! diff <(LC_ALL=C sort "$here/expected_files.txt") <(echo "$listed"); then
+    fail "the installed files differ from tests/install/expected_files.txt (< expected, > installed)"
+  fi
+  for program in bin/fylex bin/zvx; do
+    [[ -x "$prefix/$program" ]] || fail "$program is not executable"
+  done
+  # Relocatable: nothing installed names the checkout or the build folder.
+  local named
+  named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix" || true)
+  [[ -z "$named" ]] || fail "installed files name the build's absolute paths: $named"
+  if readelf -d "$prefix/bin/fylex" "$prefix/bin/zvx" | grep -qE 'RPATH|RUNPATH'; then
+    fail "an installed program carries a library search path"
+  fi
+  local size
+  for png in "$prefix"/share/icons/hicolor/*x*/apps/fylex.png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    local width height
+    width=$(od -An -tu1 -j16 -N4 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4}')
+    height=$(od -An -tu1 -j20 -N4 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4}')
+    [[ "${width}x${height}" == "$size" ]] || fail "$png is ${width}x${height}, not $size"
+  done
+  cmp -s "$prefix/share/doc/fylex/README.TXT" "$source/README.TXT" ||
+    fail "the installed README.TXT is not the checkout's"
+}
+
+check_zvx() {
+  local prefix=$1 samples=$2 zvx=$1/bin/zvx dir out
+  dir=$(scratch_dir)
+  trap 'rm -rf "$dir"' RETURN
+  cp "$samples/shareware-cd.txt" "$dir/listing.txt"
+  out=$("$zvx" check "$dir/listing.txt")
+  [[ $? -eq 1 && "$out" == "Pending" ]] || fail "zvx check before indexing: '$out'"
+  # The entries and the entries that hold "modem" in any case, counted by the entry rule: a line
+  # whose first "." stands within its first nine characters starts an entry.
+  local model entries hits
+  model=$(awk '{ i = index($0, "."); if (i > 0 && i <= 9) n++
+                 if (tolower($0) ~ /modem/ && !(n in hit)) { hit[n] = 1; c++ } }
+               END { print n, c }' "$dir/listing.txt")
+  read -r entries hits <<<"$model"
+  out=$("$zvx" index "$dir/listing.txt")
+  [[ $? -eq 0 && "$out" == "$dir/listing.txt: $entries entries" ]] ||
+    fail "zvx index printed '$out', the sample has $entries entries"
+  [[ -s "$dir/listing.zvx" ]] || fail "zvx index wrote no $dir/listing.zvx"
+  out=$("$zvx" check "$dir/listing.txt")
+  [[ $? -eq 0 && "$out" == "Done" ]] || fail "zvx check after indexing: '$out'"
+  out=$("$zvx" search --count "$dir/listing.txt" MoDeM)
+  [[ "$out" == "$hits" ]] || fail "zvx search --count MoDeM: '$out', the sample has $hits such entries"
+  out=$("$zvx" search "$dir/listing.txt" modem | wc -l)
+  [[ "$out" == "$hits" ]] || fail "zvx search listed $out hits, not $hits"
+  # Entry 7 as the entry rule cuts it out of the listing, byte for byte.
+  awk '{ i = index($0, "."); if (i > 0 && i <= 9) n++ } n == 8 { print }' "$dir/listing.txt" \
+    >"$dir/entry-expected"
+  "$zvx" show "$dir/listing.txt" 7 >"$dir/entry-shown"
+  [[ $? -eq 0 && -s "$dir/entry-shown" ]] || fail "zvx show 7 printed nothing"
+  cmp -s "$dir/entry-expected" "$dir/entry-shown" || fail "zvx show 7 is not the listing's eighth entry"
+  "$zvx" frobnicate "$dir/listing.txt" 2>/dev/null
+  [[ $? -eq 2 ]] || fail "zvx with an unknown command does not exit with status 2"
+}
+
+check_desktop() {
+  local entry=$1/share/applications/fylex.desktop
+  desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+  local key
+  for key in "Name=Fylex" "Exec=fylex %f" "Icon=fylex" "Terminal=false" "Type=Application"; do
+    grep -qxF "$key" "$entry" || fail "$entry has no line $key"
+  done
+  for key in GenericName Comment Categories; do
+    grep -q "^$key=." "$entry" || fail "$entry has no $key"
+  done
+}
+
+check_manuals() {
+  local page warnings text
+  for page in "$1"/share/man/man1/fylex.1.gz "$1"/share/man/man1/zvx.1.gz; do
+    warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null)
+    [[ -z "$warnings" ]] || fail "man --warnings on $page: $warnings"
+    text=$(MANWIDTH=80 LC_ALL=C.UTF-8 MAN_KEEP_FORMATTING= man -l "$page" 2>/dev/null | col -b)
+    local section
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "THE INDEX FILE" "EXIT STATUS" EXAMPLES; do
+      grep -qx "$section" <<<"$text" || fail "$page has no section $section"
+    done
+    awk 'length > 80' <<<"$text" | grep -q . && fail "$page renders lines longer than 80 columns"
+  done
+}
+
+check_package() {
+  local build=$1 output=$2 source=$3
+  rm -rf "$output"
+  mkdir -p "$output"
+  if ! cpack --config "$build/CPackConfig.cmake" -B "$output" >"$output/cpack.log" 2>&1; then
+    cat "$output/cpack.log" >&2
+    fail "cpack"
+    return
+  fi
+  local debs=("$output"/fylex_*_amd64.deb)
+  [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { fail "cpack made no fylex_*_amd64.deb"; return; }
+  local deb=${debs[0]}
+  echo "package: $deb"
+  local listed
+  listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort)
+  diff <(LC_ALL=C sort "$here/expected_files.txt") <(echo "$listed") ||
+    fail "the package's files differ from tests/install/expected_files.txt"
+  local depends
+  depends=$(dpkg-deb --field "$deb" Depends)
+  echo "Depends: $depends"
+  for library in libc6 libqt6widgets6 libstdc++6; do
+    grep -q "\b$library\b" <<<"$depends" || fail "Depends does not name $library: $depends"
+  done
+  lintian --fail-on error --info "$deb" 2>&1 | grep -v '^running with root privileges' |
+    tee "$output/lintian.log"
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "lintian reports an error on $deb"
+}
+
+check=${1:-}
+shift || true
+case "$check" in
+  tree) check_tree "$@" ;;
+  zvx) check_zvx "$@" ;;
+  desktop) check_desktop "$@" ;;
+  manuals) check_manuals "$@" ;;
+  package) check_package "$@" ;;
+  *) echo "usage: install_checks.sh tree|zvx|desktop|manuals|package ARGUMENTS..." >&2; exit 2 ;;
+esac
+finish
