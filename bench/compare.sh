@@ -10,6 +10,8 @@
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing and bench/count_lines.
 #   ROUNDS (default 5): rounds, each running every command once in turn.
 #   LISTING_BYTES (default 536870912): size of the generated listing.
+#   ADVERSARIAL_BYTES (default 104857600): size of the adversarial listing, lines of "e." and 77
+#   "e" searched for 78 "e", where every position passes the scanner's probes and then fails late.
 # Exits non-zero only when the comparison itself cannot run; a FAIL is reported, not an error.
 set -euo pipefail
 
@@ -24,7 +26,9 @@ build_dir=$(cd "$1" && pwd)
 rounds=${ROUNDS:-5}
 listing_bytes=${LISTING_BYTES:-536870912}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || die "ROUNDS must be a positive number, not '$rounds'"
+adversarial_bytes=${ADVERSARIAL_BYTES:-104857600}
 [[ $listing_bytes =~ ^[1-9][0-9]*$ ]] || die "LISTING_BYTES must be a positive number, not '$listing_bytes'"
+[[ $adversarial_bytes =~ ^[1-9][0-9]*$ ]] || die "ADVERSARIAL_BYTES must be a positive number, not '$adversarial_bytes'"
 
 zvx=$build_dir/tools/zvx/zvx
 make_listing=$build_dir/bench/make_listing
@@ -32,7 +36,7 @@ count_lines=$build_dir/bench/count_lines
 for tool in "$zvx" "$make_listing" "$count_lines"; do
   [[ -x $tool ]] || die "$tool is missing: build $build_dir first (cmake --build $build_dir)"
 done
-for tool in rg grep cat wc awk sort date stat; do
+for tool in rg grep cat wc awk sort date stat yes head; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh --bench)"
 done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is not installed (scripts/install-deps.sh --bench)"
@@ -55,6 +59,13 @@ cat "$listing" >/dev/null
 "$zvx" index --force "$listing" >/dev/null || die "zvx could not index $listing"
 [[ -f $index_file ]] || die "zvx wrote no index file $index_file"
 
+adversarial=$work/adversarial.txt
+adversarial_line=e.$(printf 'e%.0s' {1..77})
+adversarial_word=$(printf 'e%.0s' {1..78})
+echo "Generating an adversarial listing of $adversarial_bytes bytes ..."
+{ yes "$adversarial_line" || true; } | head -c "$adversarial_bytes" >"$adversarial"
+"$zvx" index --force "$adversarial" >/dev/null || die "zvx could not index $adversarial"
+
 # --- the timed commands: each answers its status; 1 means "nothing found" for zvx, grep and rg --
 run_noop() { :; }
 run_index() { "$zvx" index --force "$listing" >/dev/null; }
@@ -71,6 +82,8 @@ run_memchr() { "$count_lines" "$listing" >/dev/null; }
 run_grep() { LC_ALL=C grep -F -i -c -- "$1" "$listing" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 run_rg_read() { rg --no-mmap -F -i -c -- "$1" "$listing" >/dev/null; }
 run_rg_mmap() { rg -F -i -c -- "$1" "$listing" >/dev/null; }
+run_search_adversarial() { "$zvx" search --count "$adversarial" "$adversarial_word" >/dev/null; }
+run_grep_adversarial() { LC_ALL=C grep -F -i -c -- "$adversarial_word" "$adversarial" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 
 declare -A samples=()
 labels=()
@@ -113,6 +126,8 @@ for ((round = 1; round <= rounds; ++round)); do
     time_command "rgread_${kinds[i]}" "rg --no-mmap -F -i -c ${words[i]}" run_rg_read "${words[i]}"
     time_command "rgmmap_${kinds[i]}" "rg -F -i -c ${words[i]}" run_rg_mmap "${words[i]}"
   done
+  time_command adversarial "zvx search --count (adversarial)" run_search_adversarial
+  time_command grep_adversarial "grep -F -i -c (adversarial)" run_grep_adversarial
   echo "  round $round of $rounds done"
 done
 
@@ -155,7 +170,9 @@ echo
 printf '%-38s %12s %10s\n' "command" "median ms" "MB/s"
 for label in "${labels[@]}"; do
   [[ $label == noop ]] && continue
-  awk -v d="${described[$label]}" -v t="${ms[$label]}" -v b="$listing_bytes" \
+  bytes=$listing_bytes
+  [[ $label == *adversarial ]] && bytes=$adversarial_bytes
+  awk -v d="${described[$label]}" -v t="${ms[$label]}" -v b="$bytes" \
     'BEGIN { rate = t > 0 ? sprintf("%.0f", b / 1048576 / (t / 1000)) : "-"; printf "%-38s %12.1f %10s\n", d, t, rate }'
 done
 
@@ -179,6 +196,7 @@ done
 slowest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | tail -n 1)
 fastest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | head -n 1)
 ratio "slowest search / fastest search" "$slowest" "$fastest" 1.3
+ratio "adversarial: zvx search --count / grep -F -i -c" "${ms[adversarial]}" "${ms[grep_adversarial]}" 3.0
 ratio "loading a valid index / index build" "${ms[load]}" "${ms[index]}" 0.1
 awk -v kb="$peak_kb" -v n="$entries" 'BEGIN {
   over = (kb * 1024 - 4 * n) / 1048576

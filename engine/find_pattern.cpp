@@ -1,8 +1,11 @@
 #include "engine/find_pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/letter_case.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -13,18 +16,49 @@ namespace {
 
 using Probe = PatternFinder::Probe;
 
-constexpr unsigned char FoldCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
+// Bytes compared at failed candidates that a scan may spend beyond one per byte it advances
+// before the rest is handed to the linear-time finder.
+constexpr std::size_t kFailedWorkSlack = 4096;
+// The cost, in bytes compared, of taking up a candidate at all.
+constexpr std::size_t kCandidateCost = 4;
 
-constexpr bool IsLetter(unsigned char c) { return FoldCase(c) >= 'A' && FoldCase(c) <= 'Z'; }
+// Tests candidate positions of one text in full, and keeps the cost of those that fail: when it
+// outgrows the text scanned, the probes are letting through positions that differ late (a
+// periodic pattern over periodic text) and the scan hands over to the linear-time finder.
+class Candidates {
+ public:
+  Candidates(const unsigned char* scanned, std::size_t first, const unsigned char* wanted, std::size_t wantedLength)
+      : text(scanned), from(first), pattern(wanted), patternLength(wantedLength) {}
 
-bool MatchesAt(const unsigned char* text, const unsigned char* pattern, std::size_t length) {
-  for (std::size_t j = 0; j < length; ++j) {
-    if (FoldCase(text[j]) != FoldCase(pattern[j])) return false;
+  bool MatchesAt(std::size_t candidate) {
+    const unsigned char* at = text + candidate;
+    for (std::size_t j = 0; j < patternLength; ++j) {
+      if (FoldCase(at[j]) != FoldCase(pattern[j])) {
+        failedWork += j + kCandidateCost;
+        return false;
+      }
+    }
+    return true;
   }
-  return true;
-}
+
+  // True when the failed candidates before `reached` cost more than the scan may spend.
+  bool OverBudget(std::size_t reached) const { return failedWork > kFailedWorkSlack + (reached - from); }
+
+  const unsigned char* const text;
+
+ private:
+  const std::size_t from;
+  const unsigned char* const pattern;
+  const std::size_t patternLength;
+  std::size_t failedWork = 0;
+};
+
+// How a scan of candidates ended: at the first match, or with none up to `next` (exclusive),
+// which is one past the last candidate when the scan went through them all.
+struct ScanEnd {
+  std::ptrdiff_t match;
+  std::size_t next;
+};
 
 // How often each byte turns up in file listings, per ten thousand bytes, both cases of a letter
 // together (measured on real BBS and CD-ROM listings): the scan keys on a pattern's rarest bytes.
@@ -69,34 +103,32 @@ bool ProbePasses(const Probe& probe, const unsigned char* candidate) {
 
 // The first of the candidates `from` + i, for each bit i set in `mask`, where the whole pattern
 // matches; -1 when none does.
-inline std::ptrdiff_t FirstMatch(std::uint64_t mask, const unsigned char* text, std::size_t from,
-                                 const unsigned char* pattern, std::size_t patternLength) {
+inline std::ptrdiff_t FirstMatch(std::uint64_t mask, std::size_t from, Candidates& candidates) {
   for (; mask != 0; mask &= mask - 1) {
     const std::size_t candidate = from + static_cast<std::size_t>(__builtin_ctzll(mask));
-    if (MatchesAt(text + candidate, pattern, patternLength)) return static_cast<std::ptrdiff_t>(candidate);
+    if (candidates.MatchesAt(candidate)) return static_cast<std::ptrdiff_t>(candidate);
   }
   return -1;
 }
 
 // Scalar scan of the candidates from..last (inclusive).
-std::ptrdiff_t ScanScalar(const unsigned char* text, std::size_t from, std::size_t last, const unsigned char* pattern,
-                          std::size_t patternLength, const Probe* probes) {
+ScanEnd ScanScalar(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
   for (std::size_t i = from; i <= last; ++i) {
-    const unsigned char* candidate = text + i;
-    if (ProbePasses(probes[0], candidate) && ProbePasses(probes[1], candidate) && ProbePasses(probes[2], candidate) &&
-        MatchesAt(candidate, pattern, patternLength)) {
-      return static_cast<std::ptrdiff_t>(i);
+    const unsigned char* candidate = candidates.text + i;
+    if (ProbePasses(probes[0], candidate) && ProbePasses(probes[1], candidate) && ProbePasses(probes[2], candidate)) {
+      if (candidates.MatchesAt(i)) return {static_cast<std::ptrdiff_t>(i), i};
+      if (candidates.OverBudget(i + 1)) return {-1, i + 1};
     }
   }
-  return -1;
+  return {-1, last + 1};
 }
 
 #ifdef FYLEX_X86
 
-// Candidates 0..last, 16 at a time: the probes are compared for 16 positions at once and only
+// Candidates from..last, 16 at a time: the probes are compared for 16 positions at once and only
 // positions that pass all three are compared in full.
-std::ptrdiff_t ScanSse2(const unsigned char* text, std::size_t last, const unsigned char* pattern,
-                        std::size_t patternLength, const Probe* probes) {
+ScanEnd ScanSse2(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
+  const unsigned char* text = candidates.text;
   __m128i values[3];
   __m128i cases[3];
   for (int p = 0; p < 3; ++p) {
@@ -107,20 +139,22 @@ std::ptrdiff_t ScanSse2(const unsigned char* text, std::size_t last, const unsig
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + probes[p].offset));
     return _mm_cmpeq_epi8(_mm_or_si128(bytes, cases[p]), values[p]);
   };
-  std::size_t i = 0;
+  std::size_t i = from;
   for (; i + 16 <= last + 1; i += 16) {
     const __m128i all = _mm_and_si128(_mm_and_si128(passes(i, 0), passes(i, 1)), passes(i, 2));
-    const std::ptrdiff_t found =
-        FirstMatch(static_cast<unsigned>(_mm_movemask_epi8(all)), text, i, pattern, patternLength);
-    if (found >= 0) return found;
+    const std::uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(all));
+    if (mask == 0) continue;
+    const std::ptrdiff_t found = FirstMatch(mask, i, candidates);
+    if (found >= 0) return {found, static_cast<std::size_t>(found)};
+    if (candidates.OverBudget(i + 16)) return {-1, i + 16};
   }
-  return ScanScalar(text, i, last, pattern, patternLength, probes);
+  return ScanScalar(i, last, probes, candidates);
 }
 
 // The same, 64 candidates a round with one test for the lot: candidates are rare in listing text.
-__attribute__((target("avx2"))) std::ptrdiff_t ScanAvx2(const unsigned char* text, std::size_t last,
-                                                         const unsigned char* pattern, std::size_t patternLength,
-                                                         const Probe* probes) {
+__attribute__((target("avx2"))) ScanEnd ScanAvx2(std::size_t from, std::size_t last, const Probe* probes,
+                                                  Candidates& candidates) {
+  const unsigned char* text = candidates.text;
   __m256i values[3];
   __m256i cases[3];
   for (int p = 0; p < 3; ++p) {
@@ -131,42 +165,42 @@ __attribute__((target("avx2"))) std::ptrdiff_t ScanAvx2(const unsigned char* tex
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + probes[p].offset));
     return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, cases[p]), values[p]);
   };
-  const auto candidates = [&](std::size_t at) __attribute__((target("avx2"))) {
+  const auto passing = [&](std::size_t at) __attribute__((target("avx2"))) {
     const __m256i all = _mm256_and_si256(_mm256_and_si256(passes(at, 0), passes(at, 1)), passes(at, 2));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
   };
-  std::size_t i = 0;
+  std::size_t i = from;
   for (; i + 64 <= last + 1; i += 64) {
-    const std::ptrdiff_t found =
-        FirstMatch(candidates(i) | (std::uint64_t{candidates(i + 32)} << 32), text, i, pattern, patternLength);
-    if (found >= 0) return found;
+    const std::uint64_t mask = passing(i) | (std::uint64_t{passing(i + 32)} << 32);
+    if (mask == 0) continue;
+    const std::ptrdiff_t found = FirstMatch(mask, i, candidates);
+    if (found >= 0) return {found, static_cast<std::size_t>(found)};
+    if (candidates.OverBudget(i + 64)) return {-1, i + 64};
   }
   for (; i + 32 <= last + 1; i += 32) {
-    const std::ptrdiff_t found = FirstMatch(candidates(i), text, i, pattern, patternLength);
-    if (found >= 0) return found;
+    const std::ptrdiff_t found = FirstMatch(passing(i), i, candidates);
+    if (found >= 0) return {found, static_cast<std::size_t>(found)};
+    if (candidates.OverBudget(i + 32)) return {-1, i + 32};
   }
-  return ScanScalar(text, i, last, pattern, patternLength, probes);
+  return ScanScalar(i, last, probes, candidates);
 }
 
-using ScanFunction = std::ptrdiff_t (*)(const unsigned char*, std::size_t, const unsigned char*, std::size_t,
-                                        const Probe*);
+using ScanFunction = ScanEnd (*)(std::size_t, std::size_t, const Probe*, Candidates&);
 
 ScanFunction ChooseScan() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? ScanAvx2 : ScanSse2;
 }
 
-std::ptrdiff_t Scan(const unsigned char* text, std::size_t last, const unsigned char* pattern,
-                    std::size_t patternLength, const Probe* probes) {
+ScanEnd Scan(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
   static const ScanFunction chosen = ChooseScan();
-  return chosen(text, last, pattern, patternLength, probes);
+  return chosen(from, last, probes, candidates);
 }
 
 #else
 
-std::ptrdiff_t Scan(const unsigned char* text, std::size_t last, const unsigned char* pattern,
-                    std::size_t patternLength, const Probe* probes) {
-  return ScanScalar(text, 0, last, pattern, patternLength, probes);
+ScanEnd Scan(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
+  return ScanScalar(from, last, probes, candidates);
 }
 
 #endif
@@ -174,7 +208,10 @@ std::ptrdiff_t Scan(const unsigned char* text, std::size_t last, const unsigned 
 }  // namespace
 
 PatternFinder::PatternFinder(const char* text, std::size_t length)
-    : pattern(reinterpret_cast<const unsigned char*>(text)), patternLength(length), probes{} {
+    : pattern(reinterpret_cast<const unsigned char*>(text)),
+      patternLength(length),
+      probes{},
+      linear(reinterpret_cast<const unsigned char*>(text), length) {
   if (length == 0) return;
   // The two rarest bytes, and the first or the last byte, whichever is not one of them: three bytes
   // spread over the pattern rule out nearly every position that a nearby pair would let through.
@@ -196,7 +233,21 @@ PatternFinder::PatternFinder(const char* text, std::size_t length)
 
 std::ptrdiff_t PatternFinder::FindIn(const char* text, std::size_t length) const {
   if (patternLength == 0 || patternLength > length) return -1;
-  return Scan(reinterpret_cast<const unsigned char*>(text), length - patternLength, pattern, patternLength, probes);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t last = length - patternLength;
+  std::size_t from = 0;
+  while (true) {
+    Candidates candidates(bytes, from, pattern, patternLength);
+    const ScanEnd end = Scan(from, last, probes, candidates);
+    if (end.match >= 0 || end.next > last) return end.match;
+    // Too many candidates failed late: the next stretch goes to the linear-time finder, which
+    // answers the same first match, and then the probes get another chance.
+    const std::size_t stretch = std::min(last - end.next + 1, PatternFinder::kLinearStretch);
+    const std::ptrdiff_t at = linear.FindIn(bytes + end.next, stretch + patternLength - 1);
+    if (at >= 0) return static_cast<std::ptrdiff_t>(end.next) + at;
+    from = end.next + stretch;
+    if (from > last) return -1;
+  }
 }
 
 std::ptrdiff_t FindPattern(const char* text, std::size_t length, const char* pattern, std::size_t patternLength) {

@@ -3,12 +3,19 @@
 
 #include <cstddef>
 
+#include "engine/two_way_finder.h"
+
 // A pattern prepared for repeated searching: the bytes a candidate position is tested on first
-// are chosen once. Letters a-z and A-Z match each other; every other byte, those of 128 and above
+// are chosen once. Where candidates that pass those bytes keep failing late, the scan goes on for a
+// stretch with a linear-time finder, so no pattern and text cost more than a few comparisons a byte. Letters a-z and A-Z match each other; every other byte, those of 128 and above
 // included, matches only itself. Borrows the pattern's bytes, which must outlive the finder.
 class PatternFinder {
  public:
   PatternFinder(const char* pattern, std::size_t patternLength);
+
+  // Candidate positions the linear-time finder takes at a time once the probes have let through
+  // too many that failed; the probes then resume.
+  static constexpr std::size_t kLinearStretch = std::size_t{1} << 16;
 
   // Position in `text` (of `length` bytes, zero bytes included) where the first occurrence of the
   // pattern begins, or -1. An empty pattern matches nowhere.
@@ -26,6 +33,7 @@ class PatternFinder {
   const unsigned char* pattern;
   std::size_t patternLength;
   Probe probes[3];
+  TwoWayFinder linear;
 };
 
 // The first occurrence of `pattern` (of `patternLength` bytes) in `text` (of `length` bytes), or -1.

@@ -184,4 +184,97 @@ TEST(FindPatternTest, SingleMatchAtEveryPositionOfLongTexts) {
   }
 }
 
+// Every match the finder reports, asking again from one byte after each, as the search does after
+// a hit.
+std::vector<std::ptrdiff_t> AllMatches(const std::string& text, const std::string& pattern) {
+  const std::vector<char> exact(text.begin(), text.end());
+  const PatternFinder finder(pattern.data(), pattern.size());
+  std::vector<std::ptrdiff_t> found;
+  for (std::size_t from = 0; from <= exact.size();) {
+    const std::ptrdiff_t at = finder.FindIn(exact.data() + from, exact.size() - from);
+    if (at < 0) break;
+    found.push_back(static_cast<std::ptrdiff_t>(from) + at);
+    from += static_cast<std::size_t>(at) + 1;
+  }
+  return found;
+}
+
+std::vector<std::ptrdiff_t> ReferenceMatches(const std::string& text, const std::string& pattern) {
+  std::vector<std::ptrdiff_t> found;
+  for (std::size_t from = 0; from <= text.size();) {
+    const std::ptrdiff_t at = ReferenceFind(text.substr(from), pattern);
+    if (at < 0) break;
+    found.push_back(static_cast<std::ptrdiff_t>(from) + at);
+    from += static_cast<std::size_t>(at) + 1;
+  }
+  return found;
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Lines of "e." and 77 "e": a search for 78 "e" passes every probe nearly everywhere and then fails
+// late, so the scan hands over to the linear-time finder and back, stretch after stretch.
+const std::string kAdversarialLine = "e." + std::string(77, 'e') + "\n";
+
+TEST(FindPatternTest, PeriodicPatternsOverAdversarialTextsFindEveryMatchInOrder) {
+  struct Case {
+    std::string pattern;
+    std::string text;
+  };
+  const std::size_t lines = 2 * PatternFinder::kLinearStretch / kAdversarialLine.size() + 50;
+  std::string planted = Repeat(kAdversarialLine, lines);
+  // Lines with a 78th "e" (in either case), one early, some at stretch borders, one at the end.
+  for (const std::size_t line : {std::size_t{3}, lines / 2 - 1, lines / 2, lines / 2 + 1, lines - 1}) {
+    planted.replace(line * kAdversarialLine.size() + 1, 1, line % 2 ? "E" : "e");
+  }
+  std::string abab = Repeat(Repeat("ab", 38) + "a\n", 3000);
+  abab.replace(1500 * 78 + 5, 2, "Ab");
+  abab.replace(2999 * 78 + 76, 2, "b\n");
+  std::string fibonacci;
+  std::mt19937 random(2405);
+  const std::string fibonacciPattern = "abaababaabaababaababaabaababaabab";
+  while (fibonacci.size() < 3 * PatternFinder::kLinearStretch) {
+    fibonacci += fibonacciPattern.substr(0, fibonacciPattern.size() - 1 - random() % 3);
+    if (random() % 5000 == 0) fibonacci += fibonacciPattern;
+  }
+  const Case cases[] = {
+      {std::string(78, 'e'), Repeat(kAdversarialLine, lines)},
+      {std::string(78, 'e'), planted},
+      {std::string(78, 'E'), planted},
+      {std::string(77, 'e') + "\n", planted},
+      {Repeat("ab", 39), abab},
+      {Repeat("Ab", 38) + "a", abab},
+      {fibonacciPattern, fibonacci},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pattern \"" << c.pattern.substr(0, 12) << "...\" of " << c.pattern.size()
+                                    << " bytes in " << c.text.size() << " bytes of text");
+    EXPECT_EQ(AllMatches(c.text, c.pattern), ReferenceMatches(c.text, c.pattern));
+  }
+}
+
+TEST(FindPatternTest, LoneMatchAroundTheLinearStretchBordersOfAnAdversarialText) {
+  // One run of 78 "E" after a "x", put into adversarial lines at each position around where the
+  // scan changes hands (early on, and one stretch later), is found exactly there.
+  const std::string pattern(78, 'e');
+  const std::string run = "x" + std::string(pattern.size(), 'E');
+  const std::string base = Repeat(kAdversarialLine, PatternFinder::kLinearStretch / kAdversarialLine.size() + 8);
+  std::vector<std::size_t> positions;
+  for (std::size_t at = 1; at < 400; ++at) positions.push_back(at);
+  for (std::size_t at = PatternFinder::kLinearStretch - 200; at < PatternFinder::kLinearStretch + 600; ++at) {
+    positions.push_back(at);
+  }
+  for (const std::size_t at : positions) {
+    std::string text = base;
+    text.replace(at - 1, run.size(), run);
+    ASSERT_EQ(Find(text, pattern), static_cast<std::ptrdiff_t>(at)) << "run put at " << at;
+  }
+  ASSERT_EQ(Find(base, pattern), -1);
+}
+
 }  // namespace
+
