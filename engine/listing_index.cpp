@@ -119,7 +119,11 @@ bool IsEntryStart(const char* line, std::int32_t length) {
 }
 
 std::string ListingIndex::IndexPathFor(const std::string& listingPath) {
-  const std::string::size_type dot = listingPath.find('.');
+  // A backslash ends a folder's name too, so that a path written the DOS way is read the same.
+  const std::string::size_type slash = listingPath.find_last_of("/\\");
+  const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
+  // A hidden file's leading "." is part of its name, not the start of an extension.
+  const std::string::size_type dot = listingPath.find('.', nameStart + 1);
   if (dot == std::string::npos) return listingPath + ".zvx";
   return listingPath.substr(0, dot) + ".zvx";
 }

@@ -26,8 +26,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
  public:
   ~ListingIndex() override { Close(); }
 
-  // The listing path cut at its first "." (in the whole path) with ".zvx" in place of the rest, or
-  // with ".zvx" appended when the path has no ".".
+  // The listing path cut at the first "." of its file name (what follows the last "/" or "\") with
+  // ".zvx" put in place of the rest; a file name with no "." after its first character gets ".zvx"
+  // appended. Folder names play no part: every listing gets an index of its own beside it.
   static std::string IndexPathFor(const std::string& listingPath);
 
   // Validates the index file at `path` for the listing `stream`: Done (the file stays open for Load),

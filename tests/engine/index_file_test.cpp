@@ -37,27 +37,68 @@ using fylex_test::WriteBytes;
 
 using Offsets = std::vector<std::int32_t>;
 
-TEST(IndexPathForTest, CutsAtTheFirstDotOfTheWholePath) {
+TEST(IndexPathForTest, CutsAtTheFirstDotOfTheFileName) {
   struct Case {
+    const char* why;
     std::string listing;
     std::string expected;
   };
   const Case cases[] = {
-      {"C:\\LISTS\\FILELIST.TXT", "C:\\LISTS\\FILELIST.zvx"},
-      {"C:\\LISTS\\FILELIST", "C:\\LISTS\\FILELIST.zvx"},
-      {"C:\\BBS.DIR\\FILELIST.TXT", "C:\\BBS.zvx"},
-      {"/home/sysop/lists/files.bbs", "/home/sysop/lists/files.zvx"},
-      {"/home/sysop/lists/ALLFILES", "/home/sysop/lists/ALLFILES.zvx"},
-      {"/srv/bbs.d/lists/FILES.BBS", "/srv/bbs.zvx"},
-      {"/home/sysop/files.tar.gz", "/home/sysop/files.zvx"},
-      {"/home/sysop/.lists/files.txt", "/home/sysop/.zvx"},
-      {"FILES.", "FILES.zvx"},
-      {"", ".zvx"},
+      {"an extension", "/home/sysop/lists/files.bbs", "/home/sysop/lists/files.zvx"},
+      {"no extension", "/home/sysop/lists/ALLFILES", "/home/sysop/lists/ALLFILES.zvx"},
+      {"two extensions", "/home/sysop/files.tar.gz", "/home/sysop/files.zvx"},
+      {"a name ending in a dot", "FILES.", "FILES.zvx"},
+      {"a name alone", "FILES.TXT", "FILES.zvx"},
+      {"a name alone without a dot", "ALLFILES", "ALLFILES.zvx"},
+      {"a dotted user folder", "/home/j.doe/bbs/FILES.TXT", "/home/j.doe/bbs/FILES.zvx"},
+      {"a hidden folder", "/home/sysop/.local/share/fylex/FILES.TXT",
+       "/home/sysop/.local/share/fylex/FILES.zvx"},
+      {"a versioned folder", "/src/fylex-0.1/samples/SAMPLE.TXT", "/src/fylex-0.1/samples/SAMPLE.zvx"},
+      {"a folder with an extension", "/srv/bbs.d/lists/FILES.BBS", "/srv/bbs.d/lists/FILES.zvx"},
+      {"a dotted folder and a name without a dot", "/srv/bbs.d/ALLFILES", "/srv/bbs.d/ALLFILES.zvx"},
+      {"a relative dotted folder", "../lists/FILES.TXT", "../lists/FILES.zvx"},
+      {"a hidden name", "/home/sysop/.files", "/home/sysop/.files.zvx"},
+      {"a hidden name with an extension", "/home/sysop/.files.txt", "/home/sysop/.files.zvx"},
+      {"a hidden name in a dotted folder", "/srv/bbs.d/.allfiles", "/srv/bbs.d/.allfiles.zvx"},
+      {"a hidden name alone", ".files.txt", ".files.zvx"},
+      {"a name of two dots", "/srv/lists/..txt", "/srv/lists/..zvx"},
+      {"a DOS path", "C:\\LISTS\\FILELIST.TXT", "C:\\LISTS\\FILELIST.zvx"},
+      {"a DOS path without an extension", "C:\\LISTS\\FILELIST", "C:\\LISTS\\FILELIST.zvx"},
+      {"a DOS path with a dotted folder", "C:\\BBS.DIR\\FILELIST.TXT", "C:\\BBS.DIR\\FILELIST.zvx"},
+      {"an empty path", "", ".zvx"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.listing);
+    SCOPED_TRACE(std::string(c.why) + ": " + c.listing);
     EXPECT_EQ(ListingIndex::IndexPathFor(c.listing), c.expected);
   }
+}
+
+// Listings in one dotted folder used to share one index outside it, and two of equal length loaded
+// each other's offsets; each now has its own index beside it.
+TEST(IndexPathForTest, ListingsInADottedFolderKeepTheirOwnIndexes) {
+  TempDir dir;
+  const std::string folder = dir.Path() + "/bbs.d";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string first = folder + "/FIRST.TXT";
+  const std::string second = folder + "/SECOND.TXT";
+  WriteBytes(first, "A.ZIP  one\nB.ZIP  two\n");
+  WriteBytes(second, "  x\nA.ZIP one\nB.ZIP t\n");
+  ASSERT_NE(ListingIndex::IndexPathFor(first), ListingIndex::IndexPathFor(second));
+  for (const std::string& path : {first, second}) {
+    SCOPED_TRACE(path);
+    const std::string indexPath = ListingIndex::IndexPathFor(path);
+    EXPECT_EQ(indexPath.substr(0, folder.size() + 1), folder + "/");
+    std::ifstream listing(path, std::ios::binary);
+    ListingIndex index;
+    ASSERT_EQ(index.Open(indexPath, &listing), Pending);
+    BuildToEnd(index, 1);
+    ASSERT_TRUE(index.Save());
+  }
+  std::ifstream listing(second, std::ios::binary);
+  ListingIndex index;
+  ASSERT_EQ(index.Open(ListingIndex::IndexPathFor(second), &listing), Done);
+  index.Load();
+  EXPECT_EQ(Elements(index), (Offsets{4, 14}));
 }
 
 TEST(IndexPathForTest, LongPathsAreKeptWhole) {

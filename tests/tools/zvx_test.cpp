@@ -364,8 +364,8 @@ TEST(ZvxIndexLongLines, SmallSlicesCutLongLinesElsewhere) {
   }
 }
 
-// The index is named from the listing's absolute path with "." and ".." resolved: only a real "." of
-// a directory or file name counts as the first ".".
+// The index is named from the listing's absolute path with "." and ".." resolved, cut at the first
+// "." of the file name: a dotted folder keeps the index beside the listing.
 TEST(ZvxIndexPath, NamedFromTheNormalisedAbsolutePath) {
   struct Case {
     const char* listing;            // where the listing lies, under the scratch directory
@@ -387,9 +387,13 @@ TEST(ZvxIndexPath, NamedFromTheNormalisedAbsolutePath) {
       {"LISTING", "", "./LISTING", "LISTING.zvx"},
       {"LISTING", "sub", "../LISTING", "LISTING.zvx"},
       {"sub/files.bbs", "sub", "./files.bbs", "sub/files.zvx"},
-      {"bbs.dir/files.txt", "", "bbs.dir/files.txt", "bbs.zvx"},
-      {"bbs.dir/files.txt", "bbs.dir", "./files.txt", "bbs.zvx"},
-      {"bbs.dir/files.txt", "sub", "../bbs.dir/./files.txt", "bbs.zvx"},
+      {"bbs.dir/files.txt", "", "bbs.dir/files.txt", "bbs.dir/files.zvx"},
+      {"bbs.dir/files.txt", "bbs.dir", "./files.txt", "bbs.dir/files.zvx"},
+      {"bbs.dir/files.txt", "sub", "../bbs.dir/./files.txt", "bbs.dir/files.zvx"},
+      {"fylex-0.1/lists/FILES.TXT", "fylex-0.1", "lists/FILES.TXT", "fylex-0.1/lists/FILES.zvx"},
+      {".local/ALLFILES", "", ".local/ALLFILES", ".local/ALLFILES.zvx"},
+      {".local/.allfiles.txt", ".local", ".allfiles.txt", ".local/.allfiles.zvx"},
+      {".local/.allfiles", "sub", "../.local/.allfiles", ".local/.allfiles.zvx"},
   };
   const DesignedListing listing = ShortLineListing();
   for (const Case& test : cases) {
@@ -1184,7 +1188,8 @@ TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
     const RunResult run = RunZvx(words);
     EXPECT_TRUE(Exited(run, 0)) << Describe(run);
     for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "--small-slices", "--force",
-                             "--offsets", "--count", "Done", "Pending", "Stale"}) {
+                             "--offsets", "--count", "Done", "Pending", "Stale",
+                             "/bbs/area.1/FILES.BBS gets /bbs/area.1/FILES.zvx"}) {
       EXPECT_TRUE(Contains(run.out, word)) << word;
     }
   }

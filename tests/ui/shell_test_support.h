@@ -20,8 +20,7 @@
 namespace shell_test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it on destruction.
-// Its path holds no "." (the index path is cut at the listing path's first "."), and neither do the
-// names of the files written by the helpers below.
+// Its path holds no ".", and neither do the names of the files written by the helpers below.
 class TempDir {
  public:
   TempDir();
