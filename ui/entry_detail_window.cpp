@@ -58,8 +58,9 @@ void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT&) {
       endOfFile = Listing->eof();
       // A piece cut at 80 characters sets failbit; the rest of its line is the next display line.
       if (!endOfFile && Listing->fail()) Listing->clear();
-      // The carriage return of a CR LF line, or the 79th character of a cut piece.
-      if (count >= 2) buffer[count - 2] = ' ';
+      // The carriage return of a CR LF line is blanked; any other character there (the last one of
+      // a line-feed-only line, the 79th of a cut piece, the last line's) is shown.
+      if (count >= 2 && IsLineEnd(buffer[count - 2])) buffer[count - 2] = ' ';
       const int y = metrics.tmHeight * line;
       // With the line feed consumed, the last cell drawn is the stored zero: a blank.
       TextOut(dc, 0, y, buffer, count);

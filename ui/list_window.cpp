@@ -85,7 +85,9 @@ std::int32_t ListWindow::ReadRowText(std::int32_t offset, char* buffer, std::str
   Listing->get(buffer, limit + 1, '\n');
   const auto count = static_cast<std::int32_t>(Listing->gcount());
   buffer[count] = ' ';
-  if (count > 0) buffer[count - 1] = ' ';
+  // The carriage return of a CR LF line is blanked; a last character of any other kind (a line-feed
+  // only listing, a line cut at the limit) is shown.
+  if (count > 0 && IsLineEnd(buffer[count - 1])) buffer[count - 1] = ' ';
   return count;
 }
 
@@ -102,7 +104,14 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
     // Listings that indent their file names would otherwise give every entry the same empty name
     // and so one shared detail window; the blanks before the name are passed over.
     while (Listing->peek() == ' ') Listing->get();
-    Listing->get(name, kFileNameChars + 1, ' ');
+    // The name ends at a blank or a line end, so that a caption never holds a line break.
+    for (std::streamsize length = 0; length < kFileNameChars; ++length) {
+      const int next = Listing->get();
+      if (next == std::char_traits<char>::eof() || next == ' ' || IsLineEnd(static_cast<char>(next))) {
+        break;
+      }
+      name[length] = static_cast<char>(next);
+    }
   }
   const std::string title = kDetailTitlePrefix + std::string(name);
   // Detail windows are told apart by their titles alone: an open one is brought forward as it is.

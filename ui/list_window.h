@@ -43,15 +43,15 @@ class ListWindow : public ViewWindow {
 
   bool IsListingOpen() const;
   // Reads the first line at `offset` into `buffer` (filled with blanks beforehand): at most `limit`
-  // characters, stopping before a line feed or at the end of the file, the last character read
-  // (the carriage return of a CR LF line) made a blank. Answers the characters read; 0 when the
-  // read fails, leaving the blanks.
+  // characters, stopping before a line feed or at the end of the file, the last character read made
+  // a blank when it is a line end (the carriage return of a CR LF line). Answers the characters
+  // read; 0 when the read fails, leaving the blanks.
   std::int32_t ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit);
   // Draws the `cells` cells of a row buffer from the first visible column on, at x = 0.
   void DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells);
   // Brings forward the detail window titled with the file name of the entry at `entryStart` (at most
-  // 12 characters up to a blank, any blanks before it passed over), or opens one showing
-  // entryStart..entryEnd with the given match highlighted.
+  // 12 characters up to a blank or a line end, any blanks before it passed over), or opens one
+  // showing entryStart..entryEnd with the given match highlighted.
   void OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd, std::int32_t matchOffset,
                         std::int16_t matchLength);
 

@@ -12,6 +12,8 @@ ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(pare
   Scroller = std::make_unique<TScroller>(this, 0, 0, 0, 0);
 }
 
+bool ViewWindow::IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 bool ViewWindow::SetListingTo(ListingStream& listing, std::int32_t offset) {
   listing.clear();
   listing.seekg(offset);

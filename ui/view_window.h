@@ -31,5 +31,7 @@ class ViewWindow : public TWindow {
   // so that an end of file met by an earlier read (in any window) never blocks this one. False when
   // the stream cannot be positioned there.
   static bool SetListingTo(ListingStream& listing, std::int32_t offset);
+  // A carriage return or a line feed: the only characters a row or a detail line blanks.
+  static bool IsLineEnd(char c);
 };
 

@@ -72,16 +72,19 @@ TEST(EntryDetailWindowTest, DisplayLinesFollowThePieceRules) {
       {"CR LF lines show their text and two blank cells",
        Entry("NAME.TXT  the text", {"  more text"}) + Entry("NEXT.TXT  x"), "NAME.TXT", "NEXT.TXT", false,
        {"NAME.TXT  the text  ", "  more text  "}},
-      {"a line of 100 characters is two display lines, the 79th character blank",
+      {"a line of 100 characters is two display lines, every character shown",
        Entry(hundred) + Entry("NEXT.TXT  x"), "LONG.TXT", "NEXT.TXT", false,
-       {hundred.substr(0, 78) + " " + hundred.substr(79, 1), hundred.substr(80) + "  "}},
+       {hundred.substr(0, 80), hundred.substr(80) + "  "}},
       {"80 characters and a line feed are one display line", eighty + "\nNEXT.TXT  x\n", "EIGHTY.TXT",
-       "NEXT.TXT", false, {eighty.substr(0, 79) + "  "}},
-      {"a line ending in a line feed alone loses its last character",
-       "LF.TXT  text\n  more\nNEXT.TXT  x\n", "LF.TXT", "NEXT.TXT", false, {"LF.TXT  tex  ", "  mor  "}},
-      {"the last line of the listing without a line end shows its second-to-last character blank",
+       "NEXT.TXT", false, {eighty + " "}},
+      {"a line ending in a line feed alone keeps its last character",
+       "LF.TXT  text\n  more\nNEXT.TXT  x\n", "LF.TXT", "NEXT.TXT", false, {"LF.TXT  text ", "  more "}},
+      {"the last line of the listing without a line end shows every character",
        Entry("FIRST.TXT  x") + Entry("LAST.TXT  one", {"  the end"}) + "  no line end", "LAST.TXT", "", false,
-       {"LAST.TXT  one  ", "  the end  ", "  no line e d"}},
+       {"LAST.TXT  one  ", "  the end  ", "  no line end"}},
+      {"a carriage return cut off its line feed at 80 characters is blanked on its own line",
+       "CUT.TXT " + Letters(72) + "\r\nNEXT.TXT  x\n", "CUT.TXT", "NEXT.TXT", false,
+       {"CUT.TXT " + Letters(72), "  "}},
       {"an entry ending at its last byte, as a search hit gives it, shows the same lines",
        Entry("HIT.TXT  found", {"  here"}) + Entry("NEXT.TXT  x"), "HIT.TXT", "NEXT.TXT", true,
        {"HIT.TXT  found  ", "  here  "}},
@@ -106,6 +109,50 @@ TEST(EntryDetailWindowTest, DisplayLinesFollowThePieceRules) {
   }
 }
 
+// Regression: every row and detail line of a line-feed-only listing lost its last character, and
+// a long line's 79th character was blanked in the detail window.
+TEST(EntryDetailWindowTest, ALineFeedOnlyListingShowsEveryCharacterInTheListResultsAndDetail) {
+  const std::string longLine = "                                not compressed (PKARC), a long line of " +
+                               Letters(40);
+  const std::string listing = "BRAINWSH.ARC  9 Jun 88    23552 Article on brainwashing\n"
+                              "NOLAN.ZIP     1 Jan 80    39958 Nolan Political Chart (PKARC)\n" +
+                              longLine + "\n" +
+                              "PIGSPY.TXT   15 Aug 88     6144 Spynet (Russian)\n";
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(listing);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Scroller->YRange, 3);
+  {
+    TextOutLog log;
+    Repaint(list);
+    std::vector<std::string> rows;
+    for (const TextOutRecord& record : log.Of(list)) rows.push_back(Shown(record.bytes));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        Padded("BRAINWSH.ARC  9 Jun 88    23552 Article on brainwashing", 80),
+                        Padded("NOLAN.ZIP     1 Jan 80    39958 Nolan Political Chart (PKARC)", 80),
+                        Padded("PIGSPY.TXT   15 Aug 88     6144 Spynet (Russian)", 80)}));
+  }
+
+  SearchResultsWindow* results = session.OpenResults("PKARC");
+  ASSERT_NE(results, nullptr);
+  {
+    TextOutLog log;
+    Repaint(results);
+    ASSERT_FALSE(log.Of(results).empty());
+    EXPECT_EQ(Shown(log.Of(results)[0].bytes),
+              Padded("NOLAN.ZIP     1 Jan 80    39958 Nolan Political Chart (PKARC)", 81));
+  }
+
+  session.Activate(list);
+  SendKey(list, VK_DOWN);
+  SendKey(list, VK_RETURN);
+  auto* detail = dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(PaintDetail(detail).lines,
+            (std::vector<std::string>{"NOLAN.ZIP     1 Jan 80    39958 Nolan Political Chart (PKARC) ",
+                                      longLine.substr(0, 80), longLine.substr(80) + " "}));
+}
+
 TEST(EntryDetailWindowTest, TheMatchIsHighlightedOnTheDisplayLineWhereItStarts) {
   const std::string hundred = "LONG.TXT " + Letters(91);
   const std::string listing = Entry("FIRST.TXT  x") + Entry("MODEM.ZIP  A fast Modem driver", {"modem tools"}) +
@@ -127,7 +174,7 @@ TEST(EntryDetailWindowTest, TheMatchIsHighlightedOnTheDisplayLineWhereItStarts) 
       {"a match at the first character of the second piece of a long line", longEntry, lastEntry,
        longEntry + 80, 4, {{1, 0, hundred.substr(80, 4)}}},
       {"a match running past the 80th character stops at the end of its display line", longEntry, lastEntry,
-       longEntry + 75, 10, {{0, 75, hundred.substr(75, 3) + " " + hundred.substr(79, 1)}}},
+       longEntry + 75, 10, {{0, 75, hundred.substr(75, 5)}}},
       {"a match of the last characters of a CR LF line takes its cells only", modemEntry, longEntry,
        OffsetOf(listing, "driver"), 6, {{0, 24, "driver"}}},
       {"no match length highlights nothing, also at the entry's start", modemEntry, longEntry, modemEntry, 0,
@@ -168,7 +215,7 @@ TEST(EntryDetailWindowTest, EveryPaintReadsAgainFromItsOwnOffset) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(last, nullptr);
   const std::vector<std::string> firstLines = {"FIRST.TXT  one  ", "  two  "};
-  const std::vector<std::string> lastLines = {"LAST.TXT  at the e d"};
+  const std::vector<std::string> lastLines = {"LAST.TXT  at the end"};
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(PaintDetail(last).lines, lastLines);

@@ -198,15 +198,16 @@ TEST(EntryListWindowRowsTest, FirstLinesShowAsTheirRowRulesSay) {
   const std::vector<Case> cases = {
       {"a line ending in CR LF shows without the carriage return",
        Entry("README.TXT  Read me first") + Entry("NEXT.TXT  x"), 0, "README.TXT  Read me first"},
-      {"a line ending in a line feed alone shows without its last character",
-       "README.TXT  Read me first\nNEXT.TXT  x\n", 0, "README.TXT  Read me firs"},
+      {"a line ending in a line feed alone shows in full",
+       "README.TXT  Read me first\nNEXT.TXT  x\n", 0, "README.TXT  Read me first"},
       {"78 characters and CR LF show in full", Entry(exactly78) + Entry("NEXT.TXT  x"), 0, exactly78},
-      {"79 characters show the first 78", Entry(exactly79) + Entry("NEXT.TXT  x"), 0, exactly79.substr(0, 78)},
-      {"a longer line shows its first 78 characters", Entry(over78) + Entry("NEXT.TXT  x"), 0, over78.substr(0, 78)},
-      {"the last line of the listing without a line end loses its last character",
-       Entry("FIRST.TXT  x") + "LAST.ZIP  the final line", 1, "LAST.ZIP  the final lin"},
-      {"a short last line without a line end", Entry("FIRST.TXT  x") + "L.Z", 1,
-       "L."},
+      {"79 characters and CR LF show in full", Entry(exactly79) + Entry("NEXT.TXT  x"), 0, exactly79},
+      {"a longer line shows its first 79 characters", Entry(over78) + Entry("NEXT.TXT  x"), 0, over78.substr(0, 79)},
+      {"the last line of the listing without a line end shows in full",
+       Entry("FIRST.TXT  x") + "LAST.ZIP  the final line", 1, "LAST.ZIP  the final line"},
+      {"a short last line without a line end", Entry("FIRST.TXT  x") + "L.Z", 1, "L.Z"},
+      {"a line-feed-only line ending in a bracket keeps it", "RUS.ZIP  Editor (Russian)\nNEXT.TXT  x\n", 0,
+       "RUS.ZIP  Editor (Russian)"},
       {"code page 437 bytes reach the screen as they are",
        Entry("BANNER.TXT \xC9\xCD\xCD\xBB Caf\x82 \x84\x94\x81") + Entry("NEXT.TXT  x"), 0,
        "BANNER.TXT \xC9\xCD\xCD\xBB Caf\x82 \x84\x94\x81"},
@@ -228,7 +229,7 @@ TEST(EntryListWindowRowsTest, TheLastLineWithoutLineEndShowsTheSameOnEveryPaint)
   EntryListWindow* list = session.OpenListing(listing);
   ASSERT_NE(list, nullptr);
   const std::vector<std::string> expected = {Padded("FIRST.TXT  one", 80), Padded("SECOND.TXT two", 80),
-                                             Padded("LAST.ZIP  the en", 80)};
+                                             Padded("LAST.ZIP  the end", 80)};
   EXPECT_EQ(DrawnRows(list), expected) << "first paint";
   EXPECT_EQ(DrawnRows(list), expected) << "second paint, after the first met the end of the file";
   // Another window's read that met the end of the file, and a stream left failed, block nothing.
@@ -408,7 +409,7 @@ TEST(EntryListWindowDetailTest, EntriesWithTheSameFileNameShareOneDetailWindow) 
   EXPECT_EQ(log.Of(detail[0])[0].bytes.substr(0, 23), "SAME.ZIP  the first one");
 }
 
-TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeTheFirstBlank) {
+TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeABlankOrALineEnd) {
   struct Case {
     const char* name;
     std::string listing;
@@ -417,8 +418,9 @@ TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeThe
   const std::vector<Case> cases = {
       {"an 8.3 name", Entry("README.TXT  Read me"), "File Detail - README.TXT"},
       {"a name of more than 12 characters", Entry("LONGNAME.ZIPPED  x"), "File Detail - LONGNAME.ZIP"},
-      {"a line end does not stop the name", Entry("A.B") + Entry("continued-text"),
-       "File Detail - A.B\r\ncontinu"},
+      {"a CR LF line end stops the name", Entry("A.B") + Entry("continued-text"), "File Detail - A.B"},
+      {"a line feed stops the name", "FOO.ZIP\nDescription of it\n", "File Detail - FOO.ZIP"},
+      {"a carriage return alone stops the name", "BAR.ZIP\rx\n", "File Detail - BAR.ZIP"},
       {"the end of the file stops it", "Z.Z", "File Detail - Z.Z"},
       {"a name in code page 437", Entry("CAF\x90.TXT  x"), "File Detail - CAF\x90.TXT"},
       {"blanks before an indented name are passed over", Entry("   ABC.ZIP  x"),

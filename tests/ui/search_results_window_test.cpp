@@ -68,7 +68,7 @@ TEST_F(SearchResultsWindowTest, OneRowPerEntryHoldingTheTextInListingOrder) {
   EXPECT_EQ(HighlightedRows(results, records), std::vector<std::int32_t>{0});
 }
 
-TEST(SearchResultsRowsTest, ResultRowsShowUpTo79CharactersOfTheLineIn81Cells) {
+TEST(SearchResultsRowsTest, ResultRowsShowUpTo80CharactersOfTheLineIn81Cells) {
   const std::string over79 = "LONG.TXT find " + Letters(86);
   const std::string exactly79 = "FULL.TXT find " + Letters(65);
   struct Case {
@@ -77,13 +77,12 @@ TEST(SearchResultsRowsTest, ResultRowsShowUpTo79CharactersOfTheLineIn81Cells) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"a first line longer than 79 characters shows its first 79", Entry(over79) + Entry("NEXT.TXT  x"),
-       over79.substr(0, 79)},
+      {"a first line longer than 80 characters shows its first 80", Entry(over79) + Entry("NEXT.TXT  x"),
+       over79.substr(0, 80)},
       {"79 characters and CR LF show in full", Entry(exactly79) + Entry("NEXT.TXT  x"), exactly79},
-      {"a line ending in a line feed alone loses its last character", "LF.TXT find it\nNEXT.TXT  x\n",
-       "LF.TXT find i"},
-      {"the last line without a line end loses its last character", Entry("NEXT.TXT  x") + "LAST.TXT find",
-       "LAST.TXT fin"},
+      {"a line ending in a line feed alone shows in full", "LF.TXT find it\nNEXT.TXT  x\n", "LF.TXT find it"},
+      {"the last line without a line end shows in full", Entry("NEXT.TXT  x") + "LAST.TXT find",
+       "LAST.TXT find"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
