@@ -19,6 +19,12 @@
 // with release and by assignment. Copies are deep.
 //
 // T needs a default value, copying by value, == (Find, IsEqual) and < (Locate).
+// The array's consistency checks.
+inline constexpr CheckSite kReadIndexInRange{"(index >= 0) && (index < count)", "HVARRAY", 187};
+inline constexpr CheckSite kWriteIndexInRange{"(index >= 0) && (index < count)", "HVARRAY", 200};
+inline constexpr CheckSite kBlockObtained{"NULL != data", "HVARRAY", 124};
+inline constexpr CheckSite kCursorOnAnElement{"!IsEmpty()", "HVARRAY", 355};
+
 template <typename T>
 class HVArray {
  public:
@@ -82,12 +88,12 @@ class HVArray {
   }
 
   virtual const T& operator[](std::int32_t index) const {
-    if (!((index >= 0) && (index < count))) FatalAssertion("(index >= 0) && (index < count)", "HVARRAY", 187);
+    Check(index >= 0 && index < count, kReadIndexInRange);
     return data[index];
   }
 
   virtual T& operator[](std::int32_t index) {
-    if (!((index >= 0) && (index < count))) FatalAssertion("(index >= 0) && (index < count)", "HVARRAY", 200);
+    Check(index >= 0 && index < count, kWriteIndexInRange);
     return data[index];
   }
 
@@ -209,7 +215,7 @@ class HVArray {
   void AllocateBlock() {
     handle = GlobalAlloc(BlockBytes(capacity));
     data = static_cast<T*>(handle);
-    if (!(nullptr != data)) FatalAssertion("NULL != data", "HVARRAY", 124);
+    Check(data != nullptr, kBlockObtained);
     for (std::int32_t i = 0; i <= capacity; ++i) new (&data[i]) T();
   }
 
@@ -224,7 +230,5 @@ class HVArray {
     for (std::int32_t i = 0; i < count; ++i) (*this)[i] = other[i];
   }
 
-  void CheckNotEmpty() const {
-    if (!(!IsEmpty())) FatalAssertion("!IsEmpty()", "HVARRAY", 355);
-  }
+  void CheckNotEmpty() const { Check(!IsEmpty(), kCursorOnAnElement); }
 };

@@ -21,6 +21,8 @@ constexpr std::size_t kOffsetsPerChunk = 16384;
 // Characters of a line within which its first "." makes it an entry start.
 constexpr std::int32_t kNameWindow = 9;
 
+constexpr CheckSite kPathCopied{"fileName != NULL", "ZV", 89};
+
 std::int32_t DecodeLittleEndian(const unsigned char* bytes) {
   const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
@@ -132,7 +134,7 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream) {
   Close();
   state = Done;
   fileName.reset(static_cast<char*>(GlobalAlloc(path.size() + 1)));
-  if (!(fileName != nullptr)) FatalAssertion("fileName != NULL", "ZV", 89);
+  Check(fileName != nullptr, kPathCopied);
   std::memcpy(fileName.get(), path.c_str(), path.size() + 1);
   listing = stream;
 
@@ -254,8 +256,10 @@ void ListingIndex::BuildSlice(int largeSlices) {
   }
   const auto base = static_cast<std::int32_t>(position);
   const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
+  const SliceBufferClaim slice;
+  char* const text = slice.Text();
   // The slice and what its read-on can take arrive in one read; the read-on is then done here.
-  listing->read(sliceBuffer, wanted + kPieceLength + 1);
+  listing->read(text, wanted + kPieceLength + 1);
   const auto arrived = static_cast<std::int32_t>(listing->gcount());
   if (arrived == 0) {
     state = Done;
@@ -263,7 +267,7 @@ void ListingIndex::BuildSlice(int largeSlices) {
   }
   std::int64_t got = arrived;
   if (arrived >= wanted) {
-    got = wanted + ReadOn(sliceBuffer + wanted, arrived - wanted);
+    got = wanted + ReadOn(text + wanted, arrived - wanted);
     // The next slice starts right after what this one consumed: a step back within what was just
     // read, which keeps the stream's buffered bytes for it.
     listing->clear();
@@ -271,14 +275,14 @@ void ListingIndex::BuildSlice(int largeSlices) {
   }
   // Offsets past the largest listing cannot be stored; a listing grown that far mid-build stops there.
   got = std::min<std::int64_t>(got, kLargestListing - base);
-  ScanSlice(base, static_cast<std::int32_t>(got));
+  ScanSlice(slice, base, static_cast<std::int32_t>(got));
 }
 
-void ListingIndex::ScanSlice(std::int32_t base, std::int32_t got) {
-  const char* const text = sliceBuffer;
+void ListingIndex::ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got) {
+  const char* const text = slice.Text();
   // Every line start is written to `starts` and kept by counting it only when it starts an entry,
   // which spares the scan a hard-to-predict branch per line.
-  static std::int32_t starts[kSliceBufferBytes + 1];
+  std::int32_t* const starts = slice.LineStarts();
   std::int32_t found = 0;
   const auto examine = [&](std::int32_t lineStart) {
     starts[found] = base + lineStart;

@@ -10,6 +10,7 @@
 #include "engine/global_memory.h"
 #include "engine/index_file.h"
 #include "engine/listing_array.h"
+#include "engine/slice_buffer.h"
 
 // True when the line at `line` (of which at most `length` bytes are there to examine) starts a file
 // entry: its first "." stands within its first nine characters, before any zero byte and before the
@@ -76,7 +77,8 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending.
   // Where the block has room they are read into the slots after the last element, for Load.
   bool OffsetsAreSound(std::int32_t entries);
-  void ScanSlice(std::int32_t base, std::int32_t got);
+  // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
+  void ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got);
   // Writes the header and the offsets from the file's start.
   bool WriteContents();
 

@@ -40,8 +40,6 @@ ListingSearch::ListingSearch(std::istream* stream) {
   state = Pending;
 }
 
-const char* ListingSearch::FindPattern(const char* text, const char* pattern) { return ::FindPattern(text, pattern); }
-
 std::int32_t ListingSearch::EntriesSearched(const ListingIndex& index) const {
   return std::min(nextEntry, index.GetCount());
 }
@@ -79,20 +77,21 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   }
 
   const PatternFinder finder(text, static_cast<std::size_t>(textLength));
+  const SliceBufferClaim slice;
   if (length > kSearchSliceLimit) {
     const std::int64_t entryLimit = nextEntry + 1 < entries ? std::int64_t{index[nextEntry + 1]} : listingLength;
-    const bool read = SearchEntryInChunks(index, start, entryLimit, finder, textLength);
+    const bool read = SearchEntryInChunks(slice, index, start, entryLimit, finder, textLength);
     ++nextEntry;
     if (!read || nextEntry >= entries) state = Done;
     return;
   }
 
   const auto wanted = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
-  const std::int32_t got = ReadAt(start, wanted);
+  const std::int32_t got = ReadAt(slice, start, wanted);
   std::int32_t position = 0;
   std::int32_t from = nextEntry;  // no later match lies in an entry before this one
   while (position < got) {
-    const std::ptrdiff_t at = finder.FindIn(sliceBuffer + position, static_cast<std::size_t>(got - position));
+    const std::ptrdiff_t at = finder.FindIn(slice.Text() + position, static_cast<std::size_t>(got - position));
     if (at < 0) break;
     const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
     const SearchHit hit = RecordHit(index, from, start + matchAt, static_cast<std::int16_t>(textLength));
@@ -105,12 +104,12 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   if ((wanted > 0 && got == 0) || nextEntry >= entries) state = Done;
 }
 
-std::int32_t ListingSearch::ReadAt(std::int32_t start, std::int32_t length) {
+std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length) {
   if (listing == nullptr || length <= 0) return 0;
   listing->clear();
   listing->seekg(start);
   if (!*listing) return 0;
-  listing->read(sliceBuffer, std::min(length, kSliceBufferBytes));
+  listing->read(slice.Text(), std::min(length, kSliceBufferBytes));
   return static_cast<std::int32_t>(listing->gcount());
 }
 
@@ -130,15 +129,16 @@ std::int32_t ListingSearch::EntryEnd(const ListingIndex& index, std::int32_t ent
   return entry < index.GetCount() - 1 ? index[entry + 1] - 1 : listingLength;
 }
 
-bool ListingSearch::SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end,
+bool ListingSearch::SearchEntryInChunks(const SliceBufferClaim& slice, const ListingIndex& index,
+                                        std::int32_t start, std::int64_t end,
                                         const PatternFinder& finder, std::int32_t textLength) {
   if (textLength == 0 || textLength > kSearchSliceLimit) return true;
   std::int64_t position = start;
   while (position < end) {
     const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kSearchSliceLimit, end - position));
-    const std::int32_t got = ReadAt(static_cast<std::int32_t>(position), wanted);
+    const std::int32_t got = ReadAt(slice, static_cast<std::int32_t>(position), wanted);
     if (got == 0) return position > start;
-    const std::ptrdiff_t at = finder.FindIn(sliceBuffer, static_cast<std::size_t>(got));
+    const std::ptrdiff_t at = finder.FindIn(slice.Text(), static_cast<std::size_t>(got));
     if (at >= 0) {
       (void)RecordHit(index, nextEntry, static_cast<std::int32_t>(position + at), static_cast<std::int16_t>(textLength));
       return true;

@@ -9,6 +9,7 @@
 #include "engine/listing_array.h"
 #include "engine/listing_index.h"
 #include "engine/search_hit.h"
+#include "engine/slice_buffer.h"
 
 // The hits (elements) come in ascending order of entry and match offset. The listing stream is
 // borrowed (see ListingArray); the index passed to each slice must not change while the search runs.
@@ -23,9 +24,6 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // chunks. Sets Done when every entry has been searched or the listing could not be read.
   void SearchSlice(const ListingIndex& index, const char* text, int largeSlices);
 
-  // The first occurrence of `pattern` in the zero-terminated `text`, or null.
-  static const char* FindPattern(const char* text, const char* pattern);
-
   // Index of the first entry not yet searched.
   std::int32_t GetNextEntry() const { return nextEntry; }
   // Entries of `index` searched so far.
@@ -34,9 +32,9 @@ class ListingSearch final : public ListingArray<SearchHit> {
   std::int32_t PercentDone(const ListingIndex& index) const;
 
  private:
-  // Reads `length` bytes at `start` into the slice buffer from a clear stream state; answers the
+  // Reads `length` bytes at `start` into the slice's text from a clear stream state; answers the
   // number of bytes read.
-  std::int32_t ReadAt(std::int32_t start, std::int32_t length);
+  std::int32_t ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length);
   // Records the hit whose match begins at listing offset `matchOffset`, in entry `from` or a later
   // one, and answers it (also when the hit array was full and could not keep it).
   SearchHit RecordHit(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset,
@@ -45,8 +43,8 @@ class ListingSearch final : public ListingArray<SearchHit> {
   std::int32_t EntryEnd(const ListingIndex& index, std::int32_t entry) const;
   // Searches entry `nextEntry` alone, from its start up to `end` (exclusive); false when nothing
   // could be read.
-  bool SearchEntryInChunks(const ListingIndex& index, std::int32_t start, std::int64_t end,
-                           const PatternFinder& finder, std::int32_t textLength);
+  bool SearchEntryInChunks(const SliceBufferClaim& slice, const ListingIndex& index, std::int32_t start,
+                           std::int64_t end, const PatternFinder& finder, std::int32_t textLength);
 
   std::int32_t nextEntry = 0;
 };

@@ -1,4 +1,5 @@
-// The engine's one text buffer, shared by the index build and the search; the two never run at once.
+// The engine's one text buffer, shared by the index build and the search, and the table of line
+// starts a build slice fills; a build slice and a search slice never run at once.
 #pragma once
 
 #include <cstdint>
@@ -15,4 +16,18 @@ inline constexpr std::int32_t kSearchSliceLimit = 32766;
 
 static_assert(kLargeSliceBytes + kPieceLength + 1 == kSliceBufferBytes);
 
-extern char sliceBuffer[kSliceBufferBytes];
+// The buffer and the table for the length of one slice: a slice call holds a claim while it uses
+// them, and nothing else can reach them. A second claim while one is held (two slices at once) is a
+// fatal error. What the buffer holds is undefined when a claim begins.
+class SliceBufferClaim {
+ public:
+  SliceBufferClaim();
+  ~SliceBufferClaim();
+  SliceBufferClaim(const SliceBufferClaim&) = delete;
+  SliceBufferClaim& operator=(const SliceBufferClaim&) = delete;
+
+  // The kSliceBufferBytes bytes of text.
+  char* Text() const;
+  // Room for one listing offset per byte of the buffer, and one more.
+  std::int32_t* LineStarts() const;
+};

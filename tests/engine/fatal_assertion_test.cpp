@@ -10,7 +10,9 @@
 #include "engine/global_memory.h"
 #include "engine/hvarray.h"
 #include "engine/listing_index.h"
+#include "engine/listing_search.h"
 #include "engine/search_hit.h"
+#include "engine/slice_buffer.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ constexpr char kWritableAccess[] =
 constexpr char kSteppingOnEmpty[] = "^Assertion failed: !IsEmpty\\(\\), file HVARRAY, line 355\n";
 constexpr char kNoBlock[] = "^Assertion failed: NULL != data, file HVARRAY, line 124\n";
 constexpr char kNoPathCopy[] = "^Assertion failed: fileName != NULL, file ZV, line 89\n";
+constexpr char kTwoSlicesAtOnce[] = "^Assertion failed: !sliceBufferClaimed, file ZV, line [0-9]+\n";
 
 TEST_F(FatalAssertionTest, ReportsTheExpressionSourceAndLine) {
   EXPECT_EXIT(FatalAssertion("x > 0", "ZV", 12), testing::ExitedWithCode(kFatalAssertionStatus),
@@ -132,6 +135,30 @@ TEST_F(FatalAssertionTest, NoCopyOfTheIndexPath) {
         (void)index.Open(path, &listing);
       },
       testing::ExitedWithCode(kFatalAssertionStatus), kNoPathCopy);
+}
+
+TEST_F(FatalAssertionTest, ASliceWhileAnotherHoldsTheSliceBuffer) {
+  std::istringstream listing("README.TXT zip\nB.ZIP zip\n", std::ios::in | std::ios::binary);
+  ListingIndex index;
+  (void)index.Open(fylex_test::UnwritableIndexPath(), &listing);
+  EXPECT_EXIT(
+      {
+        const SliceBufferClaim held;
+        index.BuildSlice(1);
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kTwoSlicesAtOnce);
+  fylex_test::BuildToEnd(index, 1);
+  ASSERT_EQ(index.GetCount(), 2);
+  ListingSearch search(&listing);
+  EXPECT_EXIT(
+      {
+        const SliceBufferClaim held;
+        search.SearchSlice(index, "zip", 1);
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kTwoSlicesAtOnce);
+  // One slice after the other is the rule kept.
+  fylex_test::SearchToEnd(search, index, "zip", 1);
+  EXPECT_EQ(search.GetCount(), 2);
 }
 
 TEST_F(FatalAssertionTest, TheHeapRefusingOnlyTheArrayGrowthIsNoFailure) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/listing_search.h"
 
 namespace {
 
@@ -87,10 +86,10 @@ TEST(FindPatternTest, Cases) {
   }
 }
 
-TEST(FindPatternTest, ListingSearchOffersTheSameMatching) {
+TEST(FindPatternTest, ZeroTerminatedTextAnswersThePositionOfTheMatch) {
   const char* text = "aaab";
-  EXPECT_EQ(ListingSearch::FindPattern(text, "aab"), text + 1);
-  EXPECT_EQ(ListingSearch::FindPattern(text, "aac"), nullptr);
+  EXPECT_EQ(FindPattern(text, "aab"), text + 1);
+  EXPECT_EQ(FindPattern(text, "aac"), nullptr);
 }
 
 TEST(FindPatternTest, EveryPairOfByteValues) {
