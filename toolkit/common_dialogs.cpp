@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "toolkit/application.h"
 #include "toolkit/gdi.h"
@@ -69,8 +70,15 @@ int BWCCMessageBox(HWND owner, const std::string& text, const std::string& capti
   return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
 
-TFileDialog::TFileDialog(TWindow* parent, int resourceId, std::string& pathBuffer)
-    : TDialog(parent, resourceId), path(pathBuffer), pattern(pathBuffer) {}
+TFileDialog::TFileDialog(TWindow* parent, int resourceId, std::string& pathBuffer, std::string folder)
+    : TDialog(parent, resourceId), path(pathBuffer), pattern(pathBuffer), startFolder(std::move(folder)) {}
+
+std::string TFileDialog::GetFolder() const {
+  const std::string current = startFolder.empty() ? QDir::currentPath().toStdString() : startFolder;
+  const std::size_t slash = pattern.find_last_of('/');
+  if (slash == std::string::npos) return current;
+  return ResolveChoice(current, "", pattern.substr(0, slash));
+}
 
 std::string TFileDialog::ResolveChoice(const std::string& folder, const std::string& filePattern,
                                        const std::string& typed) {
@@ -85,12 +93,7 @@ std::string TFileDialog::ResolveChoice(const std::string& folder, const std::str
 }
 
 void TFileDialog::Accept(const std::string& typed) {
-  std::string folder = QDir::currentPath().toStdString();
-  const std::size_t slash = pattern.find_last_of('/');
-  if (slash != std::string::npos) {
-    folder = ResolveChoice(folder, "", pattern.substr(0, slash));
-  }
-  path = ResolveChoice(folder, pattern, typed);
+  path = ResolveChoice(GetFolder(), pattern, typed);
   CloseWindow(IDOK);
 }
 
@@ -98,13 +101,10 @@ HWND TFileDialog::CreateElement() {
   QWidget* owner = Parent != nullptr && IsLiveElement(Parent->HWindow) ? Parent->HWindow->outer.data()
                                                                         : nullptr;
   if (owner != nullptr) owner = owner->window();
-  QString folder = QDir::currentPath();
+  const QString folder = QString::fromStdString(GetFolder());
   QString filter = QString::fromStdString(pattern);
   const std::size_t slash = pattern.find_last_of('/');
-  if (slash != std::string::npos) {
-    folder = QString::fromStdString(pattern.substr(0, slash));
-    filter = QString::fromStdString(pattern.substr(slash + 1));
-  }
+  if (slash != std::string::npos) filter = QString::fromStdString(pattern.substr(slash + 1));
   auto* element = new WindowElement;
   element->kind = ElementKind::Dialog;
   element->object = this;

@@ -10,10 +10,10 @@
 // file pattern (such as "*.txt") when the dialog starts, which also chooses the folder when it names
 // one; on OK the dialog leaves the chosen file's absolute path there, as typed (never lower-cased),
 // with the pattern's extension added to a name typed without one. It does not check that the file
-// exists.
+// exists. It starts in `folder` when the pattern names none, in the current folder when both do not.
 class TFileDialog : public TDialog {
  public:
-  TFileDialog(TWindow* parent, int resourceId, std::string& path);
+  TFileDialog(TWindow* parent, int resourceId, std::string& path, std::string folder = {});
   // Takes `typed` as the user's choice (a name or path, relative to the dialog's folder) and ends the
   // dialog with IDOK, as the OK button does.
   void Accept(const std::string& typed);
@@ -22,6 +22,8 @@ class TFileDialog : public TDialog {
                                    const std::string& typed);
   const char* GetClassName() override { return "FileDialog"; }
   const std::string& GetPattern() const { return pattern; }
+  // The folder the dialog starts in and resolves a typed name against.
+  std::string GetFolder() const;
 
  protected:
   HWND CreateElement() override;
@@ -29,6 +31,7 @@ class TFileDialog : public TDialog {
  private:
   std::string& path;
   std::string pattern;
+  std::string startFolder;
 };
 
 // The input box's template and its controls.

@@ -1,8 +1,16 @@
 #include "ui/viewer_application.h"
 
-ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** argv)
-    : TApplication(name, argc, argv) {}
+#include <utility>
+
+ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** argv,
+                                     std::string listing)
+    : TApplication(name, argc, argv), startListing(std::move(listing)) {}
 
 void ViewerApplication::InitMainWindow() { MainWindow = new ViewerFrame(kApplicationName, kFrameMenuId); }
 
-void ViewerApplication::InitInstance() { TApplication::InitInstance(); }
+void ViewerApplication::InitInstance() {
+  TApplication::InitInstance();
+  if (Status == 0 && !startListing.empty()) {
+    static_cast<ViewerFrame*>(MainWindow)->OpenAtStart(startListing);
+  }
+}

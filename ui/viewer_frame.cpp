@@ -1,7 +1,10 @@
 #include "ui/viewer_frame.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "engine/listing_search.h"
 #include "toolkit/application.h"
@@ -16,6 +19,8 @@ namespace {
 
 constexpr const char* kListingPattern = "*.txt";
 constexpr const char* kReadmeName = "README.TXT";
+// Where an installed tree keeps the read-me, from the program's folder.
+constexpr const char* kInstalledReadmeFolder = "../share/doc/fylex/";
 
 constexpr const char* kReindexCaption = "Reindex File";
 constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed?";
@@ -41,6 +46,21 @@ std::string ReadmePathFor(const std::string& modulePath) {
   const std::string::size_type slash = modulePath.rfind('/');
   if (slash == std::string::npos) return kReadmeName;
   return modulePath.substr(0, slash + 1) + kReadmeName;
+}
+
+std::string InstalledReadmePathFor(const std::string& modulePath) {
+  const std::string::size_type slash = modulePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : modulePath.substr(0, slash + 1);
+  const std::filesystem::path path(folder + kInstalledReadmeFolder + kReadmeName);
+  return path.lexically_normal().string();
+}
+
+std::string FindReadme(const std::string& modulePath) {
+  std::error_code error;
+  for (const std::string& path : {ReadmePathFor(modulePath), InstalledReadmePathFor(modulePath)}) {
+    if (std::filesystem::exists(path, error)) return path;
+  }
+  return {};
 }
 
 ViewerFrame::ViewerFrame(const std::string& title, int menuId) : TMDIFrame(title, menuId) {
@@ -75,6 +95,7 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
       OnMessage(WM_ENTERIDLE, &ViewerFrame::WMEnterIdle),
       OnMessage(WM_INITMENUPOPUP, &ViewerFrame::WMInitMenuPopup),
+      OnMessage(WM_OPENATSTART, &ViewerFrame::WMOpenAtStart),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          TMDIFrame::DispatchResponse(route, number, msg);
@@ -83,8 +104,24 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
 void ViewerFrame::CMFileOpen(TMessage&) {
   FileName = kListingPattern;
   TApplication* application = GetApplicationObject();
-  if (application->ExecDialog(new TFileDialog(this, kFileOpenDialogId, FileName)) != IDOK) return;
+  if (application->ExecDialog(new TFileDialog(this, kFileOpenDialogId, FileName, ListingFolder)) != IDOK) {
+    return;
+  }
+  OpenChosenListing();
+}
 
+void ViewerFrame::OpenAtStart(const std::string& path) {
+  startListing = path;
+  PostMessage(HWindow, WM_OPENATSTART, 0, 0);
+}
+
+void ViewerFrame::WMOpenAtStart(TMessage&) {
+  if (startListing.empty()) return;
+  FileName = std::exchange(startListing, std::string());
+  OpenChosenListing();
+}
+
+void ViewerFrame::OpenChosenListing() {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   (void)CloseChildren();
   UpdateWindow(HWindow);
@@ -98,6 +135,7 @@ void ViewerFrame::CMFileOpen(TMessage&) {
     Tell("The listing " + FileName + " cannot be opened: " + listingError + ".");
     return;
   }
+  ListingFolder = std::filesystem::path(FileName).parent_path().string();
   switch (Index.GetState()) {
     case Done:
       Index.Load();
@@ -216,9 +254,16 @@ void ViewerFrame::CMAbout(TMessage&) {
 }
 
 void ViewerFrame::CMReadme(TMessage&) {
-  const std::string path = ReadmePathFor(GetModuleFileName());
   if (ReadmeWindow != nullptr) {
     ActivateChild(ReadmeWindow);
+    return;
+  }
+  const std::string module = GetModuleFileName();
+  const std::string path = FindReadme(module);
+  if (path.empty()) {
+    Tell("README.TXT, the program's help, cannot be found: it is neither beside the program, as " +
+         ReadmePathFor(module) + ", nor in the installed documentation, as " +
+         InstalledReadmePathFor(module) + ".");
     return;
   }
   TWindow* made = GetApplicationObject()->MakeWindow(new TFileWindow(this, "", path));

@@ -30,9 +30,16 @@ struct FramePlacement {
 };
 FramePlacement PlaceFrame(int cx, int cy);
 
-// Where Read me looks for README.TXT: beside the program at `modulePath`, or in the current
-// directory when the path names no directory.
+// Where Read me looks for README.TXT first: beside the program at `modulePath` (the build tree), or
+// in the current directory when the path names no directory.
 std::string ReadmePathFor(const std::string& modulePath);
+// Where it looks next: in ../share/doc/fylex/ from the program's folder (an installed tree).
+std::string InstalledReadmePathFor(const std::string& modulePath);
+// The first of the two that exists, or "" when neither does.
+std::string FindReadme(const std::string& modulePath);
+
+// Posted to the frame by OpenAtStart: open the listing named on the command line.
+inline constexpr UINT WM_OPENATSTART = WM_USER + 100;
 
 class ViewerFrame : public TMDIFrame {
  public:
@@ -50,6 +57,9 @@ class ViewerFrame : public TMDIFrame {
 
   // Opens `path` as the listing (when none is open) and checks its index file.
   void OpenListing(const std::string& path);
+  // Once the message loop runs, opens the listing at the absolute `path` as File|Open opens a
+  // chosen one: the same questions, progress dialog and messages.
+  void OpenAtStart(const std::string& path);
   // Asks whether to (re)index the listing and runs the reindex under its progress dialog; 1 when the
   // listing may be shown.
   std::int16_t ReindexListing();
@@ -63,6 +73,9 @@ class ViewerFrame : public TMDIFrame {
   HMENU SearchMenu = nullptr;
   HMENU WindowMenu = nullptr;
   std::string FileName;  // the file dialog's pattern, then the listing's full path
+  // The folder of the listing opened last, where the file dialog starts; empty at first (the
+  // current folder).
+  std::string ListingFolder;
 
  protected:
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
@@ -78,11 +91,18 @@ class ViewerFrame : public TMDIFrame {
   void CMAbout(TMessage& msg);
   void WMEnterIdle(TMessage& msg);
   void WMInitMenuPopup(TMessage& msg);
+  void WMOpenAtStart(TMessage& msg);
 
  private:
+  // File|Open from the chosen listing in FileName on: closes every child, opens the listing, loads
+  // or builds its index and shows it, or says why not.
+  void OpenChosenListing();
+
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
 
   // Why OpenListing could not open the listing.
   std::string listingError;
+  // The listing OpenAtStart was given, until its message arrives.
+  std::string startListing;
 };

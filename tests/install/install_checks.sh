@@ -5,6 +5,10 @@
 #   zvx PREFIX SAMPLES            the installed zvx indexes, checks, searches and shows a sample copy
 #   desktop PREFIX                desktop-file-validate on the installed desktop entry
 #   manuals PREFIX                both installed manual pages render at 80 columns without warnings
+#   command-line PREFIX VERSION   the installed fylex's --help, --version (no display) and refusals
+#   viewer PREFIX PROBE SAMPLES   the installed fylex, moved elsewhere, offscreen with a sample named:
+#                                 the list window with the listing's rows, Help|Read me finding the
+#                                 installed README.TXT, and saying so when there is none
 #   package BUILD OUTPUT SOURCE   the Debian package: its file list, computed dependencies, lintian
 set -uo pipefail
 
@@ -95,6 +99,79 @@ check_zvx() {
   [[ $? -eq 2 ]] || fail "zvx with an unknown command does not exit with status 2"
 }
 
+check_command_line() {
+  local fylex=$1/bin/fylex version=$2 dir
+  dir=$(scratch_dir)
+  trap 'rm -rf "$dir"' RETURN
+  # No display of any kind: --help and --version must not need one.
+  local headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+  "${headless[@]}" "$fylex" --version >"$dir/out" 2>"$dir/err"
+  [[ $? -eq 0 && "$(cat "$dir/out")" == "fylex $version" && ! -s "$dir/err" ]] ||
+    fail "fylex --version: '$(cat "$dir/out")' / '$(cat "$dir/err")'"
+  "${headless[@]}" "$fylex" --help >"$dir/out" 2>"$dir/err"
+  [[ $? -eq 0 && ! -s "$dir/err" ]] || fail "fylex --help did not exit 0 quietly: $(cat "$dir/err")"
+  grep -q '^Usage: fylex \[--\] \[LISTING\]' "$dir/out" || fail "fylex --help prints no usage"
+  local wrong expected
+  for wrong in "--bogus|unknown option '--bogus'" "one.txt two.txt|one listing at a time"; do
+    expected=${wrong#*|}
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    "${headless[@]}" "$fylex" ${wrong%%|*} >"$dir/out" 2>"$dir/err"
+    [[ $? -eq 2 ]] || fail "fylex ${wrong%%|*} does not exit with status 2"
+    [[ ! -s "$dir/out" ]] || fail "fylex ${wrong%%|*} printed on stdout"
+    grep -qF "$expected" "$dir/err" || fail "fylex ${wrong%%|*} says '$(cat "$dir/err")', not '$expected'"
+  done
+}
+
+# Runs the viewer at $1 offscreen with the probe; the probe's report is in $dir/report.
+run_probed() {
+  local fylex=$1
+  shift
+  QT_QPA_PLATFORM=offscreen HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0" \
+    LD_PRELOAD="$probe" FYLEX_PROBE_REPORT="$dir/report" timeout 60 "$fylex" "$@" \
+    >"$dir/viewer.log" 2>&1
+}
+
+check_viewer() {
+  local prefix=$1 probe=$2 samples=$3 dir
+  dir=$(scratch_dir)
+  trap 'rm -rf "$dir"' RETURN
+  mkdir -p "$dir/home" "$dir/runtime" "$dir/lists"
+  chmod 700 "$dir/runtime"
+  # The tree is moved before it runs: nothing may depend on where it was installed.
+  cp -a "$prefix" "$dir/moved"
+  local fylex=$dir/moved/bin/fylex
+  cp "$samples/utility-shed.txt" "$samples/utility-shed.zvx" "$dir/lists/"
+  local listing=$dir/lists/utility-shed.txt entries
+  entries=$(awk '{ i = index($0, "."); if (i > 0 && i <= 9) n++ } END { print n }' "$listing")
+
+  FYLEX_PROBE_LISTING=1 FYLEX_PROBE_README=1 run_probed "$fylex" "$listing"
+  local status=$?
+  [[ $status -eq 0 ]] || fail "fylex LISTING offscreen ended with status $status: $(tail -5 "$dir/viewer.log")"
+  echo "--- fylex LISTING, then Help|Read me:"
+  cat "$dir/report"
+  grep -qxF "child: $listing" "$dir/report" || fail "the list window captioned $listing did not appear"
+  local rows
+  rows=$(sed -n 's/^rows: //p' "$dir/report")
+  # The window shows a screenful of rows: at least ten of the sample's entries.
+  [[ -n "$rows" && $rows -ge 10 && $rows -le $entries ]] ||
+    fail "the list window drew ${rows:-no} text lines, not a screenful of the $entries entries"
+  grep -qxF "readme: $dir/moved/share/doc/fylex/README.TXT" "$dir/report" ||
+    fail "Help|Read me did not show the installed README.TXT"
+  grep -qx "readme-text: FYLEX" "$dir/report" || fail "the Read me window does not show README.TXT's text"
+  grep -q '^message:' "$dir/report" && fail "a message box came up"
+
+  rm "$dir/moved/share/doc/fylex/README.TXT"
+  FYLEX_PROBE_README=1 run_probed "$fylex"
+  status=$?
+  echo "--- fylex without README.TXT, Help|Read me:"
+  cat "$dir/report"
+  [[ $status -eq 0 ]] || fail "fylex offscreen ended with status $status: $(tail -5 "$dir/viewer.log")"
+  grep -q "^message: README.TXT.*cannot be found.*$dir/moved/bin/README.TXT.*$dir/moved/share/doc/fylex/README.TXT" \
+    "$dir/report" || fail "Help|Read me without README.TXT does not say where it was looked for"
+  grep -q '^readme:' "$dir/report" && fail "Help|Read me opened a window without README.TXT"
+}
+
 check_desktop() {
   local entry=$1/share/applications/fylex.desktop
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
@@ -156,7 +233,10 @@ case "$check" in
   zvx) check_zvx "$@" ;;
   desktop) check_desktop "$@" ;;
   manuals) check_manuals "$@" ;;
+  command-line) check_command_line "$@" ;;
+  viewer) check_viewer "$@" ;;
   package) check_package "$@" ;;
-  *) echo "usage: install_checks.sh tree|zvx|desktop|manuals|package ARGUMENTS..." >&2; exit 2 ;;
+  *) echo "usage: install_checks.sh tree|zvx|command-line|viewer|desktop|manuals|package ARGUMENTS..." >&2
+     exit 2 ;;
 esac
 finish

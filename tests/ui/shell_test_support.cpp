@@ -188,6 +188,7 @@ void DialogScript::OnIdle(TDialog& dialog) {
   if (auto* fileDialog = dynamic_cast<TFileDialog*>(&dialog)) {
     ++fileDialogs;
     fileDialogPattern = fileDialog->GetPattern();
+    fileDialogFolder = fileDialog->GetFolder();
     std::string choice;
     if (!filesToOpen.empty()) {
       choice = filesToOpen.front();

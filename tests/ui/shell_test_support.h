@@ -108,6 +108,7 @@ class DialogScript {
   int fileDialogs = 0;
   int inputDialogs = 0;
   std::string fileDialogPattern;  // the pattern the last file dialog started with
+  std::string fileDialogFolder;   // and the folder it started in
   int inputBufferSize = 0;        // the last input box's buffer size
   std::string inputCaption, inputPrompt;
 
