@@ -1,0 +1,62 @@
+// ParallelSearch: the search of a whole listing by several threads at once, for zvx. Each thread
+// reads its own ranges of entries with pread into buffers of its own (the listing is never mapped,
+// so a listing cut meanwhile only ends the search early), and the hits are handed over in entry
+// order: the same hits as a ListingSearch run slice after slice with the same slice size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/listing_index.h"
+#include "engine/search_hit.h"
+
+// Receives the hits of a search in entry order, a batch at a time, on the thread that runs it.
+class SearchReceiver {
+ public:
+  virtual ~SearchReceiver() = default;
+  // The `count` hits of the next run of entries, every entry before `nextEntry` now searched; `hits`
+  // holds them unless the search only counts (then it is null). False ends the search.
+  virtual bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) = 0;
+};
+
+enum class SearchOutcome {
+  Done,         // every entry searched, or the listing ended early (cut while being read)
+  Stopped,      // the receiver ended it
+  CannotOpen,   // the listing could not be opened for reading
+  OutOfMemory,  // room for the hits or a buffer could not be had; the hits handed over are all found
+};
+
+// Borrows the index, which must not change while Run runs. Run may be called again.
+class ParallelSearch {
+ public:
+  // Threads that help as long as the machine has them: more only contend for memory bandwidth.
+  static constexpr int kMostUsefulThreads = 8;
+  // Bytes a thread reads and searches at a time: a run of whole slices, or a chunk of an entry that
+  // is searched alone. Small enough to stay in a core's cache while it is searched.
+  static constexpr std::int64_t kBatchBytes = std::int64_t{256} << 10;
+  // Listings shorter than this are searched on the calling thread alone.
+  static constexpr std::int64_t kSingleThreadBytes = std::int64_t{4} << 20;
+
+  // The cores present, at most kMostUsefulThreads; at least 1.
+  static int DefaultThreads();
+
+  // A search over `index` with slices of 32,767 bytes (`largeSlices`) or two entries, on at most
+  // `threads` threads; a listing shorter than `singleThreadBytes` on the calling thread alone.
+  ParallelSearch(const ListingIndex& index, bool largeSlices, int threads,
+                 std::int64_t singleThreadBytes = kSingleThreadBytes);
+
+  // Searches the listing at `path` for `text` (zero-terminated, at least one character), handing the
+  // hits (only their numbers when `countOnly`) to `receiver`.
+  SearchOutcome Run(const std::string& path, const char* text, SearchReceiver& receiver, bool countOnly);
+
+  // The threads the last Run used, the calling one included.
+  int ThreadsUsed() const { return threadsUsed; }
+
+ private:
+  const ListingIndex& index;
+  bool largeSlices;
+  int threads;
+  std::int64_t singleThreadBytes;
+  int threadsUsed = 0;
+};

@@ -1,0 +1,63 @@
+// SearchSlice: how the search cuts a listing into slices and which hits one slice's bytes hold. The
+// sliced search of the windows and the threaded search of zvx both take it from here, so both find
+// the same hits.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/find_pattern.h"
+#include "engine/listing_index.h"
+#include "engine/search_hit.h"
+
+// The entries one search slice covers and the bytes it reads.
+struct SearchSliceSpan {
+  std::int32_t firstEntry = 0;  // the slice's first entry
+  std::int32_t endEntry = 0;    // the first entry after the slice
+  std::int32_t start = 0;       // listing offset of the slice's first byte: its first entry's start
+  // Bytes read from `start`. A slice reaching up to a following entry stops one byte short of it
+  // (as a rule the line feed before it), the last one at the listing's end.
+  std::int64_t length = 0;
+  // True when the slice would be longer than kSearchSliceLimit bytes: then only `firstEntry` is
+  // searched, in full, up to `entryLimit` (exclusive), in chunks that overlap by the text's length - 1.
+  bool alone = false;
+  std::int64_t entryLimit = 0;
+};
+
+// The slice that begins at entry `nextEntry` of `index` (32,767 bytes' worth of entries with
+// `largeSlices`, otherwise two entries), over a listing of `listingLength` bytes.
+// REQUIRES: 0 <= nextEntry < index.GetCount().
+SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry, std::int32_t listingLength,
+                              bool largeSlices);
+
+// Length of the text as the search takes it: its characters up to the zero, at most one past
+// kSearchSliceLimit.
+std::int32_t SearchTextLength(const char* text);
+
+// The hit of a match at listing offset `matchOffset`, which lies in entry `from` or a later one.
+SearchHit HitAt(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset, std::int16_t matchLength,
+                std::int32_t listingLength);
+
+// Calls onHit(hit) for each hit, in order, among the `got` bytes `text` read for the slice `span`
+// (not alone): the first match of each entry, matches running on into a later entry of the slice
+// included. onHit's answer is ignored: a slice is searched whole.
+template <typename OnHit>
+void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const ListingIndex& index,
+                   const SearchSliceSpan& span, const char* text, std::int32_t got, std::int32_t listingLength,
+                   OnHit&& onHit) {
+  const std::int32_t entries = index.GetCount();
+  std::int32_t position = 0;
+  std::int32_t from = span.firstEntry;  // no later match lies in an entry before this one
+  while (position < got) {
+    const std::ptrdiff_t at = finder.FindIn(text + position, static_cast<std::size_t>(got - position));
+    if (at < 0) break;
+    const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
+    const SearchHit hit = HitAt(index, from, span.start + matchAt, textLength, listingLength);
+    onHit(hit);
+    from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
+    // The rest of the entry is not searched again: one hit per entry.
+    const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - span.start;
+    position = static_cast<std::int32_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
+  }
+}

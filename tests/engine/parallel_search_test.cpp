@@ -1,0 +1,288 @@
+// The threaded search against the sliced search it stands in for: the same hits in the same order,
+// whatever the number of threads, on real and generated listings with either slice size; a receiver
+// that stops it, and a listing cut while it runs.
+#include "engine/parallel_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/listing_index.h"
+#include "engine/listing_search.h"
+#include "engine/listing_stream.h"
+#include "tests/engine/engine_test_support.h"
+
+namespace {
+
+using fylex_test::BuildOffsets;
+using fylex_test::FillIndex;
+using fylex_test::Hits;
+using fylex_test::ReadBytes;
+using fylex_test::SearchToEnd;
+using fylex_test::TempDir;
+using fylex_test::WriteBytes;
+
+using Offsets = std::vector<std::int32_t>;
+
+const char kListingsDir[] = FYLEX_LISTINGS_DIR;
+
+// Keeps every hit handed over, checking that the entries come in order and the batches follow on.
+class Collector : public SearchReceiver {
+ public:
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+    EXPECT_GE(nextEntry, lastNextEntry) << "batches out of order";
+    lastNextEntry = nextEntry;
+    counted += count;
+    ++batches;
+    if (hits != nullptr) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        EXPECT_LT(hits[i].entry, nextEntry);
+        found.push_back(hits[i]);
+      }
+    }
+    return batches < stopAfter;
+  }
+
+  std::vector<SearchHit> found;
+  std::int64_t counted = 0;
+  int batches = 0;
+  int stopAfter = 1 << 30;
+  std::int32_t lastNextEntry = 0;
+};
+
+// The hits of the sliced search of the listing at `path`, over an index holding `offsets`.
+std::vector<SearchHit> SlicedHits(const std::string& path, const Offsets& offsets, const char* text, bool large) {
+  ListingStream stream(path);
+  ListingIndex index;
+  FillIndex(index, offsets);
+  ListingSearch search(&stream);
+  SearchToEnd(search, index, text, large ? 1 : 0);
+  return Hits(search);
+}
+
+struct ThreadedResult {
+  SearchOutcome outcome;
+  std::vector<SearchHit> hits;
+  std::int64_t counted = 0;
+};
+
+// The threaded search on `threads` threads, every listing long enough for them.
+ThreadedResult ThreadedHits(const std::string& path, const Offsets& offsets, const char* text, bool large,
+                            int threads, bool countOnly = false) {
+  ListingIndex index;
+  FillIndex(index, offsets);
+  ParallelSearch search(index, large, threads, 0);
+  Collector collector;
+  ThreadedResult result;
+  result.outcome = search.Run(path, text, collector, countOnly);
+  result.hits = collector.found;
+  result.counted = collector.counted;
+  return result;
+}
+
+// Compares the threaded search with the sliced one for each text, thread count and slice size.
+void ExpectSameHits(const std::string& path, const std::vector<std::string>& texts) {
+  for (const bool large : {true, false}) {
+    const Offsets offsets = BuildOffsets(ReadBytes(path), large ? 1 : 0);
+    for (const std::string& text : texts) {
+      const std::vector<SearchHit> expected = SlicedHits(path, offsets, text.c_str(), large);
+      for (const int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << (large ? "large" : "small") << " slices, \"" << text << "\", " << threads
+                                        << " threads");
+        const ThreadedResult threaded = ThreadedHits(path, offsets, text.c_str(), large, threads);
+        EXPECT_EQ(threaded.outcome, SearchOutcome::Done);
+        EXPECT_EQ(threaded.hits, expected);
+        const ThreadedResult counted = ThreadedHits(path, offsets, text.c_str(), large, threads, true);
+        EXPECT_EQ(counted.counted, static_cast<std::int64_t>(expected.size()));
+        EXPECT_TRUE(counted.hits.empty()) << "a count hands over no hits";
+      }
+    }
+  }
+}
+
+TEST(ParallelSearchTest, RealListingsGiveTheSameHitsAsTheSlicedSearch) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(kListingsDir, error)) GTEST_SKIP() << "no real listings at " << kListingsDir;
+  int listings = 0;
+  for (const auto& item : std::filesystem::directory_iterator(kListingsDir, error)) {
+    if (!item.is_regular_file() || item.path().extension() == ".md") continue;
+    SCOPED_TRACE(item.path().filename().string());
+    ExpectSameHits(item.path().string(), {"e", "the", "ZIP", "cp/m", "1.44", "\r\n", "no such words here"});
+    ++listings;
+  }
+  EXPECT_GT(listings, 0);
+}
+
+// A listing of many short entries and some very long ones: lines longer than a piece, entries longer
+// than a slice and than a thread's batch, the searched text at the borders of chunks and batches, and
+// matches that run on over an entry's end into the next.
+std::string GeneratedListing(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text;
+  const std::string words[] = {"ARC", "zip", "disk", "Dr. Dobb's", "KERMIT", "xyzzy", "\t", " ", "-", "1.44"};
+  while (text.size() < 3'000'000) {
+    const auto kind = random() % 100;
+    if (kind < 2) {
+      // One entry of up to 600 KB: a single line, or many lines none of which starts an entry.
+      const std::size_t length = 20'000 + random() % 600'000;
+      text += "BIG.TXT ";
+      const bool oneLine = random() % 2 == 0;
+      for (std::size_t written = 0; written < length;) {
+        const std::string& word = words[random() % std::size(words)];
+        text += word;
+        written += word.size();
+        if (!oneLine && random() % 20 == 0) text += "\n    ";
+      }
+      text += "\n";
+    } else {
+      text += "FILE" + std::to_string(random() % 1000) + ".ZIP ";
+      const std::size_t wordsInLine = random() % 30;
+      for (std::size_t i = 0; i < wordsInLine; ++i) text += words[random() % std::size(words)] + " ";
+      // A text split by the line end and the next entry's start: "zip\nFI" runs across entries.
+      text += random() % 4 == 0 ? "zip\n" : "\n";
+    }
+  }
+  return text;
+}
+
+TEST(ParallelSearchTest, GeneratedListingsWithLongLinesAndLongEntriesGiveTheSameHits) {
+  TempDir dir;
+  for (const unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const std::string path = dir.File("generated" + std::to_string(seed));
+    WriteBytes(path, GeneratedListing(seed));
+    ExpectSameHits(path, {"zip", "zip\nFI", "xyzzy", "KERMITxyzzy", "Dr. Dobb's", "aaaa", "a\na", "absent word"});
+  }
+}
+
+TEST(ParallelSearchTest, AMatchAcrossTheBorderOfTwoChunksOfALongEntryIsFound) {
+  // An entry longer than a thread's reads is searched in chunks that overlap by the text's length
+  // less one: the text placed at each position across the first border is found there.
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string word = "xyzzy";
+  const auto border = static_cast<std::size_t>(ParallelSearch::kBatchBytes);
+  for (std::size_t at = border - word.size() - 1; at <= border + 1; ++at) {
+    SCOPED_TRACE(testing::Message() << "text at " << at);
+    std::string text = "BIG.TXT " + std::string(border + 5000, 'a') + "\nA.ZIP\n";
+    text.replace(at, word.size(), word);
+    WriteBytes(path, text);
+    const Offsets offsets = {0, static_cast<std::int32_t>(text.size() - 6)};
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, word.c_str(), true);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(expected[0].matchOffset, static_cast<std::int32_t>(at));
+    EXPECT_EQ(ThreadedHits(path, offsets, word.c_str(), true, 2).hits, expected);
+  }
+}
+
+TEST(ParallelSearchTest, AReceiverThatStopsEndsTheSearchAfterItsBatch) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, GeneratedListing(3));
+  const Offsets offsets = BuildOffsets(ReadBytes(path), 1);
+  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", true);
+  ListingIndex index;
+  FillIndex(index, offsets);
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    ParallelSearch search(index, true, threads, 0);
+    Collector collector;
+    collector.stopAfter = 2;
+    EXPECT_EQ(search.Run(path, "zip", collector, false), SearchOutcome::Stopped);
+    EXPECT_EQ(collector.batches, 2);
+    ASSERT_LT(collector.found.size(), all.size());
+    EXPECT_TRUE(std::equal(collector.found.begin(), collector.found.end(), all.begin()))
+        << "the hits handed over begin the full list";
+  }
+}
+
+TEST(ParallelSearchTest, AListingCutBeforeTheSearchEndsItWhereTheSlicedSearchEnds) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string text = GeneratedListing(4);
+  WriteBytes(path, text);
+  const Offsets offsets = BuildOffsets(text, 1);
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{70'000}, text.size() / 2, text.size() - 1}) {
+    SCOPED_TRACE(testing::Message() << kept << " bytes kept");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+    for (const bool large : {true, false}) {
+      const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", large);
+      const ThreadedResult threaded = ThreadedHits(path, offsets, "zip", large, 4);
+      EXPECT_EQ(threaded.outcome, SearchOutcome::Done);
+      EXPECT_EQ(threaded.hits, expected);
+    }
+    WriteBytes(path, text);
+  }
+}
+
+// Cuts the listing to half its length when the first batch arrives, while the threads are reading on.
+class CuttingCollector : public Collector {
+ public:
+  explicit CuttingCollector(std::string listing) : path(std::move(listing)) {}
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+    if (batches == 0) {
+      EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(std::filesystem::file_size(path) / 2)), 0);
+    }
+    return Collector::Receive(hits, count, nextEntry);
+  }
+  std::string path;
+};
+
+TEST(ParallelSearchTest, AListingCutWhileTheThreadsReadEndsTheSearchWithHitsFromTheFullList) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  // Longer than the threads read ahead of the receiver, so that the cut comes before they are through.
+  std::string text;
+  for (int copy = 0; copy < 8; ++copy) text += GeneratedListing(5);
+  const Offsets offsets = BuildOffsets(text, 1);
+  WriteBytes(path, text);
+  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", true);
+  for (int round = 0; round < 5; ++round) {
+    WriteBytes(path, text);
+    ListingIndex index;
+    FillIndex(index, offsets);
+    ParallelSearch search(index, true, 8, 0);
+    CuttingCollector collector(path);
+    EXPECT_EQ(search.Run(path, "zip", collector, false), SearchOutcome::Done);
+    ASSERT_LT(collector.found.size(), all.size()) << "the cut hides hits in the second half";
+    // Every hit handed over is one of the full list's, in its order.
+    auto next = all.begin();
+    for (const SearchHit& hit : collector.found) {
+      next = std::find(next, all.end(), hit);
+      ASSERT_NE(next, all.end()) << fylex_test::Describe(hit);
+    }
+  }
+}
+
+TEST(ParallelSearchTest, AMissingListingCannotBeOpened) {
+  ListingIndex index;
+  FillIndex(index, {0});
+  ParallelSearch search(index, true, 4);
+  Collector collector;
+  EXPECT_EQ(search.Run("/nonexistent-fylex-test-dir/listing", "zip", collector, false), SearchOutcome::CannotOpen);
+  EXPECT_EQ(collector.batches, 0);
+}
+
+TEST(ParallelSearchTest, ShortListingsAreSearchedOnTheCallingThreadAlone) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, "A.ZIP one\nB.ZIP two\n");
+  ListingIndex index;
+  FillIndex(index, {0, 10});
+  ParallelSearch search(index, true, 8);
+  Collector collector;
+  EXPECT_EQ(search.Run(path, "zip", collector, false), SearchOutcome::Done);
+  EXPECT_EQ(search.ThreadsUsed(), 1);
+  EXPECT_EQ(collector.found.size(), 2u);
+  ParallelSearch threaded(index, true, 3, 0);
+  EXPECT_EQ(threaded.Run(path, "zip", collector, false), SearchOutcome::Done);
+  EXPECT_EQ(threaded.ThreadsUsed(), 3);
+}
+
+}  // namespace
