@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "engine/fatal_assertion.h"
 #include "engine/slice_buffer.h"
@@ -163,7 +164,9 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream) {
     sound = sound && entries > 0;
   }
   sound = sound && indexFile.Size() - kHeaderBytes == 4 * static_cast<std::int64_t>(entries);
-  sound = sound && OffsetsAreSound(entries);
+  CheckedOffsets checked;
+  sound = sound && OffsetsAreSound(entries, checked);
+  preloaded = sound ? checked : CheckedOffsets{};
   if (!sound) {
     state = Stale;
     indexFile.Close();
@@ -172,8 +175,7 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream) {
   return state;
 }
 
-bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
-  preloaded = 0;
+bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked) {
   // Ascending offsets below the listing length cannot outnumber its bytes.
   if (entries > listingLength) return false;
   if (entries < kLargestListing - count && GrowTo(count + entries)) {
@@ -183,8 +185,7 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
     if (indexFile.Read(offsets, bytes) != bytes) return false;
     DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets), entries, offsets);
     if (!AscendingBelow(offsets, entries, -1, listingLength)) return false;
-    preloaded = entries;
-    preloadedAt = count;
+    checked = {entries, true};
     return true;
   }
   // Without room for them, the offsets are checked a chunk at a time and read again by Load.
@@ -207,14 +208,13 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries) {
 
 void ListingIndex::Load() {
   if (!indexFile.IsOpen() || indexFile.IsWritable()) return;
-  if (preloaded > 0 && preloadedAt == count) {
+  const CheckedOffsets handed = std::exchange(preloaded, CheckedOffsets{});
+  if (handed.entries > 0 && handed.intact && count + handed.entries <= capacity) {
     if (count == 0) cursor = 0;
-    count += preloaded;
-  } else if (preloaded > 0 && !indexFile.SeekTo(kHeaderBytes)) {
-    preloaded = 0;
+    count += handed.entries;
+  } else if (handed.entries > 0 && !indexFile.SeekTo(kHeaderBytes)) {
     return;
   }
-  preloaded = 0;
   // Whatever else the file holds (it may have grown since Open), one offset at a time.
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
   for (;;) {
@@ -342,7 +342,7 @@ std::int32_t ListingIndex::PercentDone() const {
 }
 
 void ListingIndex::Close() {
-  preloaded = 0;
+  preloaded = {};
   fileName.reset();
   indexFile.Close();
   building = false;
@@ -350,7 +350,7 @@ void ListingIndex::Close() {
 }
 
 void ListingIndex::StartOver() {
-  preloaded = 0;
+  preloaded = {};
   indexFile.Close();
   Flush(0);
   building = false;

@@ -59,6 +59,20 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // same path: empties the array, closes the index file and sets Pending.
   void StartOver();
 
+  // Changes of the elements between Open and Load spoil the offsets Open read ahead for Load.
+  int Add(std::int32_t value) override {
+    preloaded.intact = false;
+    return ListingArray::Add(value);
+  }
+  int Remove(std::int32_t index) override {
+    preloaded.intact = false;
+    return ListingArray::Remove(index);
+  }
+  void Flush(int release) override {
+    preloaded.intact = false;
+    ListingArray::Flush(release);
+  }
+
   // The index file's path from Open, or null after Close.
   const char* GetFileName() const { return fileName.get(); }
   // Why the index file could not be created or written, when that happened.
@@ -74,9 +88,17 @@ class ListingIndex final : public ListingArray<std::int32_t> {
     void operator()(char* block) const { GlobalFree(block); }
   };
 
+  // Offsets Open has read and checked into the slots past the last element, until Load takes them
+  // over. Any change of the elements in between spoils them, and Load reads the file again.
+  struct CheckedOffsets {
+    std::int32_t entries = 0;  // 0: none were read ahead
+    bool intact = false;       // the slots still hold them
+  };
+
   // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending.
-  // Where the block has room they are read into the slots after the last element, for Load.
-  bool OffsetsAreSound(std::int32_t entries);
+  // Where the block has room they are read into the slots after the last element and answered for
+  // Load; otherwise none are answered and the file is back at the first offset.
+  bool OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
   void ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got);
   // Writes the header and the offsets from the file's start.
@@ -86,7 +108,5 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   std::unique_ptr<char, GlobalBlockFree> fileName;
   bool building = false;  // the first slice of the current build has run
   bool fileWasSound = false;  // Open found a sound index file at `fileName`
-  // Offsets Open read and checked, held in the slots from `preloadedAt` on until Load takes them.
-  std::int32_t preloaded = 0;
-  std::int32_t preloadedAt = 0;
+  CheckedOffsets preloaded;
 };

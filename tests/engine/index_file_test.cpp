@@ -304,6 +304,29 @@ TEST_F(IndexFileTest, LoadAppendsEveryOffset) {
   EXPECT_EQ(Elements(holding), (Offsets{99, 0, 13}));
 }
 
+TEST_F(IndexFileTest, ElementsChangedBetweenOpenAndLoadDoNotSpoilTheOffsetsLoaded) {
+  // Regression: an Add and a Remove between Open and Load left the count as Open saw it, and Load
+  // took over the offsets read ahead although the Add had overwritten the first.
+  WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+  const struct {
+    const char* name;
+    void (*change)(ListingIndex&);
+    Offsets loaded;
+  } cases[] = {
+      {"add and remove", [](ListingIndex& index) { (void)index.Add(99), (void)index.Remove(0); }, {0, 13}},
+      {"add", [](ListingIndex& index) { (void)index.Add(99); }, {99, 0, 13}},
+      {"flush with release", [](ListingIndex& index) { index.Flush(1); }, {0, 13}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Done);
+    c.change(index);
+    index.Load();
+    EXPECT_EQ(Elements(index), c.loaded);
+  }
+}
+
 TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
   const std::vector<std::int32_t> words = WriteListingAndIndexOf(4500);
   ListingIndex index;
