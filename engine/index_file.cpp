@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "engine/file_io.h"
 
@@ -13,10 +14,96 @@
 #error "creating index files safely needs O_NOFOLLOW"
 #endif
 
+namespace {
+
+// Attempts at a fresh name before giving up: another file of the same name is met only by chance.
+constexpr int kNameAttempts = 64;
+
+// The folder part of `path` with its final "/", or "" for a path without one.
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name in the folder of `path` that no file is likely to have: a dot, the file name of `path`, a
+// dot and random letters (hidden, so that a folder listing or a shell pattern passes it by).
+std::string FreshNameBeside(const std::string& path) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  const std::string folder = FolderOf(path);
+  std::string name = folder + "." + path.substr(folder.size()) + ".";
+  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+}  // namespace
+
 bool IndexFile::OpenForReading(const std::string& path) { return OpenWith(path, O_RDONLY); }
 
-bool IndexFile::CreateForWriting(const std::string& path) {
-  return OpenWith(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
+bool IndexFile::CreateBeside(const std::string& path) {
+  Close();
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    NoteError(EISDIR);
+    return false;
+  }
+  int fd = -1;
+#ifdef O_TMPFILE
+  const std::string folder = FolderOf(path);
+  fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Where the file system or the system cannot make unnamed files, a named one is made instead.
+  const bool unnamedRefused = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+  if (fd < 0 && !unnamedRefused) {
+    NoteError(errno);
+    return false;
+  }
+#endif
+  for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
+    const std::string name = FreshNameBeside(path);
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporaryName = name;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    NoteError(errno);
+    return false;
+  }
+  descriptor = fd;
+  writable = true;
+  created = true;
+  return true;
+}
+
+bool IndexFile::NameBeside(const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = FreshNameBeside(path);
+    if (::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporaryName = name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  NoteError(errno);
+  return false;
+}
+
+bool IndexFile::PutInPlace(const std::string& path) {
+  if (descriptor < 0 || !created) return false;
+  bool placed = ::fdatasync(descriptor) == 0 || errno == EINVAL;
+  if (!placed) NoteError(errno);
+  placed = placed && (!temporaryName.empty() || NameBeside(path));
+  if (placed && ::rename(temporaryName.c_str(), path.c_str()) != 0) {
+    NoteError(errno);
+    placed = false;
+  }
+  if (placed) temporaryName.clear();
+  Close();
+  return placed;
 }
 
 bool IndexFile::OpenWith(const std::string& path, int flags) {
@@ -76,13 +163,6 @@ bool IndexFile::Reserve(std::int64_t bytes) {
 #endif
 }
 
-bool IndexFile::Truncate(std::int64_t bytes) {
-  if (descriptor < 0 || !writable) return false;
-  if (::ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) return true;
-  NoteError(errno);
-  return false;
-}
-
 bool IndexFile::SeekTo(std::int64_t offset) {
   if (descriptor < 0) return false;
   return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
@@ -90,8 +170,11 @@ bool IndexFile::SeekTo(std::int64_t offset) {
 
 void IndexFile::Close() {
   if (descriptor >= 0) ::close(descriptor);
+  if (!temporaryName.empty()) ::unlink(temporaryName.c_str());
+  temporaryName.clear();
   descriptor = -1;
   writable = false;
+  created = false;
 }
 
 void IndexFile::NoteError(int error) { lastError = std::strerror(error); }
@@ -99,4 +182,12 @@ void IndexFile::NoteError(int error) { lastError = std::strerror(error); }
 bool PathExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
+}
+
+bool NamesTheSameFile(const std::string& indexPath, const std::string& listingPath) {
+  if (indexPath == listingPath) return true;
+  struct stat index;
+  struct stat listing;
+  return ::stat(indexPath.c_str(), &index) == 0 && ::stat(listingPath.c_str(), &listing) == 0 &&
+         index.st_dev == listing.st_dev && index.st_ino == listing.st_ino;
 }

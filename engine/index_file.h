@@ -1,11 +1,14 @@
-// IndexFile: the binary file that holds a listing's index, opened for reading or for writing.
+// IndexFile: the binary file that holds a listing's index, opened for reading, or made anew beside
+// the index path and put in its place once complete.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Owns one open file descriptor at most; closed on destruction. Not copyable.
+// Owns one open file descriptor at most, and a new file made by CreateBeside until it is put in
+// place; Close (at the latest on destruction) closes the descriptor and removes such a file. Not
+// copyable.
 class IndexFile {
  public:
   IndexFile() = default;
@@ -17,10 +20,18 @@ class IndexFile {
   // FIFO, a device) is refused without waiting.
   [[nodiscard]] bool OpenForReading(const std::string& path);
 
-  // Creates the file, or opens an existing regular file with its contents as they are, for binary
-  // writing. Never follows a symbolic link: a link at `path` (or anything but a regular file) is
-  // refused untouched.
-  [[nodiscard]] bool CreateForWriting(const std::string& path);
+  // Creates a new, empty file for binary writing in the folder of `path`, where PutInPlace later
+  // makes it the file at `path`. Whatever `path` names meanwhile (a file, a link, nothing) is not
+  // opened, followed or changed; a folder there is refused, as it could never be replaced. Where the
+  // system allows, the new file has no name until then, so that a process killed before PutInPlace
+  // leaves nothing behind.
+  [[nodiscard]] bool CreateBeside(const std::string& path);
+
+  // Makes the file from CreateBeside, with everything written to it, the file at `path` in one step:
+  // its bytes reach the disk first, then it replaces whatever `path` named (a file or a link; the
+  // file a link pointed to is untouched). Closes it either way; on failure it is removed and `path`
+  // keeps what it named before.
+  [[nodiscard]] bool PutInPlace(const std::string& path);
 
   bool IsOpen() const { return descriptor >= 0; }
   bool IsWritable() const { return IsOpen() && writable; }
@@ -38,26 +49,34 @@ class IndexFile {
   // file system cannot reserve room ahead, answers true and leaves it to the writes.
   [[nodiscard]] bool Reserve(std::int64_t bytes);
 
-  // Cuts or extends the file to `bytes` bytes.
-  [[nodiscard]] bool Truncate(std::int64_t bytes);
-
   [[nodiscard]] bool SeekTo(std::int64_t offset);
 
+  // Closes the file; one made by CreateBeside and not put in place is removed.
   void Close();
 
   // The reason the last failed open, read or write failed, as the system words it.
   const std::string& LastError() const { return lastError; }
+  // Sets the reason a caller refused to write, in the same words as LastError.
+  void SetLastError(const std::string& reason) { lastError = reason; }
 
  private:
   // Opens `path` with `flags` (never waiting on a FIFO) and keeps it only when it is a regular file.
   bool OpenWith(const std::string& path, int flags);
+  // Gives the unnamed file from CreateBeside a name of its own in the folder of `path`.
+  bool NameBeside(const std::string& path);
   // Keeps the system's wording of `error` as the last error.
   void NoteError(int error);
 
   int descriptor = -1;
   bool writable = false;
+  bool created = false;       // made by CreateBeside and not yet put in place
+  std::string temporaryName;  // the name of that file, when it has one
   std::string lastError;
 };
 
 // True when a file or directory exists at `path` (a dangling link counts as none).
 bool PathExists(const std::string& path);
+
+// True when `indexPath` names the listing at `listingPath` itself: the same path, or the same file
+// (device and inode, links followed), as a listing named "*.zvx" would be its own index file.
+bool NamesTheSameFile(const std::string& indexPath, const std::string& listingPath);

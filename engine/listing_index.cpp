@@ -15,12 +15,25 @@
 
 namespace {
 
+// Why no index file is written for a listing that would be its own index file.
+constexpr char kIndexPathNamesListing[] = "the index file would be the listing itself";
+
 // Bytes in the index file before the offsets: listing length and entry count.
 constexpr std::int64_t kHeaderBytes = 8;
 // Offsets moved between the index file and memory in one read or write.
 constexpr std::size_t kOffsetsPerChunk = 16384;
 // Characters of a line within which its first "." makes it an entry start.
 constexpr std::int32_t kNameWindow = 9;
+// Offsets of an index file that Open checks against the listing: the first, the last and as many
+// spread evenly between them as this leaves.
+constexpr std::int32_t kSampledOffsets = 258;
+
+// The position in 0..entries-1 of sampled offset k (0..kSampledOffsets-1): every offset when there
+// are no more than kSampledOffsets, else the first, the last and those spread evenly between them.
+std::int32_t SampledPosition(std::int32_t k, std::int32_t entries) {
+  if (entries <= kSampledOffsets) return k;
+  return static_cast<std::int32_t>(std::int64_t{k} * (entries - 1) / (kSampledOffsets - 1));
+}
 
 constexpr CheckSite kPathCopied{"fileName != NULL", "ZV", 89};
 
@@ -131,20 +144,23 @@ std::string ListingIndex::IndexPathFor(const std::string& listingPath) {
   return listingPath.substr(0, dot) + ".zvx";
 }
 
-ListingState ListingIndex::Open(const std::string& path, std::istream* stream) {
+ListingState ListingIndex::Open(const std::string& path, std::istream* stream, const std::string& listingFile) {
   Close();
   state = Done;
   fileName.reset(static_cast<char*>(GlobalAlloc(path.size() + 1)));
   Check(fileName != nullptr, kPathCopied);
   std::memcpy(fileName.get(), path.c_str(), path.size() + 1);
   listing = stream;
+  listingPath = listingFile;
 
   const std::int64_t currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
   if (currentLength > kLargestListing) {
     state = TooLarge;
     return state;
   }
-  if (!PathExists(path)) {
+  // A listing that would be its own index file has no index: it is read, never written.
+  namesListing = !listingPath.empty() && NamesTheSameFile(path, listingPath);
+  if (namesListing || !PathExists(path)) {
     state = Pending;
     return state;
   }
@@ -178,6 +194,8 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream) {
 bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked) {
   // Ascending offsets below the listing length cannot outnumber its bytes.
   if (entries > listingLength) return false;
+  std::array<std::int32_t, kSampledOffsets> sample;
+  const std::int32_t sampled = std::min(entries, kSampledOffsets);
   if (entries < kLargestListing - count && GrowTo(count + entries)) {
     // Read straight into the slots past the last element, where Load will take them over.
     std::int32_t* offsets = data + count;
@@ -185,6 +203,8 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
     if (indexFile.Read(offsets, bytes) != bytes) return false;
     DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets), entries, offsets);
     if (!AscendingBelow(offsets, entries, -1, listingLength)) return false;
+    for (std::int32_t k = 0; k < sampled; ++k) sample[k] = offsets[SampledPosition(k, entries)];
+    if (!SampleBeginsEntries(sample.data(), sampled)) return false;
     checked = {entries, true};
     return true;
   }
@@ -193,6 +213,8 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
   std::array<std::int32_t, kOffsetsPerChunk> offsets;
   std::int32_t previous = -1;
   std::int32_t remaining = entries;
+  std::int32_t chunkStart = 0;
+  std::int32_t nextSample = 0;
   while (remaining > 0) {
     const auto wanted = static_cast<std::int32_t>(std::min<std::size_t>(kOffsetsPerChunk, static_cast<std::size_t>(remaining)));
     if (indexFile.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted)) != 4 * static_cast<std::size_t>(wanted)) {
@@ -200,10 +222,31 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
     }
     DecodeOffsets(bytes.data(), wanted, offsets.data());
     if (!AscendingBelow(offsets.data(), wanted, previous, listingLength)) return false;
+    for (; nextSample < sampled && SampledPosition(nextSample, entries) < chunkStart + wanted; ++nextSample) {
+      sample[nextSample] = offsets[SampledPosition(nextSample, entries) - chunkStart];
+    }
     previous = offsets[static_cast<std::size_t>(wanted) - 1];
     remaining -= wanted;
+    chunkStart += wanted;
   }
-  return indexFile.SeekTo(kHeaderBytes);
+  return SampleBeginsEntries(sample.data(), sampled) && indexFile.SeekTo(kHeaderBytes);
+}
+
+bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled) {
+  if (listing == nullptr) return false;
+  listing->clear();
+  const std::streampos position = listing->tellg();
+  bool begin = true;
+  for (std::int32_t k = 0; k < sampled && begin; ++k) {
+    char line[kNameWindow];
+    listing->clear();
+    listing->seekg(sample[k]);
+    listing->read(line, kNameWindow);
+    begin = IsEntryStart(line, static_cast<std::int32_t>(listing->gcount()));
+  }
+  listing->clear();
+  if (position != std::streampos(-1)) listing->seekg(position);
+  return begin;
 }
 
 void ListingIndex::Load() {
@@ -234,11 +277,11 @@ void ListingIndex::BuildSlice(int largeSlices) {
       return;
     }
     listingLength = static_cast<std::int32_t>(std::max<std::int64_t>(length, 0));
-    // What the file holds goes at once, as it is no index of this listing; a sound index that a
-    // rebuild was asked for stays whole until Save has room to replace it.
-    if (!indexFile.IsOpen() && fileName != nullptr && indexFile.CreateForWriting(fileName.get()) &&
-        !fileWasSound) {
-      (void)indexFile.Truncate(0);
+    // The index file is written beside the index path and takes its place only when complete.
+    if (namesListing) {
+      indexFile.SetLastError(kIndexPathNamesListing);
+    } else if (!indexFile.IsOpen() && fileName != nullptr) {
+      (void)indexFile.CreateBeside(fileName.get());
     }
   }
   if (listing == nullptr) {
@@ -309,11 +352,48 @@ void ListingIndex::ScanSlice(const SliceBufferClaim& slice, std::int32_t base, s
 }
 
 bool ListingIndex::Save() {
-  // Room for the whole file first: on a full disk nothing is written, and an index the file held
-  // stays whole.
+  saveTried = true;
+  if (!indexFile.IsWritable() || fileName == nullptr) return false;
+  // Room for the whole file first: on a full disk nothing is written, and the index path keeps what
+  // it holds, which may already be this very index.
   const std::int64_t fileBytes = kHeaderBytes + 4 * static_cast<std::int64_t>(count);
-  if (!indexFile.IsWritable() || !indexFile.Reserve(fileBytes) || !indexFile.SeekTo(0)) return false;
-  return WriteContents() && indexFile.Truncate(fileBytes);
+  if (!indexFile.Reserve(fileBytes)) {
+    indexFile.Close();
+    return FileHoldsContents();
+  }
+  if (!indexFile.SeekTo(0) || !WriteContents()) {
+    indexFile.Close();
+    return false;
+  }
+  // The listing may have been put at the index path since Open: it is never replaced.
+  if (!listingPath.empty() && NamesTheSameFile(fileName.get(), listingPath)) {
+    indexFile.SetLastError(kIndexPathNamesListing);
+    indexFile.Close();
+    return false;
+  }
+  return indexFile.PutInPlace(fileName.get());
+}
+
+bool ListingIndex::FileHoldsContents() const {
+  IndexFile existing;
+  const std::int64_t fileBytes = kHeaderBytes + 4 * static_cast<std::int64_t>(count);
+  if (!existing.OpenForReading(fileName.get()) || existing.Size() != fileBytes) return false;
+  std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
+  if (existing.Read(bytes.data(), kHeaderBytes) != kHeaderBytes || DecodeLittleEndian(&bytes[0]) != listingLength ||
+      DecodeLittleEndian(&bytes[4]) != count) {
+    return false;
+  }
+  for (std::int32_t done = 0; done < count;) {
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kOffsetsPerChunk, count - done));
+    if (existing.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted)) != 4 * static_cast<std::size_t>(wanted)) {
+      return false;
+    }
+    for (std::int32_t i = 0; i < wanted; ++i) {
+      if (DecodeLittleEndian(&bytes[4 * static_cast<std::size_t>(i)]) != data[done + i]) return false;
+    }
+    done += wanted;
+  }
+  return true;
 }
 
 bool ListingIndex::WriteContents() {
@@ -342,11 +422,19 @@ std::int32_t ListingIndex::PercentDone() const {
 }
 
 void ListingIndex::Close() {
+  // A cancelled build leaves an empty file in place of an index that was no good anyway, so that
+  // the next opening asks for the index to be built again as for a damaged one.
+  if (building && !saveTried && !fileWasSound && state != TooLarge && indexFile.IsWritable() &&
+      fileName != nullptr) {
+    (void)indexFile.PutInPlace(fileName.get());
+  }
   preloaded = {};
   fileName.reset();
   indexFile.Close();
   building = false;
   fileWasSound = false;
+  namesListing = false;
+  saveTried = false;
 }
 
 void ListingIndex::StartOver() {
@@ -354,5 +442,6 @@ void ListingIndex::StartOver() {
   indexFile.Close();
   Flush(0);
   building = false;
+  saveTried = false;
   state = Pending;
 }

@@ -32,27 +32,33 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // appended. Folder names play no part: every listing gets an index of its own beside it.
   static std::string IndexPathFor(const std::string& listingPath);
 
-  // Validates the index file at `path` for the listing `stream`: Done (the file stays open for Load),
-  // Pending (no file), Stale (it does not match or is damaged) or TooLarge (the listing is 2 GiB or
-  // longer; nothing can be indexed). Keeps `stream` for BuildSlice.
-  ListingState Open(const std::string& path, std::istream* stream);
+  // Validates the index file at `path` for the listing `stream`, read from `listingPath`: Done (the
+  // file stays open for Load), Pending (no file), Stale (it does not match or is damaged, or some of
+  // a sample of its offsets begin no entry in the listing) or TooLarge (the listing is 2 GiB or
+  // longer; nothing can be indexed). When `path` names the listing itself (see NamesListing), it is
+  // not read: Pending. Keeps `stream` for BuildSlice and leaves its read position as it was. Without
+  // a `listingPath` (a listing not read from a file) only the index path is looked at.
+  ListingState Open(const std::string& path, std::istream* stream, const std::string& listingPath = std::string());
 
   // Appends every offset of the index file validated by Open.
   void Load();
 
   // Scans one slice of the listing from its current position and appends the entry starts found;
   // `largeSlices` non-zero reads 32,687 bytes and the rest of the line, 0 reads 80. The first slice
-  // creates the index file (never through a link), empties it unless it held a sound index, and
-  // measures the listing; when the file cannot be created the build goes on in memory. Sets Done at
-  // the end of the listing.
+  // creates a new file beside the index path for Save (nothing at the index path is touched) and
+  // measures the listing; when the file cannot be created, or the index path names the listing, the
+  // build goes on in memory. Sets Done at the end of the listing.
   void BuildSlice(int largeSlices);
 
-  // Writes the listing length, the count and every offset to the index file created by the build;
-  // false when there is no such file, the disk has no room for it or a write fails. The file stays
-  // open. A file that held a sound index (a rebuild after StartOver) keeps it when there is no room.
+  // Writes the listing length, the count and every offset to the file created by the build and puts
+  // it in place of whatever the index path named, in one step; false when there is no such file, the
+  // disk has no room for it or a write fails, and then the index path keeps what it named. On a disk
+  // without room, an index path that already holds exactly these bytes answers true.
   [[nodiscard]] bool Save();
 
-  // Closes the index file and releases its path; harmless when already closed.
+  // Closes the index file and releases its path; harmless when already closed. A build that ran a
+  // slice and was never saved (it was cancelled) leaves an empty file at the index path, which the
+  // next Open finds Stale, unless the index path held a sound index or names the listing.
   void Close();
 
   // Sets aside what Open found, so that the following BuildSlice calls rebuild the index file at the
@@ -79,6 +85,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   const std::string& GetFileError() const { return indexFile.LastError(); }
   // True while the index file created by the build is open for writing.
   bool IsWritingFile() const { return indexFile.IsWritable(); }
+  // True when Open found that the index path names the listing itself (a listing named "*.zvx"):
+  // no index file is ever read or written for it.
+  bool NamesListing() const { return namesListing; }
 
   // Percent of the listing that lies before the last entry found so far; 0 for an empty listing.
   std::int32_t PercentDone() const;
@@ -95,18 +104,27 @@ class ListingIndex final : public ListingArray<std::int32_t> {
     bool intact = false;       // the slots still hold them
   };
 
-  // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending.
-  // Where the block has room they are read into the slots after the last element and answered for
-  // Load; otherwise none are answered and the file is back at the first offset.
+  // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending, and
+  // that a sample of them begin entries in the listing. Where the block has room they are read into
+  // the slots after the last element and answered for Load; otherwise none are answered and the
+  // file is back at the first offset.
   bool OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked);
+  // True when each of the `sampled` listing offsets begins a line or piece that is an entry start.
+  // The stream's read position and state are left as they were.
+  bool SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
   void ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got);
   // Writes the header and the offsets from the file's start.
   bool WriteContents();
+  // True when the file at the index path holds exactly what Save would write.
+  bool FileHoldsContents() const;
 
   IndexFile indexFile;
   std::unique_ptr<char, GlobalBlockFree> fileName;
   bool building = false;  // the first slice of the current build has run
   bool fileWasSound = false;  // Open found a sound index file at `fileName`
+  bool namesListing = false;  // `fileName` names the listing itself
+  bool saveTried = false;     // Save was called since the build began
+  std::string listingPath;    // where the listing was read from, when Open was told
   CheckedOffsets preloaded;
 };

@@ -167,7 +167,7 @@ void ViewerFrame::OpenListing(const std::string& path) {
   }
   Listing.clear();
   Listing.seekg(0);
-  (void)Index.Open(ListingIndex::IndexPathFor(path), &Listing);
+  (void)Index.Open(ListingIndex::IndexPathFor(path), &Listing, path);
 }
 
 TWindow* ViewerFrame::InitChild() { return new EntryListWindow(this, FileName, &Listing, &Index); }

@@ -37,6 +37,11 @@ using fylex_test::WriteBytes;
 
 using Offsets = std::vector<std::int32_t>;
 
+bool IsFifo(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 TEST(IndexPathForTest, CutsAtTheFirstDotOfTheFileName) {
   struct Case {
     const char* why;
@@ -206,7 +211,10 @@ TEST_F(IndexFileTest, OpenValidatesTheIndexFile) {
   const Case cases[] = {
       {"valid", LittleEndianWords({kLength, 2, 0, 13}), Done},
       {"valid, one entry", LittleEndianWords({kLength, 1, 0}), Done},
-      {"valid, last offset at the listing's last byte", LittleEndianWords({kLength, 2, 0, kLength - 1}), Done},
+      {"valid, last offset within an entry start's name", LittleEndianWords({kLength, 2, 0, 15}), Done},
+      {"last offset at the listing's last byte, a line feed", LittleEndianWords({kLength, 2, 0, kLength - 1}), Stale},
+      {"an offset whose line has no \".\" before its line feed", LittleEndianWords({kLength, 2, 0, 9}), Stale},
+      {"an offset whose first \".\" is its tenth character", LittleEndianWords({kLength, 1, 7}), Stale},
       {"one byte more", LittleEndianWords({kLength, 2, 0, 13}) + std::string(1, '\0'), Stale},
       {"one byte less", LittleEndianWords({kLength, 2, 0, 13}).substr(0, 15), Stale},
       {"recorded length one more than the listing", LittleEndianWords({kLength + 1, 2, 0, 13}), Stale},
@@ -407,7 +415,8 @@ TEST_F(IndexFileTest, PlantedFifoDoesNotHangOpenOrTheBuild) {
         const std::int16_t state = index.Open(indexPath, &stream);
         BuildToEnd(index, 1);
         const bool saved = index.Save();
-        std::exit(state == Stale && index.GetCount() == 2 && !saved ? 0 : 1);
+        // The pipe is replaced by the index, never opened to be written.
+        std::exit(state == Stale && index.GetCount() == 2 && saved && !IsFifo(indexPath) ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
@@ -531,35 +540,67 @@ TEST_F(IndexFileTest, CancelledBuildLeavesTheFileTruncatedAndStale) {
   EXPECT_EQ(OpenIndex(again), Stale);
 }
 
-TEST_F(IndexFileTest, PlantedLinkIsNeitherFollowedNorWrittenThrough) {
+TEST_F(IndexFileTest, LinkAtTheIndexPathIsReplacedAndWhatItLedToIsKept) {
   const std::string target = dir.File("precious");
   const std::string content = "another user's file, not an index";
-  WriteBytes(target, content);
-  ASSERT_EQ(::symlink(target.c_str(), indexPath.c_str()), 0);
+  struct Case {
+    const char* name;
+    int (*plant)(const char* target, const char* link);
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"symbolic link to a file", ::symlink, true},
+      {"dangling symbolic link", ::symlink, false},
+      {"hard link", ::link, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(indexPath);
+    std::filesystem::remove(target);
+    if (c.targetExists) WriteBytes(target, content);
+    ASSERT_EQ(c.plant(target.c_str(), indexPath.c_str()), 0);
 
-  ListingIndex index;
-  EXPECT_EQ(OpenIndex(index), Stale) << "the link's target is no index of this listing";
-  BuildToEnd(index, 1);
-  EXPECT_FALSE(index.IsWritingFile());
-  EXPECT_EQ(Elements(index), (Offsets{0, 13})) << "the build still completes in memory";
-  EXPECT_FALSE(index.Save());
-  index.Close();
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), c.targetExists ? Stale : Pending);
+    BuildToEnd(index, 1);
+    EXPECT_TRUE(index.IsWritingFile());
+    EXPECT_TRUE(index.Save()) << index.GetFileError();
+    index.Close();
 
-  EXPECT_EQ(ReadBytes(target), content);
-  EXPECT_TRUE(std::filesystem::is_symlink(indexPath));
+    EXPECT_FALSE(std::filesystem::is_symlink(indexPath));
+    EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13}));
+    if (c.targetExists) {
+      EXPECT_EQ(ReadBytes(target), content);
+      EXPECT_EQ(std::filesystem::hard_link_count(target), 1u);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target)) << "the link is not followed to create its target";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), c.targetExists ? 3u : 2u) << "nothing but the index is left beside the listing";
+  }
 }
 
-TEST_F(IndexFileTest, DanglingLinkIsNotFollowedToCreateItsTarget) {
-  const std::string target = dir.File("not-there");
-  ASSERT_EQ(::symlink(target.c_str(), indexPath.c_str()), 0);
+TEST_F(IndexFileTest, CancelledBuildReplacesALinkWithTheEmptyFile) {
+  // What the user sees after a cancel stays (the next opening finds the index damaged), but the
+  // file a link at the index path led to keeps its bytes.
+  const std::string target = dir.File("precious");
+  WriteBytes(target, "another user's file");
+  ASSERT_EQ(::link(target.c_str(), indexPath.c_str()), 0);
+  std::string text;
+  for (int n = 0; n < 100; ++n) text += "ENTRY" + std::to_string(n % 10) + ".TXT description\r\n";
+  WriteBytes(listingPath, text);
   ListingIndex index;
-  EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 0);
-  EXPECT_EQ(Elements(index), (Offsets{0, 13}));
-  EXPECT_FALSE(index.Save());
+  EXPECT_EQ(OpenIndex(index), Stale);
+  index.BuildSlice(0);
+  index.Flush(0);
   index.Close();
-  EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_TRUE(std::filesystem::is_symlink(indexPath));
+  EXPECT_EQ(ReadBytes(target), "another user's file");
+  EXPECT_EQ(std::filesystem::file_size(indexPath), 0u);
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Stale);
 }
 
 TEST_F(IndexFileTest, IndexFileThatCannotBeCreatedLeavesTheIndexInMemory) {

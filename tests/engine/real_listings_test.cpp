@@ -156,6 +156,30 @@ TEST_P(RealListingTest, EveryRecordedOffsetIsAnEntryStart) {
   }
 }
 
+TEST_P(RealListingTest, SavedIndexOpensAsDoneWithEitherSliceSize) {
+  // Open checks a sample of the offsets against the listing; a genuine index always passes.
+  const fylex_test::TempDir dir;
+  const std::string indexPath = dir.File("index-zvx");
+  for (const int largeSlices : {0, 1}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    std::filesystem::remove(indexPath);
+    ListingStream listing(path);
+    ListingIndex built;
+    ASSERT_EQ(built.Open(indexPath, &listing, path), Pending);
+    BuildToEnd(built, largeSlices);
+    ASSERT_TRUE(built.Save()) << built.GetFileError();
+    built.Close();
+
+    listing.clear();
+    listing.seekg(0);
+    ListingIndex opened;
+    ASSERT_EQ(opened.Open(indexPath, &listing, path), Done);
+    EXPECT_EQ(listing.tellg(), 0) << "Open leaves the listing where it was";
+    opened.Load();
+    EXPECT_EQ(Elements(opened), Elements(built));
+  }
+}
+
 TEST_P(RealListingTest, ShortLineListingGivesOneEntryPerEntryStartLineWithEitherSliceSize) {
   if (longestLine > 79) GTEST_SKIP() << "the listing has a line of " << longestLine << " characters";
   Offsets expected;

@@ -120,7 +120,8 @@ std::string ReferenceIndex::FileBytes() const {
   return bytes;
 }
 
-std::int16_t OpenState(const std::string& indexPath, std::int64_t listingLength) {
+std::int16_t OpenState(const std::string& indexPath, const std::string& listing) {
+  const auto listingLength = static_cast<std::int64_t>(listing.size());
   std::error_code ignored;
   if (!std::filesystem::exists(indexPath, ignored)) return kPending;
   std::ifstream file(indexPath, std::ios::binary);
@@ -139,13 +140,35 @@ std::int16_t OpenState(const std::string& indexPath, std::int64_t listingLength)
   const std::int64_t fileLength = file.tellg();
   if (fileLength - 8 != 4 * static_cast<std::int64_t>(entries)) return kStale;
   file.seekg(8);
+  std::vector<std::int32_t> offsets;
   std::int64_t previous = -1;
   for (std::int32_t i = 0; i < entries; ++i) {
     file.read(word, 4);
     if (file.gcount() != 4) return kStale;
     const std::int32_t offset = WordAt(word);
     if (offset < 0 || offset >= recordedLength || offset <= previous) return kStale;
+    offsets.push_back(offset);
     previous = offset;
+  }
+  // The offsets looked at in the listing: all of them up to 258, otherwise the first, the last and
+  // 256 between, the k-th of the 258 at k * (N - 1) / 257.
+  std::vector<std::int32_t> sampled;
+  if (entries <= kSampledOffsets) {
+    sampled = offsets;
+  } else {
+    for (std::int64_t k = 0; k < kSampledOffsets; ++k) {
+      sampled.push_back(offsets[static_cast<std::size_t>(k * (entries - 1) / (kSampledOffsets - 1))]);
+    }
+  }
+  for (const std::int32_t offset : sampled) {
+    // The piece that begins there: up to the next line feed, at most 79 characters.
+    std::string piece;
+    for (std::size_t at = static_cast<std::size_t>(offset); at < listing.size() && listing[at] != '\n' &&
+                                                            piece.size() < static_cast<std::size_t>(kPiece);
+         ++at) {
+      piece.push_back(listing[at]);
+    }
+    if (!IsEntryStartPiece(piece.data(), piece.size())) return kStale;
   }
   return kDone;
 }

@@ -25,6 +25,7 @@ inline constexpr std::int32_t kPiece = 79;           // longest piece of a line 
 inline constexpr std::int32_t kBuffer = 32767;       // the engine's text buffer
 inline constexpr std::int32_t kLargeSearchReach = 32767;  // how far after its first entry a large search slice reaches
 inline constexpr std::int32_t kLongestSearchRead = 32766; // longest text one search read may hold
+inline constexpr std::int32_t kSampledOffsets = 258;      // offsets of an index file Open checks in the listing
 
 // True when the piece of `length` bytes is the first line of an entry: scanning from its start, a
 // "." comes before any zero byte and stands at position 0 to 8.
@@ -60,11 +61,13 @@ class ReferenceIndex {
   std::vector<char> buffer = std::vector<char>(kBuffer, '\0');
 };
 
-// What Open answers for the index file at `indexPath` and a listing now `listingLength` bytes long:
+// What Open answers for the index file at `indexPath` and the listing whose bytes are now `listing`:
 // Pending when there is no file, Stale when it cannot be read, records another length, holds no
-// entries, has not exactly 8 + 4 * N bytes, or holds offsets that are negative, not strictly
-// ascending or not below the recorded length; Done otherwise.
-std::int16_t OpenState(const std::string& indexPath, std::int64_t listingLength);
+// entries, has not exactly 8 + 4 * N bytes, holds offsets that are negative, not strictly ascending
+// or not below the recorded length, or when one of the sampled offsets (every offset up to
+// kSampledOffsets of them, else the first, the last and those evenly between) begins no entry-start
+// piece; Done otherwise.
+std::int16_t OpenState(const std::string& indexPath, const std::string& listing);
 
 struct Hit {
   std::int32_t entry = -1;

@@ -273,6 +273,20 @@ std::string CrossCheck(const std::string& listing, bool largeSlices, const std::
   const std::string built = CompareBuilds(EngineBuild(engineStream, largeSlices, indexPath, listing.size(), index),
                                           ModelBuild(modelStream, largeSlices, listing.size(), model));
   if (!built.empty()) return "build: " + built;
+  // The saved index opens as Done again, whichever slice size built it (Stale when it has no
+  // entries): the offsets Open samples in the listing begin entry starts.
+  {
+    std::istringstream reopenStream(listing, std::ios::in | std::ios::binary);
+    ListingIndex reopened;
+    const std::int16_t state = reopened.Open(indexPath, &reopenStream);
+    reopened.Close();
+    const std::int16_t expected = index.GetCount() > 0 ? Done : Stale;
+    const std::int16_t modelState = reference_model::OpenState(indexPath, listing);
+    if (state != expected || modelState != expected) {
+      return "reopened: engine " + std::to_string(state) + ", model " + std::to_string(modelState) + ", expected " +
+             std::to_string(expected);
+    }
+  }
   for (const std::string& text : texts) {
     std::istringstream engineSearchStream(listing, std::ios::in | std::ios::binary);
     std::istringstream modelSearchStream(listing, std::ios::in | std::ios::binary);
@@ -672,7 +686,7 @@ std::string CompareOpenOfDamagedFile(const std::string& listing, const std::stri
   ListingIndex index;
   const std::int16_t engineState = index.Open(indexPath, &stream);
   index.Close();
-  const std::int16_t modelState = reference_model::OpenState(indexPath, static_cast<std::int64_t>(listing.size()));
+  const std::int16_t modelState = reference_model::OpenState(indexPath, listing);
   if (engineState == modelState) return "";
   std::ostringstream difference;
   difference << damage << ": engine " << engineState << ", model " << modelState;
@@ -1030,8 +1044,11 @@ TEST(ReferenceModelCrossCheck, OpenAgreesWithTheModelOnDamagedIndexFiles) {
       {"offset most negative", Words({72, 3, kMin, 29, 53}), Stale},
       {"offset at the listing length", Words({72, 3, 0, 29, 72}), Stale},
       {"offset past the listing", Words({72, 3, 0, 29, kMax}), Stale},
-      {"offset at the last byte", Words({72, 3, 0, 29, 71}), Done},
-      {"ascending offsets that are no entry starts", Words({72, 3, 1, 2, 3}), Done},
+      {"offset at the last byte, a line feed", Words({72, 3, 0, 29, 71}), Stale},
+      {"ascending offsets that are no entry starts", Words({72, 3, 11, 12, 13}), Stale},
+      {"offsets within the entry starts' names", Words({72, 3, 2, 30, 54}), Done},
+      {"an offset on a description line", Words({72, 3, 0, 21, 53}), Stale},
+      {"an offset on the line that is no entry", Words({72, 3, 0, 29, 50}), Stale},
       {"single entry", Words({72, 1, 0}), Done},
   };
   for (const Damage& damage : damages) {
@@ -1041,7 +1058,7 @@ TEST(ReferenceModelCrossCheck, OpenAgreesWithTheModelOnDamagedIndexFiles) {
     if (!damage.missing) WriteWholeFile(indexPath, damage.file);
     const std::string current = listing + damage.listingTail;
 
-    const std::int16_t modelState = reference_model::OpenState(indexPath, static_cast<std::int64_t>(current.size()));
+    const std::int16_t modelState = reference_model::OpenState(indexPath, current);
     EXPECT_EQ(modelState, damage.expected);
 
     std::istringstream stream(current, std::ios::in | std::ios::binary);

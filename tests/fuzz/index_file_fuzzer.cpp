@@ -1,13 +1,15 @@
 // Fuzz target: arbitrary bytes as an index file, through Open and Load. Open must answer Done
 // exactly when the file is sound (the listing length it records is the listing's, a count of at
-// least one, 8 + 4 x count bytes, offsets strictly ascending below the length), as the plain
-// reference model says, and Stale otherwise; Load must then append exactly the recorded offsets.
+// least one, 8 + 4 x count bytes, offsets strictly ascending below the length, the sampled offsets
+// beginning entry starts), as the plain reference model says, and Stale otherwise; Load must then
+// append exactly the recorded offsets.
 //
 // The first input byte varies the circumstances: bit 0 takes the listing's length from the file's
-// first word (when it is at most 64 KiB) instead of from bits 1-7; bit 1 has elements in the array
-// before Open, as Load must not empty it; bit 2 refuses the array any growth, so that the offsets are
-// checked in chunks and only the first block is loaded; bit 3 opens the same file twice with one index
-// object, emptied between, as the frame does.
+// first word (when it is at most 64 KiB) instead of from the other bits; bit 1 has elements in the
+// array before Open, as Load must not empty it; bit 2 refuses the array any growth, so that the
+// offsets are checked in chunks and only the first block is loaded; bit 3 opens the same file twice
+// with one index object, emptied between, as the frame does; bit 4 makes the listing one in which
+// only some offsets begin entry starts (otherwise every byte is a ".", so that each offset does).
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -54,14 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = input.Byte();
   const std::string file = input.Rest();
 
-  std::int32_t length = (flags >> 1) * 37;
+  std::int32_t length = (flags >> 5) * 1237 + (flags >> 1) * 37;
   if ((flags & 1) && file.size() >= 4) {
     const std::int32_t recorded = WordAt(file, 0);
     if (recorded >= 0 && recorded <= kLongestListing) length = recorded;
   }
-  const std::int16_t expected = ExpectedState(file, length);
+  // Dots, or lines of "N.Z" and lines without a "." in turn.
+  std::string listingBytes(static_cast<std::size_t>(length), '.');
+  if (flags & 16) {
+    static const std::string kLines = "N.Z\nno entry\n";
+    for (std::size_t i = 0; i < listingBytes.size(); ++i) listingBytes[i] = kLines[i % kLines.size()];
+  }
   const fylex_fuzz::MemoryFile indexFile(file);
-  Require(reference_model::OpenState(indexFile.Path(), length) == expected, "the model agrees on the state");
+  const std::int16_t modelState = reference_model::OpenState(indexFile.Path(), listingBytes);
+  const std::int16_t expected = (flags & 16) ? modelState : ExpectedState(file, length);
+  Require(modelState == expected, "the model agrees on the state");
 
   Offsets recorded;
   for (std::size_t at = 8; expected == Done && at < file.size(); at += 4) recorded.push_back(WordAt(file, at));
@@ -73,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fylex_fuzz::HeapLimit limit((flags & 4) ? index.GetBlockBytes() : SIZE_MAX);
   const int opens = (flags & 8) ? 2 : 1;
   for (int round = 0; round < opens; ++round) {
-    std::istringstream listing(std::string(static_cast<std::size_t>(length), 'x'), std::ios::in | std::ios::binary);
+    std::istringstream listing(listingBytes, std::ios::in | std::ios::binary);
     const std::int16_t state = index.Open(indexFile.Path(), &listing);
     Require(state == expected, "Open answers " + std::to_string(expected) + ", not " + std::to_string(state));
     Require(index.GetState() == state, "the state is kept");

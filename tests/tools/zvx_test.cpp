@@ -231,8 +231,10 @@ TEST_P(ZvxIndexTest, ValidIndexIsLeftAloneUnlessForced) {
   EXPECT_EQ(ReadBytes(index), listing.IndexBytes());
   EXPECT_EQ(zvx_test::ModificationTime(index), oldTime);
 
-  // A sound index with other offsets is valid too, so it stays as it is...
-  const std::string soundButWrong = IndexFileBytes(listing.Length(), {0, 5, 6});
+  // A sound index with other offsets, each beginning an entry start, is valid too, so it stays as
+  // it is...
+  const std::string soundButWrong =
+      IndexFileBytes(listing.Length(), {listing.entryOffsets[0] + 1, listing.entryOffsets[2]});
   WriteBytes(index, soundButWrong);
   zvx_test::SetOldModificationTime(index);
   run = RunZvx(WithSlices(GetParam(), {"index", "list.txt"}), {dir.Path()});
@@ -519,7 +521,9 @@ TEST(ZvxCheck, ReportsTheStateOfTheIndexFileAndChangesNothing) {
   const std::vector<Case> cases = {
       {"no index file", [](const fs::path&, const fs::path&) {}, "Pending"},
       {"valid index", indexOf(good), "Done"},
-      {"sound index with other offsets", indexOf(IndexFileBytes(length, {0, 5, 6})), "Done"},
+      {"sound index with other offsets, each an entry start",
+       indexOf(IndexFileBytes(length, {offsets[0] + 1, offsets[2]})), "Done"},
+      {"sound index with offsets that begin no entry", indexOf(IndexFileBytes(length, {0, 5, 6})), "Stale"},
       {"listing grown by a byte", [&](const fs::path& list, const fs::path& at) {
          WriteBytes(at, good);
          WriteBytes(list, listing.bytes + "\n");
@@ -852,9 +856,125 @@ TEST(ZvxShow, RejectsEntryNumbersOutOfRangeOrNotNumbers) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A link at the index path is replaced by the index, never written through.
+
+TEST(ZvxIndexPathLink, LinkIsReplacedAndWhatItLedToIsKept) {
+  const DesignedListing listing = SearchListing();
+  const std::string precious = "precious content, not an index\n";
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir& dir)> plant;
+  };
+  const Case cases[] = {
+      {"symbolic link to a file",
+       [&](const ScratchDir& dir) {
+         WriteBytes(dir / "victim", precious);
+         fs::create_symlink(dir / "victim", dir / "list.zvx");
+       }},
+      {"dangling symbolic link", [](const ScratchDir& dir) { fs::create_symlink(dir / "never-made", dir / "list.zvx"); }},
+      {"hard link to a file",
+       [&](const ScratchDir& dir) {
+         WriteBytes(dir / "victim", precious);
+         fs::create_hard_link(dir / "victim", dir / "list.zvx");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBytes(dir / "list.txt", listing.bytes);
+    c.plant(dir);
+    const bool hadVictim = fs::exists(dir / "victim");
+
+    RunResult run = RunZvx({"index", "list.txt"}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_FALSE(fs::is_symlink(dir / "list.zvx"));
+    EXPECT_EQ(ReadBytes(dir / "list.zvx"), listing.IndexBytes());
+    if (hadVictim) {
+      EXPECT_EQ(ReadBytes(dir / "victim"), precious);
+      EXPECT_EQ(fs::hard_link_count(dir / "victim"), 1u);
+    }
+    EXPECT_FALSE(fs::exists(dir / "never-made"));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.insert(entry.path().filename().string());
+    const std::set<std::string> expected = hadVictim ? std::set<std::string>{"list.txt", "list.zvx", "victim"}
+                                                     : std::set<std::string>{"list.txt", "list.zvx"};
+    EXPECT_EQ(names, expected) << "no file but the index is left beside the listing";
+
+    run = RunZvx({"check", "list.txt"}, {dir.Path()});
+    EXPECT_EQ(run.out, "Done\n") << Describe(run);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A listing whose index path names the listing itself is read, never written: the work runs in
+// memory, `index` says so and fails, `search` and `show` answer with a note.
+
+TEST(ZvxOwnIndex, ListingThatIsItsOwnIndexFileIsNeverWritten) {
+  const DesignedListing listing = SearchListing();
+  struct Case {
+    const char* name;
+    const char* argument;
+    std::function<void(const ScratchDir& dir)> make;
+  };
+  const Case cases[] = {
+      {"a listing named *.zvx", "list.zvx", [&](const ScratchDir& dir) { WriteBytes(dir / "list.zvx", listing.bytes); }},
+      {"a hard link of the listing at its index path", "list.txt",
+       [&](const ScratchDir& dir) {
+         WriteBytes(dir / "list.txt", listing.bytes);
+         fs::create_hard_link(dir / "list.txt", dir / "list.zvx");
+       }},
+      {"a listing reached through a link named by its own index path", "list.txt",
+       [&](const ScratchDir& dir) {
+         WriteBytes(dir / "list.zvx", listing.bytes);
+         fs::create_symlink("list.zvx", dir / "list.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    c.make(dir);
+    const auto before = Snapshot(dir.Path());
+
+    RunResult run = RunZvx({"index", c.argument}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+    EXPECT_TRUE(Contains(run.err, "would be its own index file")) << run.err;
+    EXPECT_EQ(Snapshot(dir.Path()), before) << "the listing is neither truncated nor written";
+
+    run = RunZvx({"search", c.argument, "disk"}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(run.out, listing.FirstLine(0) + "\n" + listing.FirstLine(3) + "\n");
+    EXPECT_TRUE(Contains(run.err, "would be its own index file")) << run.err;
+
+    run = RunZvx({"show", c.argument, "1"}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(run.out, listing.EntryBytes(1));
+
+    run = RunZvx({"check", c.argument}, {dir.Path()});
+    EXPECT_EQ(run.out, "Pending\n") << Describe(run);
+    EXPECT_EQ(Snapshot(dir.Path()), before) << "nothing was written";
+  }
+}
+
+// Regression: `zvx index *` in a folder of listings emptied every index it met as a listing.
+TEST(ZvxOwnIndex, IndexingEveryFileOfAFolderKeepsTheIndexFiles) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir dir;
+  WriteBytes(dir / "list.txt", listing.bytes);
+  RunResult run = RunZvx({"index", "list.txt"}, {dir.Path()});
+  ASSERT_TRUE(Exited(run, 0)) << Describe(run);
+  const auto before = Snapshot(dir.Path());
+
+  run = RunZvx({"index", "list.txt", "list.zvx"}, {dir.Path()});
+  EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+  run = RunZvx({"check", "list.txt"}, {dir.Path()});
+  EXPECT_EQ(run.out, "Done\n") << Describe(run);
+}
+
+// ---------------------------------------------------------------------------------------------
 // An index path that cannot be written: the build runs in memory, nothing at that path is touched.
 
-enum class Obstacle { kLinkToFile, kDanglingLink, kDirectory, kReadOnlyDirectory };
+enum class Obstacle { kDirectory, kReadOnlyDirectory };
 
 struct ObstacleSetup {
   fs::path listingDir;
@@ -870,13 +990,6 @@ ObstacleSetup PlaceObstacle(const ScratchDir& dir, Obstacle obstacle, const std:
   setup.options.workingDirectory = dir.Path();
   const fs::path index = dir / "list.zvx";
   switch (obstacle) {
-    case Obstacle::kLinkToFile:
-      WriteBytes(dir / "victim", "precious content, not an index\n");
-      fs::create_symlink(dir / "victim", index);
-      break;
-    case Obstacle::kDanglingLink:
-      fs::create_symlink(dir / "never-made", index);
-      break;
     case Obstacle::kDirectory:
       fs::create_directory(index);
       WriteBytes(index / "kept", "kept\n");
@@ -909,10 +1022,6 @@ ObstacleSetup PlaceObstacle(const ScratchDir& dir, Obstacle obstacle, const std:
 
 std::string ObstacleName(const testing::TestParamInfo<Obstacle>& info) {
   switch (info.param) {
-    case Obstacle::kLinkToFile:
-      return "SymbolicLinkToAFile";
-    case Obstacle::kDanglingLink:
-      return "DanglingSymbolicLink";
     case Obstacle::kDirectory:
       return "Directory";
     case Obstacle::kReadOnlyDirectory:
@@ -948,14 +1057,10 @@ TEST_P(ZvxUnwritableIndexTest, IndexFailsSearchAndShowStillAnswer) {
   EXPECT_EQ(run.out, listing.EntryBytes(1));
 
   EXPECT_EQ(Snapshot(dir.Path()), before) << "nothing at the index path is followed, written or made";
-  if (GetParam() == Obstacle::kLinkToFile) {
-    EXPECT_EQ(ReadBytes(dir / "victim"), "precious content, not an index\n");
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, ZvxUnwritableIndexTest,
-                         testing::Values(Obstacle::kLinkToFile, Obstacle::kDanglingLink, Obstacle::kDirectory,
-                                         Obstacle::kReadOnlyDirectory),
+                         testing::Values(Obstacle::kDirectory, Obstacle::kReadOnlyDirectory),
                          ObstacleName);
 
 // A named pipe planted at the index path has no writer: reading it must not wait for ever. The
@@ -977,7 +1082,9 @@ TEST(ZvxUnwritableIndex, NamedPipeAtIndexPathDoesNotHang) {
   EXPECT_FALSE(run.killedAsHung) << "zvx search hung on a named pipe at the index path";
   EXPECT_EQ(run.out, listing.FirstLine(3) + "\n") << Describe(run);
   EXPECT_TRUE(Exited(run, 0)) << Describe(run);
-  EXPECT_TRUE(fs::is_fifo(dir / "list.zvx"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "list.zvx")) << "the pipe is replaced by the index, never opened to write";
+  run = RunZvx({"check", "list.txt"}, options);
+  EXPECT_EQ(run.out, "Done\n") << Describe(run);
 }
 
 // ---------------------------------------------------------------------------------------------

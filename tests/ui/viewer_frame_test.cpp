@@ -292,24 +292,29 @@ TEST_F(FrameTest, ListingOf2GiBIsRefusedWithoutWritingAnIndex) {
 TEST_F(FrameTest, IndexThatCannotBeWrittenIsToldOnceAndTheListingStillShown) {
   struct Case {
     const char* name;
-    std::function<void(const std::string& indexPath)> block;
+    // Makes the listing and what keeps its index from being written; answers the listing's path.
+    std::function<std::string(int number)> make;
   };
-  const std::string victim = dir.File("victim");
   const Case cases[] = {
-      {"a symbolic link at the index path",
-       [&](const std::string& indexPath) {
-         WriteFile(victim, "precious");
-         ASSERT_EQ(symlink(victim.c_str(), indexPath.c_str()), 0);
+      {"a listing named *.zvx, its own index path",
+       [&](int number) {
+         const std::string path = dir.File("blocked" + std::to_string(number) + ".zvx");
+         WriteFile(path, ListingText(30));
+         return path;
        }},
       {"a folder at the index path",
-       [](const std::string& indexPath) { std::filesystem::create_directory(indexPath); }},
+       [&](int number) {
+         const std::string path = UnindexedListing("blocked" + std::to_string(number), 30);
+         std::filesystem::create_directory(ListingIndex::IndexPathFor(path));
+         return path;
+       }},
   };
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string listing = UnindexedListing("blocked" + std::to_string(++number), 30);
+    const std::string listing = c.make(++number);
+    const std::string listingBytes = ReadFile(listing);
     const std::string indexPath = ListingIndex::IndexPathFor(listing);
-    c.block(indexPath);
     script->boxes.clear();
 
     OpenThroughMenu(listing);
@@ -320,15 +325,14 @@ TEST_F(FrameTest, IndexThatCannotBeWrittenIsToldOnceAndTheListingStillShown) {
     EXPECT_EQ(script->boxes[1].caption, "Fylex");
     EXPECT_NE(script->boxes[1].text.find(indexPath), std::string::npos) << script->boxes[1].text;
     EXPECT_NE(script->boxes[1].text.find("could not be written"), std::string::npos);
-    if (FileExists(victim)) {
-      EXPECT_EQ(ReadFile(victim), "precious");
-    }
+    EXPECT_EQ(ReadFile(listing), listingBytes) << "the listing is never written";
 
     // Nothing was saved, so the next opening asks again.
     script->boxes.clear();
     OpenThroughMenu(listing);
     ASSERT_FALSE(script->boxes.empty());
     EXPECT_EQ(script->boxes[0].caption, "Reindex File");
+    EXPECT_EQ(ReadFile(listing), listingBytes);
   }
 }
 

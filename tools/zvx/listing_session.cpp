@@ -39,8 +39,9 @@ bool ListingSession::Open(const std::string& listingPath) {
     std::fprintf(stderr, "zvx: cannot open %s: %s\n", path.c_str(), stream.LastError().c_str());
     return false;
   }
-  indexPath = ListingIndex::IndexPathFor(AbsoluteListingPath(path));
-  openState = index.Open(indexPath, &stream);
+  const std::string absolutePath = AbsoluteListingPath(path);
+  indexPath = ListingIndex::IndexPathFor(absolutePath);
+  openState = index.Open(indexPath, &stream, absolutePath);
   if (openState == TooLarge) {
     std::fprintf(stderr, "zvx: %s is 2 GiB or larger; listings that large cannot be indexed\n", path.c_str());
     return false;
@@ -74,7 +75,10 @@ bool ListingSession::Build(bool smallSlices) {
   }
   const bool created = index.IsWritingFile();
   const bool saved = created && index.Save();
-  if (!saved) {
+  if (index.NamesListing()) {
+    std::fprintf(stderr, "zvx: %s would be its own index file; it is indexed in memory only and no index file is written\n",
+                 path.c_str());
+  } else if (!saved) {
     std::fprintf(stderr, "zvx: could not %s index file %s: %s\n", created ? "write" : "create", indexPath.c_str(),
                  index.GetFileError().empty() ? "unknown error" : index.GetFileError().c_str());
   }
