@@ -1,13 +1,10 @@
-// TApplication on QApplication: the main window, the message loop, modal dialogs and window creation
-// with the toolkit's own error reports.
+// TApplication: the main window, the message loop, modal dialogs and window creation with the
+// toolkit's own error reports.
 #include "toolkit/application.h"
 
-#include <QApplication>
-#include <QEventLoop>
-
-#include "toolkit/common_dialogs.h"
 #include "toolkit/dialog.h"
-#include "toolkit/qt/elements.h"
+#include "toolkit/message_box.h"
+#include "toolkit/platform.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
 
@@ -18,11 +15,6 @@ TApplication*& CurrentApplication() {
   return application;
 }
 
-// Qt keeps the argument vector it was started with for its whole life.
-int gArgc = 1;
-char gProgram[] = "fylex";
-char* gArgv[] = {gProgram, nullptr};
-
 void ReportError(HWND owner, const std::string& text) {
   TApplication* application = GetApplicationObject();
   BWCCMessageBox(owner, text, application != nullptr ? application->Name : std::string("Error"),
@@ -31,23 +23,13 @@ void ReportError(HWND owner, const std::string& text) {
 
 }  // namespace
 
-void StartWindowSystem(int& argc, char** argv) {
-  if (QCoreApplication::instance() != nullptr) return;
-  if (argc > 0 && argv != nullptr) {
-    new QApplication(argc, argv);
-  } else {
-    new QApplication(gArgc, gArgv);
-  }
-  QApplication::setQuitOnLastWindowClosed(false);
-}
-
 TApplication* GetApplicationObject() { return CurrentApplication(); }
 
 unsigned BWCCGetVersion() { return 0x0200; }
 
 TApplication::TApplication(const std::string& name, int& argc, char** argv) : Name(name) {
   StartWindowSystem(argc, argv);
-  QApplication::setApplicationName(QString::fromStdString(name));
+  SetApplicationName(name);
   CurrentApplication() = this;
 }
 
@@ -61,25 +43,21 @@ void TApplication::InitMainWindow() { MainWindow = new TWindow(nullptr, Name); }
 
 void TApplication::InitInstance() {
   InitMainWindow();
+  if (MainWindow != nullptr) MainWindow->heldByApplication = true;
   if (MainWindow == nullptr || !MainWindow->Create()) {
     Status = EM_INVALIDMAINWINDOW;
     ReportError(nullptr, "The main window could not be created.");
     return;
   }
-  if (IsLiveElement(MainWindow->HWindow) && MainWindow->HWindow->outer) {
-    MainWindow->HWindow->outer->show();
-  }
+  ShowWindow(MainWindow->HWindow, SW_SHOW);
 }
 
 void TApplication::Run() {
   InitInstance();
   if (Status != 0) return;
-  QEventLoop loop;
   // The loop ends once the main window's element is gone.
-  while (MainWindow != nullptr && IsLiveElement(MainWindow->HWindow)) {
-    loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  while (MainWindow != nullptr && IsWindow(MainWindow->HWindow)) ProcessEvents(true);
+  FlushDeferredDeletions();
 }
 
 int TApplication::ExecDialog(TDialog* dialog) {

@@ -1,13 +1,11 @@
 // The toolkit's ready-made windows on Qt: the file-open dialog (QFileDialog), the input box (a
-// template dialog), the text-file window (a read-only-capable QPlainTextEdit in an MDI child) and the
-// message box (QMessageBox).
+// template dialog) and the text-file window (a read-only-capable QPlainTextEdit in an MDI child).
 #include "toolkit/common_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 
 #include <cerrno>
@@ -17,18 +15,13 @@
 #include <utility>
 
 #include "toolkit/application.h"
-#include "toolkit/gdi.h"
 #include "toolkit/mdi.h"
+#include "toolkit/platform.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/qt/paint_context.h"
 #include "toolkit/system.h"
-#include "toolkit/testing.h"
 
 namespace {
-
-std::function<std::optional<int>(const MessageBoxRequest&)>& Responder() {
-  static std::function<std::optional<int>(const MessageBoxRequest&)> responder;
-  return responder;
-}
 
 // "*.txt" -> ".txt"; a pattern without an extension of its own answers "".
 std::string ExtensionOf(const std::string& pattern) {
@@ -42,33 +35,6 @@ std::string ExtensionOf(const std::string& pattern) {
 }
 
 }  // namespace
-
-void SetMessageBoxResponder(std::function<std::optional<int>(const MessageBoxRequest&)> responder) {
-  Responder() = std::move(responder);
-}
-
-int BWCCMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
-  if (Responder()) {
-    if (std::optional<int> answer = Responder()(MessageBoxRequest{owner, text, caption, style})) {
-      return *answer;
-    }
-  }
-  QWidget* parent = IsLiveElement(owner) && owner->outer ? owner->outer->window() : nullptr;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (style & 0xF0) {
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
-    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
-  }
-  const bool withCancel = (style & 0x0F) == MB_OKCANCEL;
-  QMessageBox box(icon, DisplayText(caption), DisplayText(text),
-                  withCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok, parent);
-  box.setDefaultButton(QMessageBox::Ok);
-  if (withCancel) box.setEscapeButton(QMessageBox::Cancel);
-  return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
-}
 
 TFileDialog::TFileDialog(TWindow* parent, int resourceId, std::string& pathBuffer, std::string folder)
     : TDialog(parent, resourceId), path(pathBuffer), pattern(pathBuffer), startFolder(std::move(folder)) {}
@@ -161,8 +127,10 @@ TFileWindow::TFileWindow(TWindow* parent, const std::string& title, const std::s
 
 HWND TFileWindow::CreateElement() {
   auto* frame = dynamic_cast<TMDIFrame*>(Parent);
-  if (frame == nullptr) return nullptr;
-  HWND element = MakeMdiChildElement(this, frame, false);
+  if (frame == nullptr || frame->ClientWnd == nullptr) return nullptr;
+  WindowClassInfo info;
+  GetWindowClass(info);
+  HWND element = CreateMdiChildElement(this, frame->ClientWnd->HWindow, Title, info.Style, false);
   if (element == nullptr) return nullptr;
   QWidget* container = element->subWindow->widget();
   auto* text = new QPlainTextEdit(container);

@@ -1,10 +1,11 @@
-// The toolkit's ready-made windows: the file-open dialog, the input box, the text-file window and
-// the dialog-control message box.
+// The toolkit's ready-made windows: the file-open dialog, the input box and the text-file window;
+// with them the dialog-control message box (message_box.h).
 #pragma once
 
 #include <string>
 
 #include "toolkit/dialog.h"
+#include "toolkit/message_box.h"
 
 // The file-open dialog (resource 32512). `path` is borrowed and must outlive the dialog: it holds the
 // file pattern (such as "*.txt") when the dialog starts, which also chooses the folder when it names
@@ -71,7 +72,3 @@ class TFileWindow : public TWindow {
  protected:
   HWND CreateElement() override;
 };
-
-// The dialog-control message box: owned by `owner` (modal to it), with `text`, `caption` and a style
-// of MB_ buttons and icon; answers IDOK or IDCANCEL.
-int BWCCMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style);

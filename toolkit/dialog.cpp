@@ -1,21 +1,8 @@
-// TDialog on QDialog: the window built from its template in dialog units, the modal loop that sends
+// TDialog and its controls: the window made from its template, the modal loop that sends
 // WM_ENTERIDLE to the owner when it has gone idle, and the controls bound to the template by id.
 #include "toolkit/dialog.h"
 
-#include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-
-#include <map>
-
-#include "toolkit/gdi.h"
-#include "toolkit/qt/elements.h"
+#include "toolkit/platform.h"
 #include "toolkit/resource.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
@@ -25,97 +12,6 @@ namespace {
 std::function<void(TDialog&)>& ModalIdleHook() {
   static std::function<void(TDialog&)> hook;
   return hook;
-}
-
-// The dialog window: its Close and Escape go through the dialog's messages, and activation changes
-// arrive as WM_ACTIVATE.
-class DialogWindow : public QDialog {
- public:
-  DialogWindow(HWND windowElement, QWidget* owner) : QDialog(owner), element(windowElement) {}
-
-  void reject() override {
-    // Escape answers as control 2 does, and only while there is a control 2.
-    if (!HasControl(element, IDCANCEL)) return;
-    SendMessage(element, WM_COMMAND, MAKELPARAM(static_cast<WORD>(IDCANCEL), BN_CLICKED),
-                reinterpret_cast<LPARAM>(element->controls[IDCANCEL]));
-  }
-  void accept() override {}
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    event->ignore();
-    if (IsLiveElement(element) && !element->destroying) DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
-  }
-  void changeEvent(QEvent* event) override {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && IsLiveElement(element)) {
-      DeliverInput(element, WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
-    }
-  }
-
- private:
-  HWND element;
-};
-
-struct DialogUnits {
-  int baseX;
-  int baseY;
-  int X(int units) const { return units * baseX / 4; }
-  int Y(int units) const { return units * baseY / 8; }
-};
-
-DialogUnits UnitsOfScreen() {
-  const QSize base = DialogBaseUnits();
-  return DialogUnits{base.width(), base.height()};
-}
-
-// Sends a button's click to its dialog as WM_COMMAND with the button's id and BN_CLICKED.
-void ConnectClick(QPushButton* button, HWND control, HWND dialog) {
-  QObject::connect(button, &QPushButton::clicked, button, [control, dialog] {
-    if (!IsLiveElement(control) || !IsLiveElement(dialog)) return;
-    SendMessage(dialog, WM_COMMAND, MAKELPARAM(static_cast<WORD>(control->id), BN_CLICKED),
-                reinterpret_cast<LPARAM>(control));
-  });
-}
-
-// The text a dialog-control button shows: its own glyph text for OK and Cancel.
-QString ButtonText(int id, const std::string& text) {
-  if (id == IDOK) return QStringLiteral("OK");
-  if (id == IDCANCEL) return QStringLiteral("Cancel");
-  return DisplayText(text);
-}
-
-QWidget* MakeControlWidget(const DialogItemTemplate& item, QWidget* parent) {
-  if (item.className == "BorBtn") {
-    auto* button = new QPushButton(ButtonText(item.id, item.text), parent);
-    if (item.style & BBS_BITMAP) {
-      button->setText(QString());
-      button->setFlat(true);
-    }
-    button->setAutoDefault(false);
-    button->setDefault((item.style & 0x0F) == BS_DEFPUSHBUTTON);
-    return button;
-  }
-  if (item.className == "BorShade") {
-    auto* frame = new QFrame(parent);
-    if ((item.style & 0x0F) == BSS_HDIP) {
-      frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    } else {
-      frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    }
-    return frame;
-  }
-  if (item.className == "Edit") {
-    auto* edit = new QLineEdit(DisplayText(item.text), parent);
-    return edit;
-  }
-  auto* label = new QLabel(DisplayText(item.text), parent);
-  const DWORD alignment = item.style & 0x0F;
-  label->setAlignment((alignment == SS_CENTER ? Qt::AlignHCenter
-                       : alignment == SS_RIGHT ? Qt::AlignRight
-                                               : Qt::AlignLeft) |
-                      Qt::AlignTop);
-  return label;
 }
 
 }  // namespace
@@ -131,93 +27,32 @@ TDialog::~TDialog() = default;
 HWND TDialog::CreateElement() {
   const DialogTemplate* dialogTemplate = FindDialogTemplate(ResourceId);
   if (dialogTemplate == nullptr) return nullptr;
-  QWidget* owner = Parent != nullptr && IsLiveElement(Parent->HWindow) ? Parent->HWindow->outer.data()
-                                                                        : nullptr;
-  if (owner != nullptr) owner = owner->window();
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Dialog;
-  element->object = this;
   if (Title.empty()) Title = dialogTemplate->caption;
-  element->text = Title;
-  auto* dialog = new DialogWindow(element, owner);
-  dialog->setWindowTitle(DisplayText(Title));
-  dialog->setFont(DialogFont());
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (dialogTemplate->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  dialog->setWindowFlags(flags);
-  element->outer = dialog;
-  RegisterElement(element, dialog);
-
-  const DialogUnits units = UnitsOfScreen();
-  dialog->setFixedSize(units.X(dialogTemplate->cx), units.Y(dialogTemplate->cy));
-  QWidget* lowest = nullptr;
-  for (const DialogItemTemplate& item : dialogTemplate->items) {
-    QWidget* widget = MakeControlWidget(item, dialog);
-    QRect place(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
-    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !item.text.empty()) {
-      // A text wider than its place grows about its alignment instead of being cut off.
-      const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
-      if (needed > place.width()) {
-        const int extra = needed - place.width();
-        place.setWidth(needed);
-        if (label->alignment() & Qt::AlignHCenter) place.translate(-extra / 2, 0);
-      }
-    }
-    widget->setGeometry(place);
-    widget->setFocusPolicy((item.style & WS_TABSTOP) || item.className == "Edit" ? Qt::StrongFocus
-                                                                                : Qt::NoFocus);
-    auto* control = new WindowElement;
-    control->kind = ElementKind::Control;
-    control->outer = widget;
-    control->id = item.id;
-    control->text = item.text;
-    RegisterElement(control, widget);
-    if (auto* button = qobject_cast<QPushButton*>(widget)) ConnectClick(button, control, element);
-    if (item.className == "BorShade") {
-      // Panels and lines lie beneath the texts and buttons drawn over them.
-      if (lowest == nullptr) {
-        widget->lower();
-      } else {
-        widget->stackUnder(lowest);
-      }
-      lowest = widget;
-    }
-    element->controls[item.id] = control;
-  }
-  // The template's place is in dialog units from the owner's top left.
-  QPoint origin(units.X(dialogTemplate->x), units.Y(dialogTemplate->y));
-  if (owner != nullptr) origin = owner->mapToGlobal(origin);
-  dialog->move(origin);
-  return element;
+  return CreateDialogElement(this, Parent != nullptr ? Parent->HWindow : nullptr, *dialogTemplate, Title);
 }
 
 int TDialog::Execute() {
   if (!Create()) return Status < 0 ? Status : EM_INVALIDWINDOW;
   HWND element = HWindow;
-  auto* dialog = static_cast<QDialog*>(element->outer.data());
   HWND owner = Parent != nullptr ? Parent->HWindow : nullptr;
   modal = true;
   ended = false;
-  dialog->setWindowModality(Qt::ApplicationModal);
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
+  BeginModal(element);
 
-  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   bool idleOwed = true;
-  while (!ended && IsLiveElement(element)) {
-    if (dispatcher->processEvents(QEventLoop::AllEvents)) idleOwed = true;
-    if (ended || !IsLiveElement(element)) break;
+  while (!ended && IsWindow(element)) {
+    if (ProcessEvents(false)) idleOwed = true;
+    if (ended || !IsWindow(element)) break;
     if (idleOwed) {
       // The queue is empty: tell the owner once, then wait for something new.
       idleOwed = false;
-      if (IsLiveElement(owner)) {
+      if (IsWindow(owner)) {
         SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(element));
       }
-      if (!ended && IsLiveElement(element) && ModalIdleHook()) ModalIdleHook()(*this);
+      if (!ended && IsWindow(element) && ModalIdleHook()) ModalIdleHook()(*this);
       continue;
     }
-    dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    ProcessEvents(true);
     idleOwed = true;
   }
   modal = false;
@@ -230,7 +65,7 @@ void TDialog::CloseWindow(int returnValue) {
   if (modal) {
     endCode = returnValue;
     ended = true;
-    if (IsLiveElement(HWindow) && HWindow->outer) HWindow->outer->hide();
+    ShowWindow(HWindow, SW_HIDE);
     return;
   }
   ShutDownWindow();
@@ -241,12 +76,8 @@ void TDialog::CloseWindow() {
 }
 
 void TDialog::Destroy() {
-  if (IsLiveElement(HWindow)) {
-    // The template's controls without objects go with the dialog window.
-    for (auto& [id, control] : HWindow->controls) {
-      if (IsLiveElement(control) && control->object == nullptr) UnregisterElement(control);
-    }
-  }
+  // The template's controls without objects go with the dialog window.
+  ReleaseDialogControls(HWindow);
   TWindow::Destroy();
 }
 
@@ -295,13 +126,10 @@ namespace {
 // Binds `control` to its dialog's template control with the same id.
 HWND BindTemplateControl(TControl* control) {
   TWindow* parent = control->Parent;
-  if (parent == nullptr || !IsLiveElement(parent->HWindow)) return nullptr;
-  auto found = parent->HWindow->controls.find(control->GetId());
-  if (found == parent->HWindow->controls.end() || !IsLiveElement(found->second)) return nullptr;
-  HWND element = found->second;
-  if (element->object != nullptr) return nullptr;
-  element->object = control;
-  control->Title = element->text;
+  if (parent == nullptr) return nullptr;
+  std::string text;
+  HWND element = BindDialogControl(control, parent->HWindow, control->GetId(), text);
+  if (element != nullptr) control->Title = text;
   return element;
 }
 
@@ -315,23 +143,8 @@ TBButton::TBButton(TWindow* parent, int id, const std::string& text, int x, int 
 
 HWND TBButton::CreateElement() {
   if (fromResource) return BindTemplateControl(this);
-  QWidget* container = Parent != nullptr ? ContainerOf(Parent->HWindow) : nullptr;
-  if (container == nullptr) return nullptr;
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Control;
-  element->object = this;
-  element->id = GetId();
-  element->text = Title;
-  auto* button = new QPushButton(ButtonText(GetId(), Title), container);
-  button->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
-  button->setAutoDefault(false);
-  button->setDefault(IsDefault);
-  element->outer = button;
-  RegisterElement(element, button);
-  ConnectClick(button, element, Parent->HWindow);
-  Parent->HWindow->controls[GetId()] = element;
-  if (IsDefault) button->setFocus();
-  return element;
+  if (Parent == nullptr) return nullptr;
+  return CreateButtonElement(this, Parent->HWindow, GetId(), Title, IsDefault);
 }
 
 TBStatic::TBStatic(TWindow* parent, int resourceId, int textLength)
@@ -344,32 +157,10 @@ TEdit::TEdit(TWindow* parent, int resourceId, int textLength)
 
 HWND TEdit::CreateElement() {
   HWND element = fromResource ? BindTemplateControl(this) : nullptr;
-  if (element == nullptr) return nullptr;
-  if (auto* line = qobject_cast<QLineEdit*>(element->outer.data())) {
-    if (TextLength > 1) line->setMaxLength(TextLength - 1);
-    QObject::connect(line, &QLineEdit::textChanged, line, [element](const QString& text) {
-      if (IsLiveElement(element)) element->text = Utf8ToCp437(text.toStdString());
-    });
-  }
+  if (element != nullptr) LimitEditText(element, TextLength);
   return element;
 }
 
-std::string TEdit::GetText() const {
-  if (!IsLiveElement(HWindow)) return {};
-  if (auto* line = qobject_cast<QLineEdit*>(HWindow->outer.data())) {
-    return Utf8ToCp437(line->text().toStdString());
-  }
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(HWindow->outer.data())) {
-    return plain->toPlainText().toStdString();
-  }
-  return HWindow->text;
-}
+std::string TEdit::GetText() const { return GetEditText(HWindow); }
 
-void TEdit::SetText(const std::string& bytes) {
-  if (!IsLiveElement(HWindow)) return;
-  if (auto* line = qobject_cast<QLineEdit*>(HWindow->outer.data())) {
-    line->setText(QString::fromStdString(Cp437ToUtf8(bytes)));
-  } else {
-    SetWindowText(HWindow, bytes);
-  }
-}
+void TEdit::SetText(const std::string& bytes) { SetEditText(HWindow, bytes); }

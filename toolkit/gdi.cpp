@@ -11,7 +11,6 @@
 #include <array>
 
 #include "toolkit/messages.h"
-#include "toolkit/qt/elements.h"
 #include "toolkit/qt/paint_context.h"
 
 namespace {
@@ -71,6 +70,23 @@ const QFont& FontOf(const DeviceContext* dc) {
 
 }  // namespace
 
+const QFont& OemFixedFont() {
+  static const QFont font = [] {
+    QFont fixed("DejaVu Sans Mono");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    fixed.setPointSize(10);
+    fixed.setKerning(false);
+    return fixed;
+  }();
+  return font;
+}
+
+const QFont& DialogFont() {
+  static const QFont font = QApplication::font();
+  return font;
+}
+
 PaintContext::PaintContext(HWND window, QPainter* painter, const QRect& updateRect)
     : outer(CurrentPaint()) {
   dc.window = window;
@@ -97,6 +113,22 @@ PaintContext* PaintContext::Current(HWND window) {
 HGDIOBJ StockFixedFont() {
   static GdiObject font{OemFixedFont(), QRawFont()};
   return &font;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paintInfo) {
+  PaintContext* paint = PaintContext::Current(window);
+  if (paint == nullptr) return nullptr;
+  if (paintInfo != nullptr) *paintInfo = paint->paintInfo;
+  return &paint->dc;
+}
+
+void EndPaint(HWND, const PAINTSTRUCT*) {}
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+  if (dc == nullptr) return FALSE;
+  if (previous != nullptr) *previous = POINT{dc->origin.x(), dc->origin.y()};
+  dc->origin = QPoint(x, y);
+  return TRUE;
 }
 
 HDC GetDC(HWND window) {

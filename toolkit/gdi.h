@@ -15,6 +15,14 @@
 HDC GetDC(HWND window);
 void ReleaseDC(HWND window, HDC dc);
 
+// The context of the paint in progress for `window` (WM_PAINT's response takes it), with the update
+// rectangle in `paintInfo`; null when `window` is not being painted. EndPaint closes the response.
+HDC BeginPaint(HWND window, PAINTSTRUCT* paintInfo);
+void EndPaint(HWND window, const PAINTSTRUCT* paintInfo);
+// Moves `dc`'s origin: every later drawing position has (x, y) added. Answers the previous origin
+// in `previous` when given.
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+
 HGDIOBJ GetStockObject(int stockObject);
 // Selects `object` (a font) into `dc`; answers the previously selected one.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

@@ -2,43 +2,20 @@
 // client, the child list of the Window popup, tiling, cascading and arranging.
 #include "toolkit/mdi.h"
 
-#include <QCloseEvent>
-#include <QMainWindow>
-
 #include <algorithm>
 
 #include "toolkit/application.h"
-#include "toolkit/qt/elements.h"
-#include "toolkit/qt/menu_element.h"
+#include "toolkit/platform.h"
 #include "toolkit/resource.h"
 #include "toolkit/system.h"
 
 namespace {
 
-// Turns the frame's Close (title bar, Alt+F4, window manager) into WM_SYSCOMMAND SC_CLOSE.
-class FrameWindow : public QMainWindow {
- public:
-  explicit FrameWindow(HWND windowElement) : element(windowElement) {}
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (IsLiveElement(element) && !element->destroying) {
-      event->ignore();
-      DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return;
-    }
-    QMainWindow::closeEvent(event);
-  }
-
- private:
-  HWND element;
-};
-
 // The MDI children of `frame` in the order of its window tree.
 std::vector<TWindow*> MdiChildrenOf(const TMDIFrame& frame) {
   std::vector<TWindow*> result;
   for (TWindow* child : frame.GetChildren()) {
-    if (IsLiveElement(child->HWindow) && child->HWindow->kind == ElementKind::MdiChild) {
+    if (IsMdiChild(child->HWindow)) {
       result.push_back(child);
     }
   }
@@ -62,21 +39,14 @@ TMDIFrame::~TMDIFrame() {
 HWND TMDIFrame::CreateElement() {
   const MenuTemplate* menuTemplate = FindMenuTemplate(MenuId);
   if (menuTemplate == nullptr) return nullptr;
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Frame;
-  element->object = this;
-  element->text = Title;
-  auto* window = new FrameWindow(element);
-  window->setWindowTitle(DisplayText(Title));
-  element->outer = window;
-  RegisterElement(element, window);
-  element->menu = BuildMenuBar(window->menuBar(), *menuTemplate, element);
-  if (Attr.X != CW_USEDEFAULT && Attr.W != CW_USEDEFAULT) {
-    window->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
-  } else {
-    window->resize(800, 600);
-  }
-  return element;
+  return CreateFrameElement(this, Title, *menuTemplate);
+}
+
+HWND TMDIFrame::CreateChildElement(TWindow& child) {
+  if (ClientWnd == nullptr) return nullptr;
+  WindowClassInfo info;
+  child.GetWindowClass(info);
+  return CreateMdiChildElement(&child, ClientWnd->HWindow, child.Title, info.Style, true);
 }
 
 void TMDIFrame::SetupWindow() {
@@ -85,6 +55,7 @@ void TMDIFrame::SetupWindow() {
     Status = EM_INVALIDCLIENT;
     return;
   }
+  SetChildMenu(HWindow, ChildMenuPos);
   TWindow::SetupWindow();
 }
 
@@ -174,107 +145,5 @@ TMDIClient::TMDIClient(TMDIFrame* frame) : TWindow(nullptr, "") {
 }
 
 HWND TMDIClient::CreateElement() {
-  auto* frame = dynamic_cast<TMDIFrame*>(Parent);
-  if (frame == nullptr || !IsLiveElement(frame->HWindow)) return nullptr;
-  auto* window = qobject_cast<QMainWindow*>(frame->HWindow->outer.data());
-  if (window == nullptr) return nullptr;
-  auto* element = new WindowElement;
-  element->kind = ElementKind::MdiClient;
-  element->object = this;
-  auto* area = new QMdiArea(window);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area->setActivationOrder(QMdiArea::CreationOrder);
-  window->setCentralWidget(area);
-  element->outer = area;
-  element->client = area->viewport();
-  element->mdiArea = area;
-  RegisterElement(element, area);
-  return element;
-}
-
-namespace {
-
-std::vector<QMdiSubWindow*> LiveSubWindows(QMdiArea* area) {
-  std::vector<QMdiSubWindow*> result;
-  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
-    if (sub->isVisible() && ElementOfWidget(sub) != nullptr) result.push_back(sub);
-  }
-  return result;
-}
-
-void Tile(QMdiArea* area, bool stacked) {
-  std::vector<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* sub : LiveSubWindows(area)) {
-    if (!sub->isMinimized()) windows.push_back(sub);
-  }
-  if (windows.empty()) return;
-  const QSize size = area->viewport()->size();
-  const int count = static_cast<int>(windows.size());
-  for (int i = 0; i < count; ++i) {
-    QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];
-    if (sub->isMaximized()) sub->showNormal();
-    if (stacked) {
-      const int top = size.height() * i / count;
-      const int bottom = size.height() * (i + 1) / count;
-      sub->setGeometry(0, top, size.width(), bottom - top);
-    } else {
-      const int left = size.width() * i / count;
-      const int right = size.width() * (i + 1) / count;
-      sub->setGeometry(left, 0, right - left, size.height());
-    }
-  }
-  // Every frame is drawn anew at its new place, edges included.
-  area->viewport()->update();
-  for (QMdiSubWindow* sub : windows) sub->update();
-}
-
-void ArrangeMinimised(QMdiArea* area) {
-  int x = 0;
-  const int height = area->viewport()->height();
-  for (QMdiSubWindow* sub : LiveSubWindows(area)) {
-    if (!sub->isMinimized()) continue;
-    const QSize size = sub->size();
-    sub->move(x, height - size.height());
-    x += size.width();
-  }
-}
-
-}  // namespace
-
-void TMDIClient::DefWndProc(TMessage& msg) {
-  QMdiArea* area = IsLiveElement(HWindow) ? HWindow->mdiArea.data() : nullptr;
-  if (area == nullptr) {
-    TWindow::DefWndProc(msg);
-    return;
-  }
-  switch (msg.Message) {
-    case WM_MDIACTIVATE: {
-      HWND child = reinterpret_cast<HWND>(msg.WParam);
-      if (IsLiveElement(child) && child->subWindow) {
-        if (child->subWindow->isMinimized()) child->subWindow->showNormal();
-        area->setActiveSubWindow(child->subWindow);
-        if (child->client) child->client->setFocus();
-      }
-      break;
-    }
-    case WM_MDITILE:
-      Tile(area, msg.WParam == MDITILE_HORIZONTAL);
-      break;
-    case WM_MDICASCADE:
-      area->cascadeSubWindows();
-      break;
-    case WM_MDIICONARRANGE:
-      ArrangeMinimised(area);
-      break;
-    case WM_MDIGETACTIVE: {
-      QMdiSubWindow* current = area->currentSubWindow();
-      HWND child = current != nullptr ? ElementOfWidget(current) : nullptr;
-      msg.Result = reinterpret_cast<LRESULT>(child);
-      break;
-    }
-    default:
-      TWindow::DefWndProc(msg);
-      break;
-  }
+  return Parent != nullptr ? CreateMdiClientElement(this, Parent->HWindow) : nullptr;
 }

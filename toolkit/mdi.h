@@ -48,6 +48,8 @@ class TMDIFrame : public TWindow {
  protected:
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
   HWND CreateElement() override;
+  // The frame's children are MDI children in its client area.
+  HWND CreateChildElement(TWindow& child) override;
 
   void CMCreateChild(TMessage& msg);
   void CMTileChildren(TMessage& msg);
@@ -57,13 +59,13 @@ class TMDIFrame : public TWindow {
   void CMExit(TMessage& msg);
 };
 
-// The client area: answers WM_MDIACTIVATE (wParam: the child's element), WM_MDITILE, WM_MDICASCADE,
-// WM_MDIICONARRANGE and WM_MDIGETACTIVE (Result: the active child's element or 0).
+// The client area: its default processing answers WM_MDIACTIVATE (wParam: the child's element),
+// WM_MDITILE, WM_MDICASCADE, WM_MDIICONARRANGE and WM_MDIGETACTIVE (Result: the active child's
+// element or 0).
 class TMDIClient : public TWindow {
  public:
   explicit TMDIClient(TMDIFrame* frame);
   const char* GetClassName() override { return "MDICLIENT"; }
-  void DefWndProc(TMessage& msg) override;
 
  protected:
   HWND CreateElement() override;

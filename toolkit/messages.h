@@ -23,6 +23,7 @@ inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_INITMENUPOPUP = 0x0117;
+inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_ENTERIDLE = 0x0121;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -84,6 +85,7 @@ inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
 
 // Virtual-key codes.
+inline constexpr WPARAM VK_LBUTTON = 1;
 inline constexpr WPARAM VK_BACK = 8;
 inline constexpr WPARAM VK_TAB = 9;
 inline constexpr WPARAM VK_RETURN = 13;
@@ -177,6 +179,12 @@ inline constexpr int SYSTEM_FONT = 13;
 // Stock cursors for LoadCursor(0, ...).
 inline constexpr int IDC_ARROW = 32512;
 inline constexpr int IDC_WAIT = 32514;
+
+// ShowWindow's commands.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
 
 // PeekMessage's removal flag.
 inline constexpr UINT PM_NOREMOVE = 0x0000;

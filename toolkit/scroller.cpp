@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <QApplication>
-#include <QCursor>
-
+#include "toolkit/element_owner.h"
+#include "toolkit/gdi.h"
 #include "toolkit/messages.h"
-#include "toolkit/qt/elements.h"
-#include "toolkit/qt/paint_context.h"
 #include "toolkit/system.h"
-#include "toolkit/window.h"
 
 namespace {
 
@@ -23,7 +19,7 @@ std::int32_t PageOf(int clientExtent, std::int32_t unit) {
 
 }  // namespace
 
-TScroller::TScroller(TWindow* window, std::int32_t xUnit, std::int32_t yUnit, std::int32_t xRange,
+TScroller::TScroller(ElementOwner* window, std::int32_t xUnit, std::int32_t yUnit, std::int32_t xRange,
                      std::int32_t yRange)
     : Window(window), XUnit(xUnit), YUnit(yUnit), XRange(xRange), YRange(yRange) {
   HasHSBar = (window->Attr.Style & WS_HSCROLL) != 0;
@@ -118,7 +114,7 @@ void TScroller::BeginView(HDC dc, PAINTSTRUCT& paintInfo) {
   if (!AutoOrg || dc == nullptr) return;
   const int offsetX = static_cast<int>(std::int64_t{XPos} * XUnit);
   const int offsetY = static_cast<int>(std::int64_t{YPos} * YUnit);
-  dc->origin = QPoint(-offsetX, -offsetY);
+  SetViewportOrgEx(dc, -offsetX, -offsetY, nullptr);
   paintInfo.rcPaint.left += offsetX;
   paintInfo.rcPaint.right += offsetX;
   paintInfo.rcPaint.top += offsetY;
@@ -129,18 +125,21 @@ void TScroller::EndView() {}
 
 void TScroller::AutoScroll() {
   HWND window = Window->HWindow;
-  if (!AutoMode || !IsLiveElement(window) || !window->client) return;
-  if (!(QApplication::mouseButtons() & Qt::LeftButton)) {
-    StopAutoScroll(window);
+  RECT client;
+  if (!AutoMode || !IsWindow(window) || !GetClientRect(window, &client)) return;
+  if (GetAsyncKeyState(VK_LBUTTON) >= 0) {
+    KillTimer(window, kAutoScrollTimer);
     return;
   }
-  const QPoint at = window->client->mapFromGlobal(QCursor::pos());
+  POINT at;
+  GetCursorPos(&at);
+  ScreenToClient(window, &at);
   std::int32_t dx = 0;
   std::int32_t dy = 0;
-  if (at.x() < 0) dx = -1;
-  if (at.x() >= window->client->width()) dx = 1;
-  if (at.y() < 0) dy = -1;
-  if (at.y() >= window->client->height()) dy = 1;
+  if (at.x < 0) dx = -1;
+  if (at.x >= client.right) dx = 1;
+  if (at.y < 0) dy = -1;
+  if (at.y >= client.bottom) dy = 1;
   if (dx != 0 || dy != 0) ScrollBy(dx, dy);
 }
 

@@ -8,11 +8,14 @@
 
 #include "toolkit/window_types.h"
 
-class TWindow;
+class ElementOwner;
+
+// The timer a window runs while the mouse button is held for its scroller's auto-scroll.
+inline constexpr UINT kAutoScrollTimer = 1;
 
 class TScroller {
  public:
-  TScroller(TWindow* window, std::int32_t xUnit, std::int32_t yUnit, std::int32_t xRange,
+  TScroller(ElementOwner* window, std::int32_t xUnit, std::int32_t yUnit, std::int32_t xRange,
             std::int32_t yRange);
 
   // Units in pixels; recomputes the page sizes.
@@ -33,10 +36,11 @@ class TScroller {
   // Shifts the painting origin by the scroll position when AutoOrg is on.
   void BeginView(HDC dc, PAINTSTRUCT& paintInfo);
   void EndView();
-  // Scrolls toward the mouse while it is held outside the client area with AutoMode on.
+  // Scrolls toward the mouse while it is held outside the client area with AutoMode on; once the
+  // button is up, stops the auto-scroll timer.
   void AutoScroll();
 
-  TWindow* Window;
+  ElementOwner* Window;
   std::int32_t XUnit, YUnit;
   std::int32_t XRange, YRange;
   std::int32_t XPos = 0, YPos = 0;

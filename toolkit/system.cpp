@@ -14,9 +14,7 @@
 
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
-#include "toolkit/qt/menu_element.h"
 #include "toolkit/testing.h"
-#include "toolkit/window.h"
 
 namespace {
 
@@ -81,18 +79,12 @@ QAction* FindItem(HMENU menu, UINT item, UINT flags) {
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!IsLiveElement(window)) return 0;
-  TMessage msg;
-  msg.Receiver = window;
-  msg.Message = message;
-  msg.WParam = wParam;
-  msg.LParam = lParam;
-  if (window->object != nullptr) {
-    window->object->HandleMessage(msg);
-  } else if (message == WM_SETTEXT) {
+  if (window->object != nullptr) return DeliverMessage(window, message, wParam, lParam);
+  if (message == WM_SETTEXT) {
     window->text = reinterpret_cast<const char*>(lParam);
     ShowElementText(window);
   }
-  return msg.Result;
+  return 0;
 }
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -120,6 +112,98 @@ LRESULT DispatchMessage(const MSG* msg) {
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+BOOL PumpWaitingMessages(HWND dialog) {
+  MSG message;
+  if (!PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) return FALSE;
+  if (!IsDialogMessage(dialog, &message)) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return TRUE;
+}
+
+BOOL IsWindow(HWND window) { return IsLiveElement(window) ? TRUE : FALSE; }
+
+BOOL ShowWindow(HWND window, int command) {
+  if (!IsLiveElement(window) || !window->outer) return FALSE;
+  const bool wasVisible = window->outer->isVisible();
+  if (command == SW_HIDE) {
+    window->outer->hide();
+    return wasVisible ? TRUE : FALSE;
+  }
+  switch (window->kind) {
+    case ElementKind::MdiChild:
+      if (!window->subWindow) break;
+      if (command == SW_SHOWMAXIMIZED) {
+        window->subWindow->showMaximized();
+      } else if (command == SW_SHOWMINIMIZED) {
+        window->subWindow->showMinimized();
+      } else {
+        window->subWindow->show();
+      }
+      if (QMdiArea* area = window->subWindow->mdiArea()) area->setActiveSubWindow(window->subWindow);
+      if (window->client) window->client->setFocus();
+      break;
+    case ElementKind::MdiClient:
+      break;
+    default:
+      window->outer->show();
+      break;
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  if (!IsLiveElement(dialog)) return nullptr;
+  auto found = dialog->controls.find(id);
+  return found != dialog->controls.end() && IsLiveElement(found->second) ? found->second : nullptr;
+}
+
+UINT SetTimer(HWND window, UINT id, UINT milliseconds) {
+  if (!IsLiveElement(window)) return 0;
+  QWidget* host = window->client ? window->client.data() : window->outer.data();
+  if (host == nullptr) return 0;
+  QPointer<QTimer>& timer = window->timers[id];
+  if (!timer) {
+    timer = new QTimer(host);
+    QObject::connect(timer, &QTimer::timeout, host, [window, id] {
+      if (IsLiveElement(window)) DeliverMessage(window, WM_TIMER, id, 0);
+    });
+  }
+  timer->setInterval(static_cast<int>(milliseconds));
+  timer->start();
+  return id;
+}
+
+BOOL KillTimer(HWND window, UINT id) {
+  if (!IsLiveElement(window)) return FALSE;
+  auto found = window->timers.find(id);
+  if (found == window->timers.end() || !found->second) return FALSE;
+  found->second->stop();
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (point == nullptr) return FALSE;
+  const QPoint at = QCursor::pos();
+  *point = POINT{at.x(), at.y()};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point) {
+  if (!IsLiveElement(window) || point == nullptr) return FALSE;
+  QWidget* widget = window->client ? window->client.data() : window->outer.data();
+  if (widget == nullptr) return FALSE;
+  const QPoint at = widget->mapFromGlobal(QPoint(point->x, point->y));
+  *point = POINT{at.x(), at.y()};
+  return TRUE;
+}
+
+short GetAsyncKeyState(WPARAM virtualKey) {
+  if (virtualKey != VK_LBUTTON) return 0;
+  return (QApplication::mouseButtons() & Qt::LeftButton) ? static_cast<short>(0x8000) : 0;
+}
+
 void ProcessPendingEvents() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -133,7 +217,7 @@ int GetWindowTextLength(HWND window) { return static_cast<int>(GetWindowText(win
 void SetWindowText(HWND window, const std::string& text) {
   if (!IsLiveElement(window)) return;
   window->text = text;
-  if (window->object != nullptr) window->object->Title = text;
+  if (window->object != nullptr) window->object->TextChanged(text);
   ShowElementText(window);
 }
 

@@ -18,6 +18,28 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
+// One turn of a slice loop's pump, for the loops that work while the modal `dialog` is up: the
+// pending events are handled once, without waiting (PeekMessage, then the dialog's keys, then
+// delivery). Answers TRUE when there were any.
+BOOL PumpWaitingMessages(HWND dialog);
+
+// Whether `window` is a live screen element.
+BOOL IsWindow(HWND window);
+// Shows (SW_SHOW, SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED) or hides (SW_HIDE) a window; an MDI child
+// shown is made the active child and given the focus. An MDI client shows with its frame.
+BOOL ShowWindow(HWND window, int command);
+// The dialog's control with `id`, or null.
+HWND GetDlgItem(HWND dialog, int id);
+
+// Timers: every `milliseconds` the window is sent WM_TIMER with wParam `id` until KillTimer. Setting
+// a running timer again restarts it.
+UINT SetTimer(HWND window, UINT id, UINT milliseconds);
+BOOL KillTimer(HWND window, UINT id);
+// The mouse: its position on the screen, and screen to client coordinates of `window`.
+BOOL GetCursorPos(POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
+// Negative when the key or mouse button `virtualKey` (VK_LBUTTON) is held down now.
+short GetAsyncKeyState(WPARAM virtualKey);
 
 // Window text: the caption of a window, the text of a control.
 std::string GetWindowText(HWND window);

@@ -1,14 +1,10 @@
 // TWindow: the window tree, message routing and the default responses shared by every window.
 #include "toolkit/window.h"
 
-#include <QAbstractEventDispatcher>
-
 #include <algorithm>
 
-#include "toolkit/application.h"
-#include "toolkit/mdi.h"
-#include "toolkit/qt/elements.h"
-#include "toolkit/qt/paint_context.h"
+#include "toolkit/gdi.h"
+#include "toolkit/platform.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
@@ -61,19 +57,15 @@ bool TWindow::Create() {
   }
   HWindow = element;
   SetupWindow();
-  if (!IsLiveElement(HWindow)) return false;
-  if (element->kind == ElementKind::MdiChild && (Attr.Style & WS_VISIBLE)) {
+  if (!IsWindow(HWindow)) return false;
+  if ((Attr.Style & WS_VISIBLE) && IsShownOnCreation(HWindow)) {
     if (Attr.Style & WS_MAXIMIZE) {
-      element->subWindow->showMaximized();
+      ShowWindow(HWindow, SW_SHOWMAXIMIZED);
     } else if (Attr.Style & WS_MINIMIZE) {
-      element->subWindow->showMinimized();
+      ShowWindow(HWindow, SW_SHOWMINIMIZED);
     } else {
-      element->subWindow->show();
+      ShowWindow(HWindow, SW_SHOW);
     }
-    if (QMdiArea* area = element->subWindow->mdiArea()) area->setActiveSubWindow(element->subWindow);
-    if (element->client) element->client->setFocus();
-  } else if (element->kind == ElementKind::Control || element->kind == ElementKind::Plain) {
-    if (element->outer && (Attr.Style & WS_VISIBLE)) element->outer->show();
   }
   return true;
 }
@@ -100,12 +92,11 @@ void TWindow::CloseWindow() {
 }
 
 void TWindow::ShutDownWindow() {
-  TApplication* application = GetApplicationObject();
-  if (application != nullptr && application->MainWindow == this) {
+  if (heldByApplication) {
     // The application deletes its main window when it is destroyed; closing only ends the loop,
     // which is woken so that it sees this at once.
     Destroy();
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    WakeEventLoop();
     return;
   }
   Destroy();
@@ -117,20 +108,7 @@ void TWindow::Destroy() {
   for (TWindow* child : children) child->Destroy();
   HWND element = HWindow;
   HWindow = nullptr;
-  if (IsLiveElement(element)) {
-    element->destroying = true;
-    element->object = nullptr;
-    StopAutoScroll(element);
-    QWidget* outer = element->outer;
-    UnregisterElement(element);
-    if (element->subWindow) {
-      if (QMdiArea* area = element->subWindow->mdiArea()) area->removeSubWindow(element->subWindow);
-    }
-    if (outer != nullptr) {
-      outer->hide();
-      outer->deleteLater();
-    }
-  }
+  DestroyElement(element);
   if (Parent != nullptr) Parent->ChildDestroyed(this);
 }
 
@@ -142,7 +120,7 @@ void TWindow::HandleMessage(TMessage& msg) {
     const UINT id = LOWORD(msg.WParam);
     // A command naming an existing control is that control's notification.
     const bool fromControl = msg.LParam != 0 || ChildWithId(static_cast<int>(id)) != nullptr ||
-                             HasControl(HWindow, static_cast<int>(id));
+                             GetDlgItem(HWindow, static_cast<int>(id)) != nullptr;
     if (fromControl) {
       if (!DispatchResponse(ResponseRoute::Child, id, msg)) DefChildProc(msg);
     } else {
@@ -161,12 +139,20 @@ bool TWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) 
       OnMessage(WM_VSCROLL, &TWindow::WMVScroll),
       OnMessage(WM_LBUTTONDOWN, &TWindow::WMLButtonDown),
       OnMessage(WM_LBUTTONUP, &TWindow::WMLButtonUp),
+      OnMessage(WM_TIMER, &TWindow::WMTimer),
       OnMessage(WM_ACTIVATE, &TWindow::WMActivate),
   };
   return Respond(*this, kResponses, route, number, msg);
 }
 
-void TWindow::DefWndProc(TMessage& msg) { ElementDefault(this, msg); }
+void TWindow::DefWndProc(TMessage& msg) {
+  if (msg.Message == WM_CLOSE) {
+    msg.ReachedDefault = false;
+    CloseWindow();
+    return;
+  }
+  DefWindowProc(HWindow, msg);
+}
 void TWindow::DefCommandProc(TMessage& msg) { msg.ReachedDefault = true; }
 void TWindow::DefChildProc(TMessage& msg) { msg.ReachedDefault = true; }
 
@@ -177,7 +163,10 @@ void TWindow::Paint(HDC, PAINTSTRUCT&) {}
 
 void TWindow::SetCaption(const std::string& title) {
   Title = title;
-  if (IsLiveElement(HWindow)) SetWindowText(HWindow, title);
+  if (IsWindow(HWindow)) SetWindowText(HWindow, title);
+}
+
+void TWindow::TextChanged(const std::string& text) { Title = text;
 }
 
 void TWindow::WMSize(TMessage& msg) {
@@ -186,11 +175,13 @@ void TWindow::WMSize(TMessage& msg) {
 }
 
 void TWindow::WMPaint(TMessage&) {
-  PaintContext* paint = PaintContext::Current(HWindow);
-  if (paint == nullptr) return;
-  if (Scroller) Scroller->BeginView(&paint->dc, paint->paintInfo);
-  Paint(&paint->dc, paint->paintInfo);
+  PAINTSTRUCT paintInfo;
+  HDC dc = BeginPaint(HWindow, &paintInfo);
+  if (dc == nullptr) return;
+  if (Scroller) Scroller->BeginView(dc, paintInfo);
+  Paint(dc, paintInfo);
   if (Scroller) Scroller->EndView();
+  EndPaint(HWindow, &paintInfo);
 }
 
 void TWindow::WMHScroll(TMessage& msg) {
@@ -210,51 +201,36 @@ void TWindow::WMVScroll(TMessage& msg) {
 }
 
 void TWindow::WMLButtonDown(TMessage& msg) {
-  if (Scroller && Scroller->AutoMode && IsLiveElement(HWindow)) {
-    HWND element = HWindow;
-    if (element->autoScrollTimer == nullptr && element->client) {
-      element->autoScrollTimer = new QTimer(element->client);
-      element->autoScrollTimer->setInterval(50);
-      QObject::connect(element->autoScrollTimer, &QTimer::timeout, element->client, [element] {
-        if (IsLiveElement(element) && element->object && element->object->Scroller) {
-          element->object->Scroller->AutoScroll();
-        }
-      });
-    }
-    if (element->autoScrollTimer) element->autoScrollTimer->start();
-  }
+  if (Scroller && Scroller->AutoMode && IsWindow(HWindow)) SetTimer(HWindow, kAutoScrollTimer, 50);
   DefWndProc(msg);
 }
 
 void TWindow::WMLButtonUp(TMessage& msg) {
-  StopAutoScroll(HWindow);
+  KillTimer(HWindow, kAutoScrollTimer);
   DefWndProc(msg);
+}
+
+void TWindow::WMTimer(TMessage& msg) {
+  if (Scroller && msg.WParam == kAutoScrollTimer) {
+    Scroller->AutoScroll();
+  } else {
+    DefWndProc(msg);
+  }
 }
 
 void TWindow::WMActivate(TMessage& msg) { DefWndProc(msg); }
 
 HWND TWindow::CreateElement() {
-  if (auto* frame = dynamic_cast<TMDIFrame*>(Parent)) {
-    return MakeMdiChildElement(this, frame, true);
-  }
-  // A plain window: a top-level window, or a child of another window's client area.
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Plain;
-  element->object = this;
-  element->text = Title;
+  if (Parent != nullptr) return Parent->CreateChildElement(*this);
   WindowClassInfo info;
   GetWindowClass(info);
-  element->classStyle = info.Style;
-  QWidget* container = Parent != nullptr ? ContainerOf(Parent->HWindow) : nullptr;
-  auto* surface = new ClientSurface(element, container);
-  element->outer = surface;
-  element->client = surface;
-  if (Attr.X != CW_USEDEFAULT && Attr.W != CW_USEDEFAULT) {
-    surface->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
-  }
-  surface->setWindowTitle(DisplayText(Title));
-  RegisterElement(element, surface);
-  return element;
+  return CreatePlainElement(this, nullptr, Title, info.Style);
 }
 
-TWindow* GetObjectPtr(HWND window) { return IsLiveElement(window) ? window->object : nullptr; }
+HWND TWindow::CreateChildElement(TWindow& child) {
+  WindowClassInfo info;
+  child.GetWindowClass(info);
+  return CreatePlainElement(&child, HWindow, child.Title, info.Style);
+}
+
+TWindow* GetObjectPtr(HWND window) { return static_cast<TWindow*>(GetElementOwner(window)); }

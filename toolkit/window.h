@@ -11,27 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/element_owner.h"
 #include "toolkit/messages.h"
 #include "toolkit/response_table.h"
 
+class TApplication;
 class TScroller;
-class TMDIFrame;
-
-struct TWindowAttr {
-  DWORD Style = WS_CHILD | WS_VISIBLE;
-  int X = CW_USEDEFAULT;
-  int Y = 0;
-  int W = CW_USEDEFAULT;
-  int H = 0;
-  int Id = 0;  // the control id, for controls
-};
 
 // The class description a window registers, in the parts the windows change.
 struct WindowClassInfo {
   UINT Style = CS_HREDRAW | CS_VREDRAW;
 };
 
-class TWindow {
+class TWindow : public ElementOwner {
  public:
   // `title` is copied. A window without a parent is a main window.
   TWindow(TWindow* parent, const std::string& title);
@@ -56,7 +48,7 @@ class TWindow {
   virtual void Destroy();
 
   // The window procedure: routes `msg` to a response of the class or to default processing.
-  void HandleMessage(TMessage& msg);
+  void HandleMessage(TMessage& msg) override;
   // Default processing of a message no response took.
   virtual void DefWndProc(TMessage& msg);
   virtual void DefCommandProc(TMessage& msg);
@@ -90,15 +82,13 @@ class TWindow {
 
   TWindow* Parent;
   std::string Title;
-  TWindowAttr Attr;
-  HWND HWindow = nullptr;
   int Status = 0;  // 0, or a negative EM_ code when the object or its element could not be made
   // Owned; null for windows without scroll bars.
   std::unique_ptr<TScroller> Scroller;
 
  protected:
   // See response_table.h. The base answers WM_SIZE, WM_PAINT, WM_HSCROLL, WM_VSCROLL, WM_LBUTTONDOWN,
-  // WM_LBUTTONUP and WM_ACTIVATE for the scroller.
+  // WM_LBUTTONUP, WM_TIMER and WM_ACTIVATE for the scroller.
   virtual bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg);
 
   void WMSize(TMessage& msg);
@@ -107,22 +97,30 @@ class TWindow {
   void WMVScroll(TMessage& msg);
   void WMLButtonDown(TMessage& msg);
   void WMLButtonUp(TMessage& msg);
+  void WMTimer(TMessage& msg);
   void WMActivate(TMessage& msg);
 
   // Makes this window's own element; the toolkit's classes override it for frames, dialogs and
-  // controls. Answers null on failure.
+  // controls. Answers null on failure. The default asks the parent (CreateChildElement), or makes a
+  // top-level window.
   virtual HWND CreateElement();
+  // Makes the element of `child`, a window of this one without an element kind of its own: a plain
+  // window in this window's client area; the MDI frame makes MDI children.
+  virtual HWND CreateChildElement(TWindow& child);
   // Called on the parent when a child has been destroyed and is about to be deleted.
   virtual void ChildDestroyed(TWindow* child);
 
  private:
+  friend class TApplication;
   friend class TMDIFrame;
   void AddChild(TWindow* child);
   void RemoveChild(TWindow* child);
+  void TextChanged(const std::string& text) override;
 
   std::vector<TWindow*> children;
   bool keyboardHandler = false;
-  bool shuttingDown = false;
+  // Set by the application for its main window, which it deletes itself.
+  bool heldByApplication = false;
 };
 
 // The object behind a screen element, or null.

@@ -1,5 +1,5 @@
-// Screen elements on Qt Widgets: the registry of live handles, the client surface that turns Qt input
-// into messages, MDI child elements and the window system's default processing.
+// Screen elements on Qt Widgets: the registry of live handles, message delivery to the objects
+// behind them and the client surface that turns Qt input into messages.
 #include "toolkit/qt/elements.h"
 
 #include <QApplication>
@@ -19,9 +19,7 @@
 #include <unordered_map>
 
 #include "toolkit/gdi.h"
-#include "toolkit/mdi.h"
-#include "toolkit/scroller.h"
-#include "toolkit/system.h"
+#include "toolkit/messages.h"
 #include "toolkit/qt/paint_context.h"
 
 namespace {
@@ -73,12 +71,6 @@ void UnregisterElement(HWND window) {
   Registry().erase(found);
 }
 
-bool HasControl(HWND window, int id) {
-  if (!IsLiveElement(window)) return false;
-  auto found = window->controls.find(id);
-  return found != window->controls.end() && IsLiveElement(found->second);
-}
-
 HWND ElementOfWidget(QWidget* widget) {
   for (QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
     auto found = OwnerIndex().find(at);
@@ -125,15 +117,34 @@ void ShowElementText(HWND window) {
   }
 }
 
-bool DeliverInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// Hands the message to the element's object; false when there is none.
+bool Deliver(HWND window, TMessage& msg) {
   if (!IsLiveElement(window) || window->object == nullptr) return false;
-  TMessage msg;
   msg.Receiver = window;
+  window->object->HandleMessage(msg);
+  return true;
+}
+
+TMessage MessageOf(UINT message, WPARAM wParam, LPARAM lParam) {
+  TMessage msg;
   msg.Message = message;
   msg.WParam = wParam;
   msg.LParam = lParam;
-  window->object->HandleMessage(msg);
-  return !msg.ReachedDefault;
+  return msg;
+}
+
+}  // namespace
+
+bool DeliverInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TMessage msg = MessageOf(message, wParam, lParam);
+  return Deliver(window, msg) && !msg.ReachedDefault;
+}
+
+LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TMessage msg = MessageOf(message, wParam, lParam);
+  return Deliver(window, msg) ? msg.Result : 0;
 }
 
 WPARAM VirtualKeyOf(int qtKey) {
@@ -233,189 +244,9 @@ void ClientSurface::resizeEvent(QResizeEvent* event) {
   update();
 }
 
-namespace {
-
-// Sends the scroll-bar message for a Qt scroll-bar action and puts the thumb where the window's
-// scroller put it, so that the window, not the bar, decides the position.
-void ConnectScrollBar(HWND element, QScrollBar* bar, UINT message) {
-  bar->setTracking(false);
-  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [element, bar, message](int action) {
-    WPARAM code;
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-      case QAbstractSlider::SliderMove:
-        DeliverInput(element, message, SB_THUMBTRACK, bar->sliderPosition());
-        return;
-      default: return;
-    }
-    DeliverInput(element, message, code, bar->sliderPosition());
-    if (IsLiveElement(element)) bar->setSliderPosition(bar->value());
-  });
-  QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [element, bar, message] {
-    DeliverInput(element, message, SB_THUMBPOSITION, bar->sliderPosition());
-    if (IsLiveElement(element)) bar->setSliderPosition(bar->value());
-  });
-}
-
-// A scroll bar beside (vertical) or below (horizontal) the client area, sending its messages.
-QScrollBar* AddScrollBar(HWND element, QGridLayout* layout, Qt::Orientation orientation) {
-  auto* bar = new QScrollBar(orientation, layout->parentWidget());
-  bar->setRange(0, 0);
-  const bool vertical = orientation == Qt::Vertical;
-  layout->addWidget(bar, vertical ? 0 : 1, vertical ? 1 : 0);
-  ConnectScrollBar(element, bar, vertical ? WM_VSCROLL : WM_HSCROLL);
-  return bar;
-}
-
-// Turns the Close of a child's title bar or system menu into WM_SYSCOMMAND SC_CLOSE, which decides.
-class SystemCloseFilter : public QObject {
- public:
-  SystemCloseFilter(HWND windowElement, QObject* parent) : QObject(parent), element(windowElement) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && IsLiveElement(element) && !element->destroying) {
-      event->ignore();
-      DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  HWND element;
-};
-
-}  // namespace
-
-QMdiArea* MdiAreaOf(TMDIFrame* frame) {
-  if (frame == nullptr || frame->ClientWnd == nullptr) return nullptr;
-  HWND client = frame->ClientWnd->HWindow;
-  return IsLiveElement(client) ? client->mdiArea.data() : nullptr;
-}
-
-HWND MakeMdiChildElement(TWindow* window, TMDIFrame* frame, bool withSurface) {
-  QMdiArea* area = MdiAreaOf(frame);
-  if (area == nullptr) return nullptr;
-  auto* element = new WindowElement;
-  element->kind = ElementKind::MdiChild;
-  element->object = window;
-  element->text = window->Title;
-  WindowClassInfo info;
-  window->GetWindowClass(info);
-  element->classStyle = info.Style;
-
-  auto* container = new QWidget;
-  container->setAutoFillBackground(true);  // nothing of an earlier screen shows through its edges
-  auto* layout = new QGridLayout(container);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  if (withSurface) {
-    auto* surface = new ClientSurface(element, container);
-    surface->setAccessibleName(DisplayText(window->Title));
-    layout->addWidget(surface, 0, 0);
-    element->client = surface;
-    container->setFocusProxy(surface);
-  }
-  if (window->Attr.Style & WS_VSCROLL) element->vBar = AddScrollBar(element, layout, Qt::Vertical);
-  if (window->Attr.Style & WS_HSCROLL) element->hBar = AddScrollBar(element, layout, Qt::Horizontal);
-
-  auto* sub = new QMdiSubWindow;
-  sub->setWidget(container);
-  sub->setAttribute(Qt::WA_DeleteOnClose, false);
-  sub->setWindowTitle(DisplayText(window->Title));
-  sub->installEventFilter(new SystemCloseFilter(element, sub));
-  area->addSubWindow(sub);
-  element->outer = sub;
-  element->subWindow = sub;
-  RegisterElement(element, sub);
-
-  const TWindowAttr& attr = window->Attr;
-  if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
-    sub->setGeometry(attr.X, attr.Y, attr.W, attr.H);
-  } else {
-    // The default place: cascaded from the top left, half the client area in size.
-    const int count = static_cast<int>(area->subWindowList().size()) - 1;
-    const QSize size(std::max(320, area->width() * 2 / 3), std::max(200, area->height() * 2 / 3));
-    sub->setGeometry((count % 8) * 24, (count % 8) * 24, size.width(), size.height());
-  }
-  return element;
-}
-
-const QFont& OemFixedFont() {
-  static const QFont font = [] {
-    QFont fixed("DejaVu Sans Mono");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    fixed.setPointSize(10);
-    fixed.setKerning(false);
-    return fixed;
-  }();
-  return font;
-}
-
-const QFont& DialogFont() {
-  static const QFont font = QApplication::font();
-  return font;
-}
-
 QSize DialogBaseUnits() {
   QScreen* screen = QGuiApplication::primaryScreen();
   const qreal scale = screen != nullptr ? screen->logicalDotsPerInch() / 96.0 : 1.0;
   return QSize(std::max(1, qRound(8 * scale)), std::max(1, qRound(16 * scale)));
 }
 
-void StopAutoScroll(HWND window) {
-  if (IsLiveElement(window) && window->autoScrollTimer != nullptr) window->autoScrollTimer->stop();
-}
-
-void ElementDefault(TWindow* window, TMessage& msg) {
-  msg.ReachedDefault = true;
-  HWND element = window->HWindow;
-  switch (msg.Message) {
-    case WM_SYSCOMMAND:
-      if ((msg.WParam & 0xFFF0) == SC_CLOSE) {
-        msg.ReachedDefault = false;
-        SendMessage(element, WM_CLOSE, 0, 0);
-      } else if (IsLiveElement(element) && element->subWindow) {
-        msg.ReachedDefault = false;
-        switch (msg.WParam & 0xFFF0) {
-          case SC_MINIMIZE: element->subWindow->showMinimized(); break;
-          case SC_MAXIMIZE: element->subWindow->showMaximized(); break;
-          case SC_RESTORE: element->subWindow->showNormal(); break;
-          default: msg.ReachedDefault = true; break;
-        }
-      }
-      break;
-    case WM_CLOSE:
-      msg.ReachedDefault = false;
-      window->CloseWindow();
-      break;
-    case WM_SETTEXT:
-      if (IsLiveElement(element)) {
-        element->text = reinterpret_cast<const char*>(msg.LParam);
-        ShowElementText(element);
-        msg.ReachedDefault = false;
-      }
-      break;
-    case EM_SETREADONLY:
-      if (IsLiveElement(element)) {
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(element->outer.data())) {
-          plain->setReadOnly(msg.WParam != 0);
-          msg.Result = 1;
-        } else if (auto* line = qobject_cast<QLineEdit*>(element->outer.data())) {
-          line->setReadOnly(msg.WParam != 0);
-          msg.Result = 1;
-        }
-        msg.ReachedDefault = false;
-      }
-      break;
-    default:
-      break;
-  }
-}

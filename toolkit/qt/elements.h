@@ -5,31 +5,42 @@
 // deleted later, so code on the widget's stack can still look at the element safely.
 #pragma once
 
-#include <QAbstractScrollArea>
-#include <QDialog>
-#include <QFont>
-#include <QMainWindow>
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSize>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "toolkit/window.h"
-#include "toolkit/qt/menu_element.h"
+#include "toolkit/element_owner.h"
+#include "toolkit/resource.h"
+#include "toolkit/window_types.h"
+
+// The menu bar and popups behind HMENU.
+struct MenuElement {
+  QPointer<QMenuBar> bar;   // set for a menu bar
+  QPointer<QMenu> menu;     // set for a popup
+  std::vector<std::unique_ptr<MenuElement>> popups;  // a bar's popups, by position
+  // The items made from the template, by position; each action's data is its command number.
+  std::vector<QPointer<QAction>> items;
+  std::vector<QPointer<QAction>> childItems;  // the MDI children listed at the end of the popup
+};
 
 enum class ElementKind { Plain, MdiChild, Frame, MdiClient, Dialog, Control };
 
 struct WindowElement {
   ElementKind kind = ElementKind::Plain;
-  TWindow* object = nullptr;       // null once the object has gone or for an unbound control
+  ElementOwner* object = nullptr;  // null once the object has gone or for an unbound control
   QPointer<QWidget> outer;         // the widget that is shown, moved and deleted
   QPointer<QWidget> client;        // the client area: where painting and input happen
   QPointer<QMdiSubWindow> subWindow;
@@ -37,18 +48,16 @@ struct WindowElement {
   QPointer<QScrollBar> vBar;
   QPointer<QMdiArea> mdiArea;      // for the frame's client
   std::unique_ptr<MenuElement> menu;  // the frame's menu bar, released with the element
+  HWND mdiClient = nullptr;        // a frame's client
+  int childMenuPos = -1;           // a frame's popup that lists the MDI children
   std::string text;                // the caption or control text, as the program gave it (bytes)
   int id = 0;                      // control id
   UINT classStyle = 0;             // CS_ bits of the window's class
   std::map<int, HWND> controls;    // a dialog's controls by id (the last one for repeated ids)
+  std::map<UINT, QPointer<QTimer>> timers;  // SetTimer's timers by id
   bool destroying = false;
   bool resizing = false;           // WM_SIZE is being answered
-
-  QTimer* autoScrollTimer = nullptr;
 };
-
-// Whether `window` has a live control with `id`.
-bool HasControl(HWND window, int id);
 
 // The live elements; a handle that is not here is stale and is answered as null.
 bool IsLiveElement(HWND window);
@@ -63,9 +72,11 @@ void ShowElementText(HWND window);
 // Program bytes as a Qt string: UTF-8 when valid, else code page 437.
 QString DisplayText(const std::string& bytes);
 
-// Translates one widget's input into messages for the element's window. Answers whether a response
-// took it (false: let Qt go on with it).
+// Hands a message to the element's object at once. Answers whether a response took it (false: let
+// Qt go on with it, or there is no object).
 bool DeliverInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same, answering the message's Result (0 without an object).
+LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The client area of a window with a scroller: paints through WM_PAINT and turns keys, clicks and
 // size changes into messages.
@@ -87,23 +98,14 @@ class ClientSurface : public QWidget {
   HWND element;
 };
 
-// Builds the element of an MDI child (scroll bars per style) in the frame's client area.
-HWND MakeMdiChildElement(TWindow* window, TMDIFrame* frame, bool withSurface);
-// The QMdiArea of a frame's client, or null.
-QMdiArea* MdiAreaOf(TMDIFrame* frame);
+// Builds the menu bar of `menuTemplate` into `bar`. Every item sends WM_COMMAND to `owner`; every
+// popup sends WM_INITMENUPOPUP to it before it opens, and the popup at the owner's childMenuPos then
+// lists the MDI children of the owner's client.
+std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& menuTemplate, HWND owner);
 
 // The virtual-key code of a Qt key, or 0.
 WPARAM VirtualKeyOf(int qtKey);
 
-// The stock fixed-pitch font and the dialog font.
-const QFont& OemFixedFont();
-const QFont& DialogFont();
 // Pixels per four horizontal and eight vertical dialog units: those of an 8 by 16 system font at
 // 96 dots per inch, scaled to the screen.
 QSize DialogBaseUnits();
-
-// The default processing the window system gives `msg` for the element's kind.
-void ElementDefault(TWindow* window, TMessage& msg);
-
-// Ends the auto-scroll timer of an element.
-void StopAutoScroll(HWND window);

@@ -47,3 +47,6 @@ class PaintContext {
 
 // The stock font object for OEM_FIXED_FONT.
 HGDIOBJ StockFixedFont();
+// The stock fixed-pitch font and the dialog font.
+const QFont& OemFixedFont();
+const QFont& DialogFont();

@@ -1,15 +1,13 @@
 // Menu bars from templates: command items, WM_INITMENUPOPUP before a popup opens, and the list of
 // MDI children at the end of the frame's child-menu popup.
-#include "toolkit/qt/menu_element.h"
-
-#include "toolkit/mdi.h"
-#include "toolkit/system.h"
+#include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
 
 namespace {
 
-// Replaces the child items at the end of `popup` by one numbered item per MDI child of `frame`.
-void ListChildren(MenuElement& popup, TMDIFrame& frame) {
+// Replaces the child items at the end of `popup` by one numbered item per MDI child in the area of
+// `client`, in the order they were made.
+void ListChildren(MenuElement& popup, HWND client) {
   for (const QPointer<QAction>& action : popup.childItems) {
     if (action) {
       popup.menu->removeAction(action);
@@ -17,13 +15,13 @@ void ListChildren(MenuElement& popup, TMDIFrame& frame) {
     }
   }
   popup.childItems.clear();
-  QMdiArea* area = MdiAreaOf(&frame);
+  QMdiArea* area = IsLiveElement(client) ? client->mdiArea.data() : nullptr;
   if (area == nullptr) return;
   QMdiSubWindow* current = area->currentSubWindow();
   int number = 0;
-  for (TWindow* child : frame.GetChildren()) {
-    HWND element = child->HWindow;
-    if (!IsLiveElement(element) || element->kind != ElementKind::MdiChild) continue;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+    HWND element = ElementOfWidget(sub);
+    if (element == nullptr || element->kind != ElementKind::MdiChild) continue;
     if (number == 0) popup.childItems.push_back(popup.menu->addSeparator());
     ++number;
     const QString label = number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(DisplayText(element->text))
@@ -31,10 +29,9 @@ void ListChildren(MenuElement& popup, TMDIFrame& frame) {
     QAction* action = popup.menu->addAction(label);
     action->setCheckable(true);
     action->setChecked(element->subWindow == current);
-    HWND clientElement = frame.ClientWnd->HWindow;
-    QObject::connect(action, &QAction::triggered, action, [clientElement, element] {
+    QObject::connect(action, &QAction::triggered, action, [client, element] {
       if (IsLiveElement(element)) {
-        SendMessage(clientElement, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(element), 0);
+        DeliverMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(element), 0);
       }
     });
     popup.childItems.push_back(action);
@@ -61,7 +58,7 @@ std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& men
       action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
       const UINT id = item.id;
       QObject::connect(action, &QAction::triggered, action, [owner, id] {
-        if (IsLiveElement(owner)) SendMessage(owner, WM_COMMAND, id, 0);
+        if (IsLiveElement(owner)) DeliverMessage(owner, WM_COMMAND, id, 0);
       });
       popup->items.push_back(action);
     }
@@ -69,10 +66,11 @@ std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& men
     const int popupPosition = position;
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [owner, popupElement, popupPosition] {
       if (!IsLiveElement(owner)) return;
-      SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popupElement),
-                  MAKELPARAM(static_cast<WORD>(popupPosition), 0));
-      auto* frame = dynamic_cast<TMDIFrame*>(GetObjectPtr(owner));
-      if (frame != nullptr && frame->ChildMenuPos == popupPosition) ListChildren(*popupElement, *frame);
+      DeliverMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popupElement),
+                     MAKELPARAM(static_cast<WORD>(popupPosition), 0));
+      if (IsLiveElement(owner) && owner->mdiClient != nullptr && owner->childMenuPos == popupPosition) {
+        ListChildren(*popupElement, owner->mdiClient);
+      }
     });
     menu->popups.push_back(std::move(popup));
     ++position;

@@ -1,0 +1,641 @@
+// The platform calls on Qt Widgets: the elements of plain windows, MDI children, frames and their
+// clients, dialogs and their controls; their destruction and default processing; the event loop.
+#include "toolkit/platform.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <vector>
+
+#include "toolkit/gdi.h"
+#include "toolkit/messages.h"
+#include "toolkit/qt/elements.h"
+#include "toolkit/qt/paint_context.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
+
+namespace {
+
+// Qt keeps the argument vector it was started with for its whole life.
+int gArgc = 1;
+char gProgram[] = "fylex";
+char* gArgv[] = {gProgram, nullptr};
+
+// Sends the scroll-bar message for a Qt scroll-bar action and puts the thumb where the window's
+// scroller put it, so that the window, not the bar, decides the position.
+void ConnectScrollBar(HWND element, QScrollBar* bar, UINT message) {
+  bar->setTracking(false);
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [element, bar, message](int action) {
+    WPARAM code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      case QAbstractSlider::SliderMove:
+        DeliverInput(element, message, SB_THUMBTRACK, bar->sliderPosition());
+        return;
+      default: return;
+    }
+    DeliverInput(element, message, code, bar->sliderPosition());
+    if (IsLiveElement(element)) bar->setSliderPosition(bar->value());
+  });
+  QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [element, bar, message] {
+    DeliverInput(element, message, SB_THUMBPOSITION, bar->sliderPosition());
+    if (IsLiveElement(element)) bar->setSliderPosition(bar->value());
+  });
+}
+
+// A scroll bar beside (vertical) or below (horizontal) the client area, sending its messages.
+QScrollBar* AddScrollBar(HWND element, QGridLayout* layout, Qt::Orientation orientation) {
+  auto* bar = new QScrollBar(orientation, layout->parentWidget());
+  bar->setRange(0, 0);
+  const bool vertical = orientation == Qt::Vertical;
+  layout->addWidget(bar, vertical ? 0 : 1, vertical ? 1 : 0);
+  ConnectScrollBar(element, bar, vertical ? WM_VSCROLL : WM_HSCROLL);
+  return bar;
+}
+
+// Turns the Close of a child's title bar or system menu into WM_SYSCOMMAND SC_CLOSE, which decides.
+class SystemCloseFilter : public QObject {
+ public:
+  SystemCloseFilter(HWND windowElement, QObject* parent) : QObject(parent), element(windowElement) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && IsLiveElement(element) && !element->destroying) {
+      event->ignore();
+      DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  HWND element;
+};
+
+// Turns the frame's Close (title bar, Alt+F4, window manager) into WM_SYSCOMMAND SC_CLOSE.
+class FrameWindow : public QMainWindow {
+ public:
+  explicit FrameWindow(HWND windowElement) : element(windowElement) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (IsLiveElement(element) && !element->destroying) {
+      event->ignore();
+      DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return;
+    }
+    QMainWindow::closeEvent(event);
+  }
+
+ private:
+  HWND element;
+};
+
+std::vector<QMdiSubWindow*> LiveSubWindows(QMdiArea* area) {
+  std::vector<QMdiSubWindow*> result;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+    if (sub->isVisible() && ElementOfWidget(sub) != nullptr) result.push_back(sub);
+  }
+  return result;
+}
+
+void Tile(QMdiArea* area, bool stacked) {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : LiveSubWindows(area)) {
+    if (!sub->isMinimized()) windows.push_back(sub);
+  }
+  if (windows.empty()) return;
+  const QSize size = area->viewport()->size();
+  const int count = static_cast<int>(windows.size());
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    if (stacked) {
+      const int top = size.height() * i / count;
+      const int bottom = size.height() * (i + 1) / count;
+      sub->setGeometry(0, top, size.width(), bottom - top);
+    } else {
+      const int left = size.width() * i / count;
+      const int right = size.width() * (i + 1) / count;
+      sub->setGeometry(left, 0, right - left, size.height());
+    }
+  }
+  // Every frame is drawn anew at its new place, edges included.
+  area->viewport()->update();
+  for (QMdiSubWindow* sub : windows) sub->update();
+}
+
+void ArrangeMinimised(QMdiArea* area) {
+  int x = 0;
+  const int height = area->viewport()->height();
+  for (QMdiSubWindow* sub : LiveSubWindows(area)) {
+    if (!sub->isMinimized()) continue;
+    const QSize size = sub->size();
+    sub->move(x, height - size.height());
+    x += size.width();
+  }
+}
+
+// The dialog window: its Close and Escape go through the dialog's messages, and activation changes
+// arrive as WM_ACTIVATE.
+class DialogWindow : public QDialog {
+ public:
+  DialogWindow(HWND windowElement, QWidget* owner) : QDialog(owner), element(windowElement) {}
+
+  void reject() override {
+    // Escape answers as control 2 does, and only while there is a control 2.
+    if (GetDlgItem(element, IDCANCEL) == nullptr) return;
+    SendMessage(element, WM_COMMAND, MAKELPARAM(static_cast<WORD>(IDCANCEL), BN_CLICKED),
+                reinterpret_cast<LPARAM>(element->controls[IDCANCEL]));
+  }
+  void accept() override {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (IsLiveElement(element) && !element->destroying) DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && IsLiveElement(element)) {
+      DeliverInput(element, WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
+    }
+  }
+
+ private:
+  HWND element;
+};
+
+struct DialogUnits {
+  int baseX;
+  int baseY;
+  int X(int units) const { return units * baseX / 4; }
+  int Y(int units) const { return units * baseY / 8; }
+};
+
+DialogUnits UnitsOfScreen() {
+  const QSize base = DialogBaseUnits();
+  return DialogUnits{base.width(), base.height()};
+}
+
+// Sends a button's click to its dialog as WM_COMMAND with the button's id and BN_CLICKED.
+void ConnectClick(QPushButton* button, HWND control, HWND dialog) {
+  QObject::connect(button, &QPushButton::clicked, button, [control, dialog] {
+    if (!IsLiveElement(control) || !IsLiveElement(dialog)) return;
+    SendMessage(dialog, WM_COMMAND, MAKELPARAM(static_cast<WORD>(control->id), BN_CLICKED),
+                reinterpret_cast<LPARAM>(control));
+  });
+}
+
+// The text a dialog-control button shows: its own glyph text for OK and Cancel.
+QString ButtonText(int id, const std::string& text) {
+  if (id == IDOK) return QStringLiteral("OK");
+  if (id == IDCANCEL) return QStringLiteral("Cancel");
+  return DisplayText(text);
+}
+
+QWidget* MakeControlWidget(const DialogItemTemplate& item, QWidget* parent) {
+  if (item.className == "BorBtn") {
+    auto* button = new QPushButton(ButtonText(item.id, item.text), parent);
+    if (item.style & BBS_BITMAP) {
+      button->setText(QString());
+      button->setFlat(true);
+    }
+    button->setAutoDefault(false);
+    button->setDefault((item.style & 0x0F) == BS_DEFPUSHBUTTON);
+    return button;
+  }
+  if (item.className == "BorShade") {
+    auto* frame = new QFrame(parent);
+    if ((item.style & 0x0F) == BSS_HDIP) {
+      frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    } else {
+      frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    return frame;
+  }
+  if (item.className == "Edit") {
+    auto* edit = new QLineEdit(DisplayText(item.text), parent);
+    return edit;
+  }
+  auto* label = new QLabel(DisplayText(item.text), parent);
+  const DWORD alignment = item.style & 0x0F;
+  label->setAlignment((alignment == SS_CENTER ? Qt::AlignHCenter
+                       : alignment == SS_RIGHT ? Qt::AlignRight
+                                               : Qt::AlignLeft) |
+                      Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+void StartWindowSystem(int& argc, char** argv) {
+  if (QCoreApplication::instance() != nullptr) return;
+  if (argc > 0 && argv != nullptr) {
+    new QApplication(argc, argv);
+  } else {
+    new QApplication(gArgc, gArgv);
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void SetApplicationName(const std::string& name) {
+  QApplication::setApplicationName(QString::fromStdString(name));
+}
+
+bool ProcessEvents(bool wait) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) return false;
+  return dispatcher->processEvents(wait ? QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents
+                                        : QEventLoop::AllEvents);
+}
+
+void WakeEventLoop() {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
+
+void FlushDeferredDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+HWND CreatePlainElement(ElementOwner* owner, HWND parent, const std::string& title, UINT classStyle) {
+  auto* element = new WindowElement;
+  element->kind = ElementKind::Plain;
+  element->object = owner;
+  element->text = title;
+  element->classStyle = classStyle;
+  QWidget* container = parent != nullptr ? ContainerOf(parent) : nullptr;
+  auto* surface = new ClientSurface(element, container);
+  element->outer = surface;
+  element->client = surface;
+  const TWindowAttr& attr = owner->Attr;
+  if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
+    surface->setGeometry(attr.X, attr.Y, attr.W, attr.H);
+  }
+  surface->setWindowTitle(DisplayText(title));
+  RegisterElement(element, surface);
+  return element;
+}
+
+HWND CreateMdiChildElement(ElementOwner* owner, HWND client, const std::string& title,
+                           UINT classStyle, bool withSurface) {
+  QMdiArea* area = IsLiveElement(client) ? client->mdiArea.data() : nullptr;
+  if (area == nullptr) return nullptr;
+  auto* element = new WindowElement;
+  element->kind = ElementKind::MdiChild;
+  element->object = owner;
+  element->text = title;
+  element->classStyle = classStyle;
+
+  auto* container = new QWidget;
+  container->setAutoFillBackground(true);  // nothing of an earlier screen shows through its edges
+  auto* layout = new QGridLayout(container);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (withSurface) {
+    auto* surface = new ClientSurface(element, container);
+    surface->setAccessibleName(DisplayText(title));
+    layout->addWidget(surface, 0, 0);
+    element->client = surface;
+    container->setFocusProxy(surface);
+  }
+  const TWindowAttr& attr = owner->Attr;
+  if (attr.Style & WS_VSCROLL) element->vBar = AddScrollBar(element, layout, Qt::Vertical);
+  if (attr.Style & WS_HSCROLL) element->hBar = AddScrollBar(element, layout, Qt::Horizontal);
+
+  auto* sub = new QMdiSubWindow;
+  sub->setWidget(container);
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  sub->setWindowTitle(DisplayText(title));
+  sub->installEventFilter(new SystemCloseFilter(element, sub));
+  area->addSubWindow(sub);
+  element->outer = sub;
+  element->subWindow = sub;
+  RegisterElement(element, sub);
+
+  if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
+    sub->setGeometry(attr.X, attr.Y, attr.W, attr.H);
+  } else {
+    // The default place: cascaded from the top left, half the client area in size.
+    const int count = static_cast<int>(area->subWindowList().size()) - 1;
+    const QSize size(std::max(320, area->width() * 2 / 3), std::max(200, area->height() * 2 / 3));
+    sub->setGeometry((count % 8) * 24, (count % 8) * 24, size.width(), size.height());
+  }
+  return element;
+}
+
+HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const MenuTemplate& menuTemplate) {
+  auto* element = new WindowElement;
+  element->kind = ElementKind::Frame;
+  element->object = owner;
+  element->text = title;
+  auto* window = new FrameWindow(element);
+  window->setWindowTitle(DisplayText(title));
+  element->outer = window;
+  RegisterElement(element, window);
+  element->menu = BuildMenuBar(window->menuBar(), menuTemplate, element);
+  const TWindowAttr& attr = owner->Attr;
+  if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
+    window->setGeometry(attr.X, attr.Y, attr.W, attr.H);
+  } else {
+    window->resize(800, 600);
+  }
+  return element;
+}
+
+HWND CreateMdiClientElement(ElementOwner* owner, HWND frame) {
+  if (!IsLiveElement(frame)) return nullptr;
+  auto* window = qobject_cast<QMainWindow*>(frame->outer.data());
+  if (window == nullptr) return nullptr;
+  auto* element = new WindowElement;
+  element->kind = ElementKind::MdiClient;
+  element->object = owner;
+  auto* area = new QMdiArea(window);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setActivationOrder(QMdiArea::CreationOrder);
+  window->setCentralWidget(area);
+  element->outer = area;
+  element->client = area->viewport();
+  element->mdiArea = area;
+  RegisterElement(element, area);
+  frame->mdiClient = element;
+  return element;
+}
+
+void SetChildMenu(HWND frame, int position) {
+  if (IsLiveElement(frame)) frame->childMenuPos = position;
+}
+
+BOOL IsMdiChild(HWND window) {
+  return IsLiveElement(window) && window->kind == ElementKind::MdiChild ? TRUE : FALSE;
+}
+
+HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTemplate& form,
+                         const std::string& title) {
+  const DialogTemplate* dialogTemplate = &form;
+  QWidget* owner = IsLiveElement(ownerWindow) ? ownerWindow->outer.data() : nullptr;
+  if (owner != nullptr) owner = owner->window();
+  auto* element = new WindowElement;
+  element->kind = ElementKind::Dialog;
+  element->object = object;
+  element->text = title;
+  auto* dialog = new DialogWindow(element, owner);
+  dialog->setWindowTitle(DisplayText(title));
+  dialog->setFont(DialogFont());
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (dialogTemplate->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  dialog->setWindowFlags(flags);
+  element->outer = dialog;
+  RegisterElement(element, dialog);
+
+  const DialogUnits units = UnitsOfScreen();
+  dialog->setFixedSize(units.X(dialogTemplate->cx), units.Y(dialogTemplate->cy));
+  QWidget* lowest = nullptr;
+  for (const DialogItemTemplate& item : dialogTemplate->items) {
+    QWidget* widget = MakeControlWidget(item, dialog);
+    QRect place(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !item.text.empty()) {
+      // A text wider than its place grows about its alignment instead of being cut off.
+      const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+      if (needed > place.width()) {
+        const int extra = needed - place.width();
+        place.setWidth(needed);
+        if (label->alignment() & Qt::AlignHCenter) place.translate(-extra / 2, 0);
+      }
+    }
+    widget->setGeometry(place);
+    widget->setFocusPolicy((item.style & WS_TABSTOP) || item.className == "Edit" ? Qt::StrongFocus
+                                                                                : Qt::NoFocus);
+    auto* control = new WindowElement;
+    control->kind = ElementKind::Control;
+    control->outer = widget;
+    control->id = item.id;
+    control->text = item.text;
+    RegisterElement(control, widget);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) ConnectClick(button, control, element);
+    if (item.className == "BorShade") {
+      // Panels and lines lie beneath the texts and buttons drawn over them.
+      if (lowest == nullptr) {
+        widget->lower();
+      } else {
+        widget->stackUnder(lowest);
+      }
+      lowest = widget;
+    }
+    element->controls[item.id] = control;
+  }
+  // The template's place is in dialog units from the owner's top left.
+  QPoint origin(units.X(dialogTemplate->x), units.Y(dialogTemplate->y));
+  if (owner != nullptr) origin = owner->mapToGlobal(origin);
+  dialog->move(origin);
+  return element;
+}
+
+
+HWND BindDialogControl(ElementOwner* owner, HWND dialog, int id, std::string& text) {
+  if (!IsLiveElement(dialog)) return nullptr;
+  auto found = dialog->controls.find(id);
+  if (found == dialog->controls.end() || !IsLiveElement(found->second)) return nullptr;
+  HWND element = found->second;
+  if (element->object != nullptr) return nullptr;
+  element->object = owner;
+  text = element->text;
+  return element;
+}
+
+void ReleaseDialogControls(HWND dialog) {
+  if (!IsLiveElement(dialog)) return;
+  for (auto& [id, control] : dialog->controls) {
+    if (IsLiveElement(control) && control->object == nullptr) UnregisterElement(control);
+  }
+}
+
+HWND CreateButtonElement(ElementOwner* owner, HWND dialog, int id, const std::string& text,
+                         bool isDefault) {
+  QWidget* container = IsLiveElement(dialog) ? ContainerOf(dialog) : nullptr;
+  if (container == nullptr) return nullptr;
+  auto* element = new WindowElement;
+  element->kind = ElementKind::Control;
+  element->object = owner;
+  element->id = id;
+  element->text = text;
+  auto* button = new QPushButton(ButtonText(id, text), container);
+  const TWindowAttr& attr = owner->Attr;
+  button->setGeometry(attr.X, attr.Y, attr.W, attr.H);
+  button->setAutoDefault(false);
+  button->setDefault(isDefault);
+  element->outer = button;
+  RegisterElement(element, button);
+  ConnectClick(button, element, dialog);
+  dialog->controls[id] = element;
+  if (isDefault) button->setFocus();
+  return element;
+}
+
+void LimitEditText(HWND edit, int textLength) {
+  if (!IsLiveElement(edit)) return;
+  if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
+    if (textLength > 1) line->setMaxLength(textLength - 1);
+    QObject::connect(line, &QLineEdit::textChanged, line, [edit](const QString& text) {
+      if (IsLiveElement(edit)) edit->text = Utf8ToCp437(text.toStdString());
+    });
+  }
+}
+
+std::string GetEditText(HWND edit) {
+  if (!IsLiveElement(edit)) return {};
+  if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
+    return Utf8ToCp437(line->text().toStdString());
+  }
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(edit->outer.data())) {
+    return plain->toPlainText().toStdString();
+  }
+  return edit->text;
+}
+
+void SetEditText(HWND edit, const std::string& bytes) {
+  if (!IsLiveElement(edit)) return;
+  if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
+    line->setText(QString::fromStdString(Cp437ToUtf8(bytes)));
+  } else {
+    SetWindowText(edit, bytes);
+  }
+}
+
+void BeginModal(HWND dialog) {
+  if (!IsLiveElement(dialog) || !dialog->outer) return;
+  QWidget* window = dialog->outer;
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+ElementOwner* GetElementOwner(HWND window) { return IsLiveElement(window) ? window->object : nullptr; }
+
+BOOL IsShownOnCreation(HWND window) {
+  if (!IsLiveElement(window)) return FALSE;
+  switch (window->kind) {
+    case ElementKind::MdiChild:
+    case ElementKind::Control:
+    case ElementKind::Plain:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void DestroyElement(HWND element) {
+  if (!IsLiveElement(element)) return;
+  element->destroying = true;
+  element->object = nullptr;
+  for (auto& [id, timer] : element->timers) {
+    if (timer) timer->stop();
+  }
+  QWidget* outer = element->outer;
+  UnregisterElement(element);
+  if (element->subWindow) {
+    if (QMdiArea* area = element->subWindow->mdiArea()) area->removeSubWindow(element->subWindow);
+  }
+  if (outer != nullptr) {
+    outer->hide();
+    outer->deleteLater();
+  }
+}
+
+namespace {
+
+// The MDI client's own messages: activation, tiling, cascading, arranging and the active child.
+bool MdiClientDefault(HWND client, TMessage& msg) {
+  QMdiArea* area = client->mdiArea.data();
+  if (area == nullptr) return false;
+  switch (msg.Message) {
+    case WM_MDIACTIVATE: {
+      HWND child = reinterpret_cast<HWND>(msg.WParam);
+      if (IsLiveElement(child) && child->subWindow) {
+        if (child->subWindow->isMinimized()) child->subWindow->showNormal();
+        area->setActiveSubWindow(child->subWindow);
+        if (child->client) child->client->setFocus();
+      }
+      return true;
+    }
+    case WM_MDITILE:
+      Tile(area, msg.WParam == MDITILE_HORIZONTAL);
+      return true;
+    case WM_MDICASCADE:
+      area->cascadeSubWindows();
+      return true;
+    case WM_MDIICONARRANGE:
+      ArrangeMinimised(area);
+      return true;
+    case WM_MDIGETACTIVE: {
+      QMdiSubWindow* current = area->currentSubWindow();
+      HWND child = current != nullptr ? ElementOfWidget(current) : nullptr;
+      msg.Result = reinterpret_cast<LRESULT>(child);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void DefWindowProc(HWND element, TMessage& msg) {
+  if (IsLiveElement(element) && element->kind == ElementKind::MdiClient && MdiClientDefault(element, msg)) {
+    return;
+  }
+  msg.ReachedDefault = true;
+  switch (msg.Message) {
+    case WM_SYSCOMMAND:
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE) {
+        msg.ReachedDefault = false;
+        SendMessage(element, WM_CLOSE, 0, 0);
+      } else if (IsLiveElement(element) && element->subWindow) {
+        msg.ReachedDefault = false;
+        switch (msg.WParam & 0xFFF0) {
+          case SC_MINIMIZE: element->subWindow->showMinimized(); break;
+          case SC_MAXIMIZE: element->subWindow->showMaximized(); break;
+          case SC_RESTORE: element->subWindow->showNormal(); break;
+          default: msg.ReachedDefault = true; break;
+        }
+      }
+      break;
+    case WM_SETTEXT:
+      if (IsLiveElement(element)) {
+        element->text = reinterpret_cast<const char*>(msg.LParam);
+        ShowElementText(element);
+        msg.ReachedDefault = false;
+      }
+      break;
+    case EM_SETREADONLY:
+      if (IsLiveElement(element)) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(element->outer.data())) {
+          plain->setReadOnly(msg.WParam != 0);
+          msg.Result = 1;
+        } else if (auto* line = qobject_cast<QLineEdit*>(element->outer.data())) {
+          line->setReadOnly(msg.WParam != 0);
+          msg.Result = 1;
+        }
+        msg.ReachedDefault = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
