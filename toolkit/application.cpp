@@ -60,31 +60,26 @@ void TApplication::Run() {
   FlushDeferredDeletions();
 }
 
-int TApplication::ExecDialog(TDialog* dialog) {
-  if (dialog == nullptr) return IDCANCEL;
-  if (dialog->Status != 0) {
-    delete dialog;
-    return IDCANCEL;
-  }
+int TApplication::ExecDialog(std::unique_ptr<TDialog> dialog) {
+  if (dialog == nullptr || dialog->Status != 0) return IDCANCEL;
   const int result = dialog->Execute();
   if (result < 0) {
     HWND owner = dialog->Parent != nullptr ? dialog->Parent->HWindow : nullptr;
-    delete dialog;
+    dialog.reset();
     ReportError(owner, "The dialog box could not be created.");
-    return result;
   }
-  delete dialog;
   return result;
 }
 
-TWindow* TApplication::MakeWindow(TWindow* window) {
+TWindow* TApplication::MakeWindow(std::unique_ptr<TWindow> window) {
   if (window == nullptr) return nullptr;
-  if (window->Create()) return window;
+  // A window that is made belongs to its parent in the window tree from then on.
+  if (window->Create()) return window.release();
   HWND owner = window->Parent != nullptr ? window->Parent->HWindow : nullptr;
   std::string text = "The window";
   if (!window->Title.empty()) text += " \"" + window->Title + "\"";
   text += " could not be created.";
-  delete window;
+  window.reset();
   ReportError(owner, text);
   return nullptr;
 }

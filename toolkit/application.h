@@ -6,6 +6,7 @@
 // GetApplicationObject.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "toolkit/window.h"
@@ -32,10 +33,11 @@ class TApplication {
   // Runs `dialog` modally with its owner disabled, deletes it and answers its end code: IDCANCEL at
   // once for a null or invalid dialog (Status non-zero), a negative EM_ code after an error box when
   // its element cannot be made.
-  int ExecDialog(TDialog* dialog);
-  // Creates `window`'s element and answers the window, or reports the failure in an error box, deletes
-  // the object and answers null.
-  TWindow* MakeWindow(TWindow* window);
+  int ExecDialog(std::unique_ptr<TDialog> dialog);
+  // Creates `window`'s element and answers the window, which its parent in the window tree (or, for
+  // a main window, the application) owns from then on; or reports the failure in an error box,
+  // deletes the object and answers null.
+  TWindow* MakeWindow(std::unique_ptr<TWindow> window);
 
   const std::string& GetName() const { return Name; }
 

@@ -189,9 +189,6 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
   return previous;
 }
 
-COLORREF GetTextColor(HDC dc) { return dc != nullptr ? dc->textColor : 0; }
-COLORREF GetBkColor(HDC dc) { return dc != nullptr ? dc->bkColor : 0; }
-
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   if (dc == nullptr || text == nullptr || count < 0) return FALSE;
   const int drawX = x + dc->origin.x();

@@ -30,8 +30,6 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 // Each answers the previous colour.
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
-COLORREF GetTextColor(HDC dc);
-COLORREF GetBkColor(HDC dc);
 // Draws `count` bytes of `text` at (x, y), one cell each.
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 

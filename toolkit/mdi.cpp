@@ -3,6 +3,7 @@
 #include "toolkit/mdi.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "toolkit/application.h"
 #include "toolkit/platform.h"
@@ -96,7 +97,8 @@ TWindow* TMDIFrame::InitChild() { return new TWindow(this, "MDI Child"); }
 
 TWindow* TMDIFrame::CreateChild() {
   TApplication* application = GetApplicationObject();
-  return application != nullptr ? application->MakeWindow(InitChild()) : nullptr;
+  if (application == nullptr) return nullptr;
+  return application->MakeWindow(std::unique_ptr<TWindow>(InitChild()));
 }
 
 void TMDIFrame::TileChildren() {

@@ -212,8 +212,6 @@ void ProcessPendingEvents() {
 
 std::string GetWindowText(HWND window) { return IsLiveElement(window) ? window->text : std::string(); }
 
-int GetWindowTextLength(HWND window) { return static_cast<int>(GetWindowText(window).size()); }
-
 void SetWindowText(HWND window, const std::string& text) {
   if (!IsLiveElement(window)) return;
   window->text = text;
@@ -249,25 +247,6 @@ BOOL IsZoomed(HWND window) {
   return window->outer && window->outer->isMaximized() ? TRUE : FALSE;
 }
 
-BOOL IsIconic(HWND window) {
-  if (!IsLiveElement(window)) return FALSE;
-  if (window->subWindow) return window->subWindow->isMinimized() ? TRUE : FALSE;
-  return window->outer && window->outer->isMinimized() ? TRUE : FALSE;
-}
-
-BOOL IsWindowEnabled(HWND window) {
-  if (!IsLiveElement(window) || !window->outer) return FALSE;
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal != nullptr && window->outer->window() != modal && !modal->isAncestorOf(window->outer)) {
-    return FALSE;  // a modal dialog has the input
-  }
-  return window->outer->isEnabled() ? TRUE : FALSE;
-}
-
-BOOL IsWindowVisible(HWND window) {
-  return IsLiveElement(window) && window->outer && window->outer->isVisible() ? TRUE : FALSE;
-}
-
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
   if (!IsLiveElement(window) || !window->outer) return FALSE;
   window->outer->setGeometry(x, y, width, height);
@@ -286,11 +265,6 @@ HWND SetFocus(HWND window) {
     if (widget != nullptr) widget->setFocus();
   }
   return previous;
-}
-
-HWND GetActiveWindow() {
-  QWidget* active = QApplication::activeWindow();
-  return active != nullptr ? ElementOfWidget(active) : nullptr;
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {

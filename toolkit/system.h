@@ -43,7 +43,6 @@ short GetAsyncKeyState(WPARAM virtualKey);
 
 // Window text: the caption of a window, the text of a control.
 std::string GetWindowText(HWND window);
-int GetWindowTextLength(HWND window);
 void SetWindowText(HWND window, const std::string& text);
 
 // Geometry.
@@ -51,15 +50,10 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // Maps `count` points from the client coordinates of `from` to those of `to` (null: the screen).
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL IsZoomed(HWND window);   // maximised
-BOOL IsIconic(HWND window);   // minimised
-BOOL IsWindowEnabled(HWND window);
-BOOL IsWindowVisible(HWND window);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // The window that has the keyboard focus (the window object's element that holds it), or null.
 HWND GetFocus();
 HWND SetFocus(HWND window);
-// The active top-level window (frame or dialog), or null.
-HWND GetActiveWindow();
 
 // Painting requests. A null rectangle means the whole client area.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);

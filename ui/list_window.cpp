@@ -3,6 +3,7 @@
 #include "ui/list_window.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "toolkit/application.h"
 #include "toolkit/gdi.h"
@@ -119,8 +120,8 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
   if (frame != nullptr && frame->ActivateChildByTitle(title)) return;
   TApplication* application = GetApplicationObject();
   if (application == nullptr) return;
-  application->MakeWindow(new EntryDetailWindow(Parent, title, Listing, entryStart, entryEnd,
-                                                matchOffset, matchLength));
+  application->MakeWindow(std::make_unique<EntryDetailWindow>(Parent, title, Listing, entryStart,
+                                                             entryEnd, matchOffset, matchLength));
 }
 
 void ListWindow::Select(std::int32_t row) {

@@ -1,5 +1,6 @@
 #include "ui/progress_dialog.h"
 
+#include <memory>
 #include <string>
 
 #include "resources/viewer_ids.h"
@@ -48,23 +49,18 @@ void ProgressDialog::ShowProgress(std::int32_t count, std::int32_t percent) {
   ShownPercent = percent;
 }
 
-std::int32_t ProgressDialog::PercentOf(std::int32_t entryOffset) const {
-  const std::int64_t length = Job->GetListingLength();
-  if (length <= 0) return 0;
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(entryOffset) * 100 / length);
-}
-
 void ProgressDialog::ShowOkButton() {
   RECT area;
   GetClientRect(Button->HWindow, &area);
   POINT corners[3] = {{area.left, area.top}, {area.right, area.top}, {area.left, area.bottom}};
   MapWindowPoints(Button->HWindow, HWindow, corners, 3);
   Button->CloseWindow();
-  Button = new TBButton(this, IDOK, "OK", corners[0].x, corners[0].y, corners[1].x - corners[0].x,
-                        corners[2].y - corners[0].y, true);
+  auto button = std::make_unique<TBButton>(this, IDOK, "OK", corners[0].x, corners[0].y,
+                                           corners[1].x - corners[0].x, corners[2].y - corners[0].y,
+                                           true);
   // A button that cannot be made has been reported and deleted; the system Close still ends the
   // dialog as OK would.
-  Button = static_cast<TBButton*>(GetApplicationObject()->MakeWindow(Button));
+  Button = static_cast<TBButton*>(GetApplicationObject()->MakeWindow(std::move(button)));
 }
 
 void ProgressDialog::CMCancel(TMessage& msg) {
@@ -102,16 +98,12 @@ void ReindexProgressDialog::SetupWindow() {
 
 void ReindexProgressDialog::RunReindex() {
   // TooLarge ends the build as well: a listing that grew past 2 GiB since it was checked.
-  while (Job->GetState() != Done && Job->GetState() != TooLarge) {
-    MSG message;
-    if (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE) && !IsDialogMessage(HWindow, &message)) {
-      TranslateMessage(&message);
-      DispatchMessage(&message);
-    }
+  while (!IsFinished(Job->GetState())) {
+    PumpWaitingMessages(HWindow);
     if (Stopped) break;
     Job->BuildSlice(LargeSlices);
     const std::int32_t found = Job->GetCount();
-    if (found > 0) ShowProgress(found, PercentOf((*Job)[found - 1]));
+    if (found > 0) ShowProgress(found, Job->PercentDone());
   }
   if (Stopped) return;
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;

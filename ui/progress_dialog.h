@@ -21,8 +21,6 @@ class ProgressDialog : public TDialog {
   void ShowProgress(std::int32_t count, std::int32_t percent);
   // Replaces the Cancel button by an OK button (control 1) at the same place and size.
   void ShowOkButton();
-  // e * 100 / listingLength of Job, in 64 bits.
-  std::int32_t PercentOf(std::int32_t entryOffset) const;
 
   TBButton* Button;
   TBStatic* ThirdLabel;

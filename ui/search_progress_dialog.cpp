@@ -1,7 +1,5 @@
 #include "ui/search_progress_dialog.h"
 
-#include <algorithm>
-
 #include "toolkit/system.h"
 
 SearchProgressDialog::SearchProgressDialog(TWindow* parent, ListingIndex* job, ListingSearch* search,
@@ -24,17 +22,13 @@ void SearchProgressDialog::ShowProgress(std::int32_t count, std::int32_t percent
 }
 
 void SearchProgressDialog::RunSearch() {
-  while (SearchObject->GetState() == Pending) {
-    MSG message;
-    if (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE) && !IsDialogMessage(HWindow, &message)) {
-      TranslateMessage(&message);
-      DispatchMessage(&message);
-    }
+  while (!IsFinished(SearchObject->GetState())) {
+    PumpWaitingMessages(HWindow);
     if (Stopped) break;
     SearchObject->SearchSlice(*Job, SearchText.c_str(), LargeSlices);
-    const std::int32_t searched = std::min(SearchObject->GetNextEntry(), Job->GetCount());
+    const std::int32_t searched = SearchObject->EntriesSearched(*Job);
     if (searched > 0) {
-      ShowProgress(searched, PercentOf((*Job)[searched - 1]), SearchObject->GetCount());
+      ShowProgress(searched, SearchObject->PercentDone(*Job), SearchObject->GetCount());
     }
   }
   if (Stopped) return;

@@ -25,8 +25,6 @@ SearchResultsWindow::SearchResultsWindow(TWindow* parent, const std::string& tit
   if (IsZoomed(GetFocus())) Attr.Style |= WS_MAXIMIZE;
 }
 
-SearchResultsWindow::~SearchResultsWindow() { Search.reset(); }
-
 std::int16_t SearchResultsWindow::GetKind() { return kSearchResultsKind; }
 
 void SearchResultsWindow::SetupWindow() {

@@ -16,7 +16,6 @@ class SearchResultsWindow : public ListWindow {
   // Opens maximised when the window that has the keyboard focus is maximised.
   SearchResultsWindow(TWindow* parent, const std::string& title, ListingStream* listing,
                       std::unique_ptr<ListingSearch> search);
-  ~SearchResultsWindow() override;
 
   std::int16_t GetKind() override;
   void SetupWindow() override;

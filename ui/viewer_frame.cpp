@@ -104,9 +104,8 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
 void ViewerFrame::CMFileOpen(TMessage&) {
   FileName = kListingPattern;
   TApplication* application = GetApplicationObject();
-  if (application->ExecDialog(new TFileDialog(this, kFileOpenDialogId, FileName, ListingFolder)) != IDOK) {
-    return;
-  }
+  auto fileDialog = std::make_unique<TFileDialog>(this, kFileOpenDialogId, FileName, ListingFolder);
+  if (application->ExecDialog(std::move(fileDialog)) != IDOK) return;
   OpenChosenListing();
 }
 
@@ -127,7 +126,8 @@ void ViewerFrame::OpenChosenListing() {
   UpdateWindow(HWindow);
   OpenListing(FileName);
 
-  std::int16_t outcome = 0;
+  // The end code of the run that decides whether the listing is shown.
+  int outcome = IDCANCEL;
   if (!Listing.is_open()) {
     // Nothing was checked: the index is left empty and no index file is touched.
     Index.Close();
@@ -139,17 +139,18 @@ void ViewerFrame::OpenChosenListing() {
   switch (Index.GetState()) {
     case Done:
       Index.Load();
-      outcome = 1;
+      outcome = IDOK;
       break;
     case TooLarge:
       Listing.close();
       break;
-    default:
+    case Pending:
+    case Stale:
       outcome = ReindexListing();
       break;
   }
   Index.Close();
-  if (outcome == 1) EntryList = static_cast<EntryListWindow*>(CreateChild());
+  if (outcome == IDOK) EntryList = static_cast<EntryListWindow*>(CreateChild());
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   if (Index.GetState() == TooLarge) {
     Tell("The listing " + FileName +
@@ -192,34 +193,35 @@ void ViewerFrame::TileChildren() {
 void ViewerFrame::CMFind(TMessage&) {
   TApplication* application = GetApplicationObject();
   std::string text;
-  auto* input = new TInputDialog(this, "Search", "Enter text to search for.", text, kSearchTextBuffer);
-  if (application->ExecDialog(input) != IDOK || text.empty()) return;
+  auto input = std::make_unique<TInputDialog>(this, "Search", "Enter text to search for.", text,
+                                              kSearchTextBuffer);
+  if (application->ExecDialog(std::move(input)) != IDOK || text.empty()) return;
 
   auto search = std::make_unique<ListingSearch>(&Listing);
-  auto* dialog = new SearchProgressDialog(this, &Index, search.get(), text);
-  SearchDialog = dialog;
-  const int endCode = application->ExecDialog(dialog);
+  auto dialog = std::make_unique<SearchProgressDialog>(this, &Index, search.get(), text);
+  SearchDialog = dialog.get();
+  const int endCode = application->ExecDialog(std::move(dialog));
   if (endCode != IDCANCEL && search->GetCount() > 0) {
     // The search may have met the end of the listing; the windows read from a clear state.
     Listing.clear();
     // The window takes the search over; if it cannot be made it is reported and released with it.
-    (void)application->MakeWindow(
-        new SearchResultsWindow(this, "Search Results - " + text, &Listing, std::move(search)));
+    (void)application->MakeWindow(std::make_unique<SearchResultsWindow>(
+        this, "Search Results - " + text, &Listing, std::move(search)));
   }
   SearchDialog = nullptr;
 }
 
-std::int16_t ViewerFrame::ReindexListing() {
+int ViewerFrame::ReindexListing() {
   const char* question = Index.GetState() == Pending ? kNotIndexedQuestion : kCorruptedQuestion;
   if (BWCCMessageBox(HWindow, question, kReindexCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
     Listing.close();
     return IDCANCEL;
   }
   std::string saveFailure;
-  auto* dialog = new ReindexProgressDialog(this, &Index);
+  auto dialog = std::make_unique<ReindexProgressDialog>(this, &Index);
   dialog->SaveFailure = &saveFailure;
-  ReindexDialog = dialog;
-  const int endCode = GetApplicationObject()->ExecDialog(dialog);
+  ReindexDialog = dialog.get();
+  const int endCode = GetApplicationObject()->ExecDialog(std::move(dialog));
   if (endCode == IDCANCEL) {
     Index.Flush(0);
   } else if (Listing.eof()) {
@@ -231,7 +233,7 @@ std::int16_t ViewerFrame::ReindexListing() {
          "\n\nThe listing is shown from the index in memory; it will be indexed again the next time "
          "it is opened.");
   }
-  return static_cast<std::int16_t>(endCode);
+  return endCode;
 }
 
 void ViewerFrame::CMGoto(TMessage&) {
@@ -250,7 +252,7 @@ void ViewerFrame::CMDetail(TMessage&) {
 }
 
 void ViewerFrame::CMAbout(TMessage&) {
-  (void)GetApplicationObject()->ExecDialog(new TDialog(this, kAboutDialogId));
+  (void)GetApplicationObject()->ExecDialog(std::make_unique<TDialog>(this, kAboutDialogId));
 }
 
 void ViewerFrame::CMReadme(TMessage&) {
@@ -266,7 +268,7 @@ void ViewerFrame::CMReadme(TMessage&) {
          InstalledReadmePathFor(module) + ".");
     return;
   }
-  TWindow* made = GetApplicationObject()->MakeWindow(new TFileWindow(this, "", path));
+  TWindow* made = GetApplicationObject()->MakeWindow(std::make_unique<TFileWindow>(this, "", path));
   ReadmeWindow = static_cast<TFileWindow*>(made);
   if (ReadmeWindow != nullptr && ReadmeWindow->Editor != nullptr) {
     SendMessage(ReadmeWindow->Editor->HWindow, EM_SETREADONLY, 1, 0);

@@ -60,9 +60,9 @@ class ViewerFrame : public TMDIFrame {
   // Once the message loop runs, opens the listing at the absolute `path` as File|Open opens a
   // chosen one: the same questions, progress dialog and messages.
   void OpenAtStart(const std::string& path);
-  // Asks whether to (re)index the listing and runs the reindex under its progress dialog; 1 when the
-  // listing may be shown.
-  std::int16_t ReindexListing();
+  // Asks whether to (re)index the listing and runs the reindex under its progress dialog; answers
+  // the dialog's end code: IDOK when the listing may be shown.
+  int ReindexListing();
 
   ListingStream Listing;
   ListingIndex Index;

@@ -1,4 +1,5 @@
 // Template dialogs, their modal loop and end codes, the idle notice, and the ready-made dialogs.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,7 +66,7 @@ TEST(ExecDialogTest, AnswersTheEndCodeTheDialogWasClosedWith) {
   for (int code : {IDOK, IDCANCEL, 7}) {
     SCOPED_TRACE(code);
     SetModalIdleHook([code](TDialog& dialog) { dialog.CloseWindow(code); });
-    EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), code);
+    EXPECT_EQ(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), code);
   }
 }
 
@@ -75,7 +76,7 @@ TEST(ExecDialogTest, InvalidDialogsAnswerCancelAndUnmadeOnesANegativeCodeAfterAB
   EXPECT_EQ(app.ExecDialog(nullptr), IDCANCEL);
   auto* invalid = new TDialog(app.Frame(), kTestDialogId);
   invalid->Status = EM_OUTOFMEMORY;
-  EXPECT_EQ(app.ExecDialog(invalid), IDCANCEL);
+  EXPECT_EQ(app.ExecDialog(std::unique_ptr<TDialog>(invalid)), IDCANCEL);
 
   int boxes = 0;
   SetMessageBoxResponder([&boxes](const MessageBoxRequest& request) -> std::optional<int> {
@@ -83,10 +84,10 @@ TEST(ExecDialogTest, InvalidDialogsAnswerCancelAndUnmadeOnesANegativeCodeAfterAB
     ++boxes;
     return IDOK;
   });
-  EXPECT_LT(app.ExecDialog(new TDialog(app.Frame(), 9999)), 0);  // no such template
+  EXPECT_LT(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), 9999)), 0);  // no such template
   EXPECT_EQ(boxes, 1);
   FailNextWindowCreations(1);
-  EXPECT_LT(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), 0);
+  EXPECT_LT(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), 0);
   EXPECT_EQ(boxes, 2);
 }
 
@@ -100,7 +101,7 @@ TEST(ExecDialogTest, ButtonsOneAndTwoEndWithOkAndCancel) {
         if (ElementOfWidget(button)->id == id) button->click();
       }
     });
-    EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), id);
+    EXPECT_EQ(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), id);
   }
 }
 
@@ -118,7 +119,7 @@ TEST(ExecDialogTest, TheOwnerIsToldOnceEachTimeTheLoopGoesIdle) {
       dialog.CloseWindow(IDOK);
     }
   });
-  EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), IDOK);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), IDOK);
   EXPECT_EQ(app.Frame()->dialogIdles, 2);
   EXPECT_EQ(app.Frame()->otherIdles, 0);
 }
@@ -149,7 +150,7 @@ TEST(DialogTemplateTest, ControlsArePlacedInDialogUnits) {
     }
     dialog.CloseWindow(IDOK);
   });
-  app.ExecDialog(new TDialog(app.Frame(), kTestDialogId));
+  app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId));
   const int baseX = DialogBaseUnits().width();
   const int baseY = DialogBaseUnits().height();
   EXPECT_EQ(dialogSize, QSize(100 * baseX / 4, 50 * baseY / 8));
@@ -186,20 +187,20 @@ TEST(DialogTemplateTest, EscapeActsAsControlTwoOnlyWhileThereIsOne) {
       dialog.CloseWindow(IDOK);
     }
   });
-  EXPECT_EQ(app.ExecDialog(new ReplacingDialog(app.Frame())), IDOK);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<ReplacingDialog>(app.Frame())), IDOK);
 
   SetModalIdleHook([](TDialog& dialog) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog.HWindow->outer, &escape);
   });
-  EXPECT_EQ(app.ExecDialog(new ReplacingDialog(app.Frame())), IDCANCEL);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<ReplacingDialog>(app.Frame())), IDCANCEL);
 }
 
 TEST(DialogTemplateTest, TheSystemCloseEndsWithCancel) {
   IdleApplication app;
   HookReset reset;
   SetModalIdleHook([](TDialog& dialog) { dialog.HWindow->outer->close(); });
-  EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), IDCANCEL);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), IDCANCEL);
 }
 
 TEST(DialogTemplateTest, ARunTimeButtonIsPlacedInPixelsAndEndsTheDialogWithItsId) {
@@ -208,12 +209,12 @@ TEST(DialogTemplateTest, ARunTimeButtonIsPlacedInPixelsAndEndsTheDialogWithItsId
   QRect placed;
   SetModalIdleHook([&](TDialog& dialog) {
     auto* ok = new TBButton(&dialog, IDOK, "OK", 12, 34, 56, 28, true);
-    ASSERT_EQ(GetApplicationObject()->MakeWindow(ok), ok);
+    ASSERT_EQ(GetApplicationObject()->MakeWindow(std::unique_ptr<TWindow>(ok)), ok);
     EXPECT_EQ(ok->GetId(), IDOK);
     placed = static_cast<QWidget*>(ok->HWindow->outer)->geometry();
     static_cast<QPushButton*>(ok->HWindow->outer.data())->click();
   });
-  EXPECT_EQ(app.ExecDialog(new TDialog(app.Frame(), kTestDialogId)), IDOK);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), IDOK);
   EXPECT_EQ(placed, QRect(12, 34, 56, 28));
 }
 
@@ -237,7 +238,8 @@ TEST(InputDialogTest, TakesAtMostOneCharacterLessThanTheBuffer) {
     input.Type(std::string(100, 'x'));
     SendMessage(dialog.HWindow, WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(app.ExecDialog(new TInputDialog(app.Frame(), "Search", "Enter text.", text, 79)), IDOK);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TInputDialog>(app.Frame(), "Search", "Enter text.", text, 79)),
+            IDOK);
   EXPECT_EQ(text, std::string(78, 'x'));
   EXPECT_EQ(caption, "Search");
 
@@ -246,7 +248,8 @@ TEST(InputDialogTest, TakesAtMostOneCharacterLessThanTheBuffer) {
     dialog.CloseWindow(IDCANCEL);
   });
   std::string untouched = "before";
-  EXPECT_EQ(app.ExecDialog(new TInputDialog(app.Frame(), "Search", "p", untouched, 79)), IDCANCEL);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TInputDialog>(app.Frame(), "Search", "p", untouched, 79)),
+            IDCANCEL);
   EXPECT_EQ(untouched, "before");
 }
 
@@ -272,12 +275,12 @@ TEST(FileDialogTest, AcceptLeavesThePathInTheBufferAndEndsWithOk) {
   HookReset reset;
   std::string path = "*.txt";
   SetModalIdleHook([](TDialog& dialog) { static_cast<TFileDialog&>(dialog).Accept("LISTING"); });
-  EXPECT_EQ(app.ExecDialog(new TFileDialog(app.Frame(), 32512, path)), IDOK);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TFileDialog>(app.Frame(), 32512, path)), IDOK);
   EXPECT_EQ(path, std::filesystem::current_path().string() + "/LISTING.txt");
 
   path = "*.txt";
   SetModalIdleHook([](TDialog& dialog) { dialog.CloseWindow(IDCANCEL); });
-  EXPECT_EQ(app.ExecDialog(new TFileDialog(app.Frame(), 32512, path)), IDCANCEL);
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TFileDialog>(app.Frame(), 32512, path)), IDCANCEL);
   EXPECT_EQ(path, "*.txt");
 }
 
@@ -290,7 +293,7 @@ TEST(FileWindowTest, ShowsTheFileCaptionedWithItsPathOrReportsAnUnreadableOne) {
   std::ofstream(readable) << "Hello\n";
 
   auto* shown = new TFileWindow(app.Frame(), "", readable);
-  ASSERT_EQ(app.MakeWindow(shown), shown);
+  ASSERT_EQ(app.MakeWindow(std::unique_ptr<TWindow>(shown)), shown);
   EXPECT_EQ(GetWindowText(shown->HWindow), readable);
   EXPECT_EQ(SendMessage(shown->Editor->HWindow, EM_SETREADONLY, 1, 0), 1);
 
@@ -301,7 +304,7 @@ TEST(FileWindowTest, ShowsTheFileCaptionedWithItsPathOrReportsAnUnreadableOne) {
   });
   const std::string missing = (folder / "MISSING.TXT").string();
   auto* empty = new TFileWindow(app.Frame(), "", missing);
-  ASSERT_EQ(app.MakeWindow(empty), empty);  // stays open, empty
+  ASSERT_EQ(app.MakeWindow(std::unique_ptr<TWindow>(empty)), empty);  // stays open, empty
   EXPECT_EQ(GetWindowText(empty->HWindow), "");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Dialog Test");
@@ -350,7 +353,7 @@ TEST(DialogTemplateTest, ActivationChangesArriveAsActivateMessages) {
     }
     dialog.CloseWindow(IDOK);
   });
-  app.ExecDialog(new ActivationDialog(app.Frame()));
+  app.ExecDialog(std::make_unique<ActivationDialog>(app.Frame()));
   ASSERT_GE(seen.size(), 2u);
   EXPECT_NE(seen[seen.size() - 2], WA_INACTIVE);
   EXPECT_EQ(seen.back(), WA_INACTIVE);

@@ -1,4 +1,5 @@
 // The MDI frame and client: children, closing all or none, tiling and the child list.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +15,7 @@ namespace {
 
 RecordingWindow* MakeChild(TestApplication& app, const std::string& title) {
   auto* child = new RecordingWindow(app.Frame(), title);
-  EXPECT_EQ(app.MakeWindow(child), child);
+  EXPECT_EQ(app.MakeWindow(std::unique_ptr<TWindow>(child)), child);
   ProcessPendingEvents();
   return child;
 }

@@ -1,5 +1,6 @@
 // Message routing by number with fall-back to the base and to default processing, and the
 // translation of Qt input into messages.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +19,7 @@ struct Fixture {
   RecordingWindow* window;
   Fixture() {
     window = new RecordingWindow(app.Frame(), "recording", true);
-    app.MakeWindow(window);
+    app.MakeWindow(std::unique_ptr<TWindow>(window));
     ProcessPendingEvents();
     window->defaulted.clear();
   }
@@ -105,7 +106,7 @@ class DoubleClickWindow : public RecordingWindow {
 TEST(InputTranslationTest, AClassWithDoubleClicksGetsThem) {
   TestApplication app;
   auto* window = new DoubleClickWindow(app.Frame(), "double");
-  app.MakeWindow(window);
+  app.MakeWindow(std::unique_ptr<TWindow>(window));
   QWidget* client = window->HWindow->client;
   const QPointF at(5, 6);
   QMouseEvent twice(QEvent::MouseButtonDblClick, at, client->mapToGlobal(at), Qt::LeftButton,
@@ -132,7 +133,7 @@ TEST(InputTranslationTest, PostedMessagesArriveWhenTheLoopRunsAndNotForGoneWindo
   EXPECT_EQ(fixture.window->answered.size(), 1u);
 
   auto* gone = new RecordingWindow(fixture.app.Frame(), "gone");
-  fixture.app.MakeWindow(gone);
+  fixture.app.MakeWindow(std::unique_ptr<TWindow>(gone));
   HWND handle = gone->HWindow;
   PostMessage(handle, WM_COMMAND, kSampleCommand, 0);
   gone->ShutDownWindow();
@@ -148,7 +149,7 @@ TEST(InputTranslationTest, MakeWindowReportsAFailureAndReleasesTheObject) {
     return IDOK;
   });
   FailNextWindowCreations(1);
-  EXPECT_EQ(app.MakeWindow(new RecordingWindow(app.Frame(), "failing")), nullptr);
+  EXPECT_EQ(app.MakeWindow(std::make_unique<RecordingWindow>(app.Frame(), "failing")), nullptr);
   SetMessageBoxResponder({});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Toolkit Test");

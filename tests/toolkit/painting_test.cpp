@@ -1,4 +1,5 @@
 // Painting: text in fixed cells, code page 437, the colours handed to TextOut.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -55,7 +56,7 @@ TEST(PaintingTest, LongRunsOfBoxDrawingStayOnTheCellGrid) {
   const std::string top = std::string(40, '\xCD') + "\xB8";
   const std::string side = std::string(40, ' ') + "\xB3";
   auto* window = new RowsWindow(app.Frame(), {top, side});
-  ASSERT_EQ(app.MakeWindow(window), window);
+  ASSERT_EQ(app.MakeWindow(std::unique_ptr<TWindow>(window)), window);
   ProcessPendingEvents();
   const QImage image = window->HWindow->client->grab().toImage();
   ASSERT_GT(window->cell, 0);
@@ -76,7 +77,7 @@ TEST(PaintingTest, TextOutHandsOverTheBytesPlaceAndColours) {
   std::vector<TextOutRecord> records;
   SetTextOutRecorder([&records](const TextOutRecord& record) { records.push_back(record); });
   auto* window = new RowsWindow(app.Frame(), {std::string("A\0B", 3)});
-  app.MakeWindow(window);
+  app.MakeWindow(std::unique_ptr<TWindow>(window));
   ProcessPendingEvents();
   UpdateWindow(window->HWindow);
   SetTextOutRecorder({});

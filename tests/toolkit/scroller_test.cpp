@@ -1,4 +1,5 @@
 // The scroller: pages from the client size, clamping, and the scroll bars kept in step.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "toolkit/qt/elements.h"
@@ -14,7 +15,7 @@ struct Fixture {
   TScroller* scroller;
   Fixture() {
     window = new RecordingWindow(app.Frame(), "scrolled", true);
-    app.MakeWindow(window);
+    app.MakeWindow(std::unique_ptr<TWindow>(window));
     window->HWindow->client->resize(400, 400);
     ProcessPendingEvents();
     scroller = window->Scroller.get();
@@ -115,7 +116,7 @@ class PaintCountingWindow : public RecordingWindow {
 TEST(ScrollerTest, AOneLineScrollPaintsOnlyTheUncoveredStripAndUpdateWindowNothingWhenClean) {
   TestApplication app;
   auto* window = new PaintCountingWindow(app.Frame());
-  app.MakeWindow(window);
+  app.MakeWindow(std::unique_ptr<TWindow>(window));
   window->Scroller->AutoOrg = false;
   ProcessPendingEvents();
   window->paints = 0;

@@ -389,14 +389,14 @@ TEST_F(ReindexTest, PercentageOfOffsetsBeyond21MillionDoesNotOverflow) {
   ASSERT_EQ(index.Open(dir.File("sparseindex"), &stream), Pending);
   index.BuildSlice(1);
   ASSERT_EQ(index.GetListingLength(), 2000000000);
-  ProgressDialog dialog(frame, &index);
+  // The dialog shows the index's own percentage, PercentOfListing of its last entry.
   struct Case {
     std::int32_t offset, percent;
   };
   for (const Case& c : {Case{0, 0}, Case{21474836, 1}, Case{21474837, 1}, Case{1000000000, 50},
                         Case{1999999999, 99}, Case{2000000000, 100}}) {
     SCOPED_TRACE(c.offset);
-    EXPECT_EQ(dialog.PercentOf(c.offset), c.percent);
+    EXPECT_EQ(PercentOfListing(c.offset, index.GetListingLength()), c.percent);
   }
 }
 

@@ -1,5 +1,6 @@
 // The frame: placement, menu enabling, File|Open and the index check, the listing that cannot be
 // opened, Goto and Detail routing, Read me, Tile, the idle notice and About.
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,7 +384,7 @@ TEST_F(FrameTest, GotoFromDetailSelectsItsEntryOrOnlyBringsTheListForward) {
     SCOPED_TRACE(c.name);
     auto* detail = new EntryDetailWindow(frame, std::string("File Detail - ") + c.name, &frame->Listing,
                                          c.entryStart, c.entryStart + 10, 0, 0);
-    ASSERT_NE(application->MakeWindow(detail), nullptr);
+    ASSERT_NE(application->MakeWindow(std::unique_ptr<TWindow>(detail)), nullptr);
     SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(detail->HWindow), 0);
     ASSERT_EQ(ActiveChild(), detail);
 

@@ -1,5 +1,6 @@
 #include "tests/ui/windows_test_support.h"
 
+#include <memory>
 #include <cstdio>
 #include <fstream>
 
@@ -162,8 +163,8 @@ SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
   while (search->GetState() != Done) search->SearchSlice(frame->Index, text.c_str(), 1);
   frame->Listing.clear();
   if (search->GetCount() == 0) return nullptr;
-  auto* made =
-      static_cast<SearchResultsWindow*>(GetApplicationObject()->MakeWindow(new SearchResultsWindow(
+  auto* made = static_cast<SearchResultsWindow*>(
+      GetApplicationObject()->MakeWindow(std::make_unique<SearchResultsWindow>(
           frame, "Search Results - " + text, &frame->Listing, std::move(search))));
   if (made != nullptr) Resize(made, kListWidth, kListHeight);
   return made;
@@ -172,8 +173,8 @@ SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
 EntryDetailWindow* ViewerSession::OpenDetail(const std::string& title, std::int32_t entryStart,
                                              std::int32_t entryEnd, std::int32_t matchOffset,
                                              std::int16_t matchLength) {
-  auto* made =
-      static_cast<EntryDetailWindow*>(GetApplicationObject()->MakeWindow(new EntryDetailWindow(
+  auto* made = static_cast<EntryDetailWindow*>(
+      GetApplicationObject()->MakeWindow(std::make_unique<EntryDetailWindow>(
           frame, title, &frame->Listing, entryStart, entryEnd, matchOffset, matchLength)));
   ProcessPendingEvents();
   return made;
