@@ -183,6 +183,7 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
   CheckedOffsets checked;
   sound = sound && OffsetsAreSound(entries, checked);
   preloaded = sound ? checked : CheckedOffsets{};
+  validated = sound ? entries : 0;
   if (!sound) {
     state = Stale;
     indexFile.Close();
@@ -252,18 +253,27 @@ bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t 
 void ListingIndex::Load() {
   if (!indexFile.IsOpen() || indexFile.IsWritable()) return;
   const CheckedOffsets handed = std::exchange(preloaded, CheckedOffsets{});
+  const std::int32_t entries = std::exchange(validated, 0);
   if (handed.entries > 0 && handed.intact && count + handed.entries <= capacity) {
     if (count == 0) cursor = 0;
     count += handed.entries;
-  } else if (handed.entries > 0 && !indexFile.SeekTo(kHeaderBytes)) {
     return;
   }
-  // Whatever else the file holds (it may have grown since Open), one offset at a time.
+  if (entries == 0 || !indexFile.SeekTo(kHeaderBytes)) return;
+  // Read again: the offsets Open checked and no more, whatever the file holds after them now, and
+  // only while they still ascend below the listing length.
   std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
-  for (;;) {
-    const std::size_t got = indexFile.Read(bytes.data(), bytes.size());
-    for (std::size_t i = 0; i + 4 <= got; i += 4) Add(DecodeLittleEndian(&bytes[i]));
-    if (got < bytes.size()) break;
+  std::int32_t previous = -1;
+  for (std::int32_t remaining = entries; remaining > 0;) {
+    const std::int32_t wanted = std::min(static_cast<std::int32_t>(kOffsetsPerChunk), remaining);
+    const std::size_t got = indexFile.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted));
+    for (std::size_t i = 0; i + 4 <= got; i += 4) {
+      const std::int32_t offset = DecodeLittleEndian(&bytes[i]);
+      if (offset <= previous || offset >= listingLength || !Add(offset)) return;
+      previous = offset;
+    }
+    if (got < 4 * static_cast<std::size_t>(wanted)) return;
+    remaining -= wanted;
   }
 }
 
@@ -422,6 +432,7 @@ std::int32_t ListingIndex::PercentDone() const {
 }
 
 void ListingIndex::Close() {
+  validated = 0;
   // A cancelled build leaves an empty file in place of an index that was no good anyway, so that
   // the next opening asks for the index to be built again as for a damaged one.
   if (building && !saveTried && !fileWasSound && state != TooLarge && indexFile.IsWritable() &&
@@ -439,6 +450,7 @@ void ListingIndex::Close() {
 
 void ListingIndex::StartOver() {
   preloaded = {};
+  validated = 0;
   indexFile.Close();
   Flush(0);
   building = false;

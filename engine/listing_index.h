@@ -40,7 +40,8 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // a `listingPath` (a listing not read from a file) only the index path is looked at.
   ListingState Open(const std::string& path, std::istream* stream, const std::string& listingPath = std::string());
 
-  // Appends every offset of the index file validated by Open.
+  // Appends the offsets of the index file that Open validated, and no more: whatever the file holds
+  // after them (it may have grown since) is not read.
   void Load();
 
   // Scans one slice of the listing from its current position and appends the entry starts found;
@@ -127,4 +128,5 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   bool saveTried = false;     // Save was called since the build began
   std::string listingPath;    // where the listing was read from, when Open was told
   CheckedOffsets preloaded;
+  std::int32_t validated = 0;  // offsets Open found sound, all that Load may take
 };

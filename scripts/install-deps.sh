@@ -13,6 +13,8 @@ packages+=(qt6-base-dev xvfb xauth xdotool x11-utils imagemagick dbus-x11 at-spi
 # Installing and packaging: the icon's PNG sizes, the Debian package with its computed dependencies,
 # and the checks of the desktop entry, the manual pages and the package.
 packages+=(librsvg2-bin gzip dpkg-dev file binutils desktop-file-utils man-db bsdextrautils lintian)
+# Killing zvx at each system call of a save, in the tests of what a kill leaves behind.
+packages+=(strace)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ripgrep time)
 fi

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -129,7 +131,7 @@ class IndexFileTest : public testing::Test {
   std::int16_t OpenIndex(ListingIndex& index) {
     listing = std::ifstream(listingPath, std::ios::in | std::ios::binary);
     EXPECT_TRUE(listing.is_open());
-    return index.Open(indexPath, &listing);
+    return index.Open(indexPath, &listing, listingPath);
   }
 
   // Writes a listing of `entries` one-line entries and its valid index file; answers the file's
@@ -332,6 +334,34 @@ TEST_F(IndexFileTest, ElementsChangedBetweenOpenAndLoadDoNotSpoilTheOffsetsLoade
     c.change(index);
     index.Load();
     EXPECT_EQ(Elements(index), c.loaded);
+  }
+}
+
+// Regression: Load read on to the end of the file, so offsets a writer appended after Open were
+// loaded unchecked.
+TEST_F(IndexFileTest, LoadTakesExactlyTheOffsetsOpenValidated) {
+  struct Case {
+    const char* name;
+    bool addBetween;  // an element added between Open and Load, so that Load reads the file again
+  };
+  const Case cases[] = {{"the offsets Open read ahead", false}, {"the offsets read again", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Done);
+    {
+      std::ofstream grow(indexPath, std::ios::binary | std::ios::app);
+      const std::string more = LittleEndianWords({20, 21, 22});
+      grow.write(more.data(), static_cast<std::streamsize>(more.size()));
+    }
+    if (c.addBetween) {
+      ASSERT_EQ(index.Add(99), 1);
+    }
+    index.Load();
+    EXPECT_EQ(Elements(index), c.addBetween ? (Offsets{99, 0, 13}) : (Offsets{0, 13}));
+    index.Load();
+    EXPECT_EQ(index.GetCount(), c.addBetween ? 3 : 2) << "a second Load takes nothing";
   }
 }
 
@@ -601,6 +631,129 @@ TEST_F(IndexFileTest, CancelledBuildReplacesALinkWithTheEmptyFile) {
   EXPECT_EQ(std::filesystem::file_size(indexPath), 0u);
   ListingIndex again;
   EXPECT_EQ(OpenIndex(again), Stale);
+}
+
+TEST_F(IndexFileTest, ListingThatIsItsOwnIndexFileIsNeverWritten) {
+  struct Case {
+    const char* name;
+    // Makes the listing; answers its path, whose index path names the listing itself.
+    std::function<std::string()> make;
+  };
+  const Case cases[] = {
+      {"a listing named *.zvx",
+       [&] {
+         const std::string path = dir.File("own.zvx");
+         WriteBytes(path, kListing);
+         return path;
+       }},
+      {"a hard link of the listing at its index path",
+       [&] {
+         EXPECT_EQ(::link(listingPath.c_str(), indexPath.c_str()), 0);
+         return listingPath;
+       }},
+      {"a symbolic link to the listing at its index path",
+       [&] {
+         EXPECT_EQ(::symlink(listingPath.c_str(), indexPath.c_str()), 0);
+         return listingPath;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(indexPath);
+    const std::string listingFile = c.make();
+    const std::string ownIndex = ListingIndex::IndexPathFor(listingFile);
+    std::ifstream stream(listingFile, std::ios::in | std::ios::binary);
+    ListingIndex index;
+    EXPECT_EQ(index.Open(ownIndex, &stream, listingFile), Pending) << "the listing is not read as its index";
+    EXPECT_TRUE(index.NamesListing());
+    BuildToEnd(index, 1);
+    EXPECT_EQ(Elements(index), (Offsets{0, 13})) << "the build runs in memory";
+    EXPECT_FALSE(index.IsWritingFile());
+    EXPECT_FALSE(index.Save());
+    EXPECT_NE(index.GetFileError().find("listing itself"), std::string::npos) << index.GetFileError();
+    index.Flush(0);
+    index.Close();
+    EXPECT_EQ(ReadBytes(listingFile), kListing);
+    std::ifstream again(listingFile, std::ios::in | std::ios::binary);
+    EXPECT_EQ(index.Open(ownIndex, &again, listingFile), Pending) << "and the next opening asks again";
+    index.Close();
+  }
+}
+
+TEST_F(IndexFileTest, ListingPutAtTheIndexPathDuringTheBuildIsNotReplaced) {
+  ListingIndex index;
+  ASSERT_EQ(OpenIndex(index), Pending);
+  EXPECT_FALSE(index.NamesListing());
+  BuildToEnd(index, 0);
+  ASSERT_EQ(::link(listingPath.c_str(), indexPath.c_str()), 0);
+  EXPECT_FALSE(index.Save());
+  EXPECT_NE(index.GetFileError().find("listing itself"), std::string::npos) << index.GetFileError();
+  index.Close();
+  EXPECT_EQ(ReadBytes(listingPath), kListing);
+  EXPECT_EQ(ReadBytes(indexPath), kListing);
+}
+
+TEST_F(IndexFileTest, ListingEditedToTheSameLengthIsStale) {
+  struct Case {
+    const char* name;
+    std::string edited;  // as long as kListing
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"the first name loses its dot", "README_TXT a\nFILE.ZIP bcd\n", Stale},
+      {"a character moved from the second line to the first, which ends one later", "README.TXT ab\nFILE.ZIP bc\n",
+       Stale},
+      {"the first line indented, its dot now past the ninth character", "         R.T\nFILE.ZIP bcd\n", Stale},
+      {"the text rewritten without entries", "no entries here\nany more.\n", Stale},
+      // The recorded offsets still begin entries: the index holds for the edited listing too.
+      {"two lines of one length swapped", "FILE.ZIP bcd\nREADME.TXT a\n", Done},
+      {"a description changed", "README.TXT z\nFILE.ZIP xyz\n", Done},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.edited.size(), static_cast<std::size_t>(kLength));
+    WriteBytes(listingPath, kListing);
+    WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+    WriteBytes(listingPath, c.edited);
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), c.expected);
+  }
+}
+
+TEST_F(IndexFileTest, LargeListingEditedToTheSameLengthIsStale) {
+  // 3000 entries: Open looks at 258 of them, spread over the whole listing.
+  const std::vector<std::int32_t> words = WriteListingAndIndexOf(3000);
+  const std::string original = ReadBytes(listingPath);
+  const std::size_t middle = static_cast<std::size_t>(words[2 + 1500]);
+  struct Case {
+    const char* name;
+    std::string edited;
+  };
+  const Case cases[] = {
+      // Every later line starts a byte further on: its recorded offset is now the line feed before it.
+      {"a character added in the middle, one taken off the end",
+       original.substr(0, middle) + "X" + original.substr(middle, original.size() - middle - 2) + "\n"},
+      {"every name's dot turned into a blank",
+       [&] {
+         std::string edited = original;
+         std::replace(edited.begin(), edited.end(), '.', ' ');
+         return edited;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.edited.size(), original.size());
+    WriteBytes(listingPath, c.edited);
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), Stale);
+    // The same with the heap refusing growth, when the offsets are checked a chunk at a time.
+    ListingIndex limited;
+    const HeapLimit limit(limited.GetBlockBytes());
+    EXPECT_EQ(OpenIndex(limited), Stale);
+  }
+  WriteBytes(listingPath, original);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Done) << "the listing as it was";
 }
 
 TEST_F(IndexFileTest, IndexFileThatCannotBeCreatedLeavesTheIndexInMemory) {

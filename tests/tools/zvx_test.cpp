@@ -906,6 +906,88 @@ TEST(ZvxIndexPathLink, LinkIsReplacedAndWhatItLedToIsKept) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// zvx killed at each system call that could make, fill, flush, name or place the new index file:
+// the index path holds the file it held before or the complete new one, never an index that says
+// Done and differs from a fresh build, and no link there is written through.
+
+TEST(ZvxKilledWhileSaving, IndexPathHoldsThePreviousFileOrTheCompleteNewOne) {
+  const char kStrace[] = "/usr/bin/strace";
+  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps.sh installs it)";
+  {
+    ScratchDir probeDir;
+    RunOptions probe{probeDir.Path()};
+    probe.wrapper = {kStrace, "-f", "-qq", "-o", "/dev/null"};
+    const RunResult run = RunZvx({"--help"}, probe);
+    if (!Exited(run, 0)) GTEST_SKIP() << "strace cannot trace here: " << run.err;
+  }
+  const DesignedListing listing = SearchListing();
+  const std::string fresh = listing.IndexBytes();
+  const std::string precious = "precious content, not an index\n";
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir& dir)> prepare;
+    std::vector<std::string> arguments;
+    bool previousIsSound;  // the file there before is a valid index too (of other offsets)
+  };
+  const Case cases[] = {
+      {"no index file", [](const ScratchDir&) {}, {"index", "list.txt"}, false},
+      {"a stale index file",
+       [&](const ScratchDir& dir) { WriteBytes(dir / "list.zvx", IndexFileBytes(listing.Length() + 1, {0})); },
+       {"index", "list.txt"}, false},
+      {"a sound index of fewer entries, rebuilt by force",
+       [&](const ScratchDir& dir) {
+         WriteBytes(dir / "list.zvx", IndexFileBytes(listing.Length(), {listing.entryOffsets[0]}));
+       },
+       {"index", "--force", "list.txt"}, true},
+      {"a hard link to another file",
+       [&](const ScratchDir& dir) {
+         WriteBytes(dir / "victim", precious);
+         fs::create_hard_link(dir / "victim", dir / "list.zvx");
+       },
+       {"index", "list.txt"}, false},
+  };
+  const char* const calls[] = {"openat", "fallocate", "write", "fdatasync", "linkat", "rename", "renameat2"};
+  for (const Case& c : cases) {
+    for (const char* call : calls) {
+      int kills = 0;
+      for (int when = 1; when < 100; ++when) {
+        SCOPED_TRACE(std::string(c.name) + ", killed at " + call + " number " + std::to_string(when));
+        ScratchDir dir;
+        WriteBytes(dir / "list.txt", listing.bytes);
+        c.prepare(dir);
+        const bool hadPrevious = fs::exists(dir / "list.zvx");
+        const std::string previous = hadPrevious ? ReadBytes(dir / "list.zvx") : "";
+        RunOptions options{dir.Path()};
+        options.wrapper = {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                           std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(when)};
+        const RunResult run = RunZvx(c.arguments, options);
+        if (run.exited) {
+          // No such call left to kill at: the run went through.
+          EXPECT_EQ(run.exitStatus, 0) << Describe(run);
+          EXPECT_EQ(ReadBytes(dir / "list.zvx"), fresh);
+          break;
+        }
+        ++kills;
+        const bool present = fs::exists(dir / "list.zvx");
+        const std::string now = present ? ReadBytes(dir / "list.zvx") : "";
+        EXPECT_TRUE((present && now == fresh) || (hadPrevious ? present && now == previous : !present))
+            << "the index path holds " << now.size() << " bytes";
+        if (fs::exists(dir / "victim")) {
+          EXPECT_EQ(ReadBytes(dir / "victim"), precious);
+        }
+        const RunResult check = RunZvx({"check", "list.txt"}, {dir.Path()});
+        if (check.out == "Done\n" && !c.previousIsSound) {
+          EXPECT_EQ(now, fresh) << "a Done index is the fresh build's";
+        }
+      }
+      if (std::string(call) == "write" || std::string(call) == "openat") {
+        EXPECT_GT(kills, 0) << c.name << ": zvx was never killed at " << call;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // A listing whose index path names the listing itself is read, never written: the work runs in
 // memory, `index` says so and fails, `search` and `show` answer with a note.
 

@@ -84,7 +84,7 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
   RunResult result;
   // Everything the child needs is prepared before fork: after it only system calls run.
   const std::string program = FYLEX_ZVX_PATH;
-  std::vector<std::string> words;
+  std::vector<std::string> words = options.wrapper;
   words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -113,7 +113,7 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
     }
     if (options.user && ::setuid(*options.user) != 0) ChildFail(kCannotDropPrivileges, "cannot change user: ");
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ChildFail(kCannotExec, "cannot chdir: ");
-    ::execv(program.c_str(), argv.data());
+    ::execv(words[0].c_str(), argv.data());
     ChildFail(kCannotExec, "cannot exec zvx: ");
   }
   ::close(outPipe[1]);

@@ -49,6 +49,9 @@ struct RunOptions {
   std::optional<uid_t> user;
   std::optional<gid_t> group;
   int hangGuardSeconds = 300;  // the process is killed when it has not ended by then
+  // A program and its arguments that run zvx, given after them (as `strace ... zvx ...`); empty: zvx
+  // runs itself.
+  std::vector<std::string> wrapper;
 };
 
 struct RunResult {
