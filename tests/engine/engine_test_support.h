@@ -1,4 +1,4 @@
-// Helpers shared by the engine tests: temporary directories, listing files, index files written byte
+// Helpers shared by the engine tests: listing files, index files written byte
 // by byte, and index builds and searches run to their end.
 #pragma once
 
@@ -17,39 +17,9 @@
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
 #include "engine/search_hit.h"
+#include "tests/test_support/temp_dir.h"
 
 namespace fylex_test {
-
-// A fresh directory under /tmp whose path holds no "." (index paths are cut at the first "."),
-// removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/fylex-engine-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed";
-      return;
-    }
-    path_ = made;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    // Restore write permission so that a test that made the directory read-only can be cleaned up.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -218,9 +218,8 @@ TEST(ListingStreamSearchTest, SearchOverTheStreamAfterABuild) {
 TEST(ListingStreamChangeTest, APositionedReadSeesTheFileAsItIsNowNotAsItWasBuffered) {
   // A window that read a line, then the listing was cut by another program: reading the same place
   // again must meet the end of the file, not the bytes buffered before.
-  const std::string folder = ::testing::TempDir() + "fylexstreamcut";
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/listing";
+  const TempDir folder;
+  const std::string path = folder.File("listing");
   {
     std::ofstream out(path, std::ios::binary);
     out << "FIRST.ZIP  one\r\nSECOND.ZIP two\r\n";
@@ -237,5 +236,4 @@ TEST(ListingStreamChangeTest, APositionedReadSeesTheFileAsItIsNowNotAsItWasBuffe
   stream.getline(line, sizeof line);
   EXPECT_EQ(stream.gcount(), 0);
   EXPECT_TRUE(stream.eof());
-  std::filesystem::remove_all(folder);
 }

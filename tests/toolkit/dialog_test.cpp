@@ -18,6 +18,7 @@
 #include "toolkit/resource.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
+#include "tests/test_support/temp_dir.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace {
@@ -287,9 +288,8 @@ TEST(FileDialogTest, AcceptLeavesThePathInTheBufferAndEndsWithOk) {
 TEST(FileWindowTest, ShowsTheFileCaptionedWithItsPathOrReportsAnUnreadableOne) {
   IdleApplication app;
   HookReset reset;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "fylex_file_window";
-  std::filesystem::create_directories(folder);
-  const std::string readable = (folder / "README.TXT").string();
+  const fylex_test::TempDir folder;
+  const std::string readable = folder.File("README.TXT");
   std::ofstream(readable) << "Hello\n";
 
   auto* shown = new TFileWindow(app.Frame(), "", readable);
@@ -302,14 +302,13 @@ TEST(FileWindowTest, ShowsTheFileCaptionedWithItsPathOrReportsAnUnreadableOne) {
     boxes.push_back(request);
     return IDOK;
   });
-  const std::string missing = (folder / "MISSING.TXT").string();
+  const std::string missing = folder.File("MISSING.TXT");
   auto* empty = new TFileWindow(app.Frame(), "", missing);
   ASSERT_EQ(app.MakeWindow(std::unique_ptr<TWindow>(empty)), empty);  // stays open, empty
   EXPECT_EQ(GetWindowText(empty->HWindow), "");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Dialog Test");
   EXPECT_NE(boxes[0].text.find(missing), std::string::npos);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST(ZvxIndexPath, NamedFromTheNormalisedAbsolutePath) {
     fs::create_directories((dir / test.listing).parent_path());
     WriteBytes(dir / test.listing, listing.bytes);
     std::string argument = test.argument;
-    if (argument.starts_with("@")) argument = dir.Path().string() + argument.substr(1);
+    if (argument.starts_with("@")) argument = dir.Path() + argument.substr(1);
     const auto before = Snapshot(dir.Path());
 
     const RunResult run = RunZvx({"index", argument}, {dir / test.workingDirectory});

@@ -21,27 +21,6 @@
 
 namespace zvx_test {
 
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/fylex-zvx-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  if (made == nullptr) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
-  path = made;
-  if (path.string().find('.') != std::string::npos) throw std::runtime_error("scratch path holds a dot");
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code error;
-  // Folders made read-only by a test must be writable again before their contents can go.
-  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::none, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    }
-  }
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
-  fs::remove_all(path, error);
-}
-
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -11,25 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/test_support/temp_dir.h"
+
 namespace zvx_test {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under /tmp whose path holds no "." (index file names are cut at the first "."
-// of the whole path). Removed with everything in it on destruction, read-only folders included.
-class ScratchDir {
- public:
-  ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir();
-
-  const fs::path& Path() const { return path; }
-  fs::path operator/(const std::string& name) const { return path / name; }
-
- private:
-  fs::path path;
-};
+using ScratchDir = fylex_test::TempDir;
 
 void WriteBytes(const fs::path& file, const std::string& bytes);
 std::string ReadBytes(const fs::path& file);

@@ -18,22 +18,6 @@
 
 namespace shell_test {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = base != nullptr && *base != '\0' ? base : "/tmp";
-  if (folder.find('.') != std::string::npos) folder = "/tmp";
-  std::string pattern = folder + "/fylexshellXXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary folder under " << folder;
-  }
-  path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

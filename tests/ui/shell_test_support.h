@@ -15,25 +15,13 @@
 #include "ui/progress_dialog.h"
 #include "ui/search_progress_dialog.h"
 #include "ui/viewer_application.h"
+#include "tests/test_support/temp_dir.h"
 #include "ui/viewer_frame.h"
 
 namespace shell_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
-// Its path holds no ".", and neither do the names of the files written by the helpers below.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path; }
-  // The path of `name` inside the folder.
-  std::string File(const std::string& name) const { return path + "/" + name; }
-
- private:
-  std::string path;
-};
+// The names of the files written by the helpers below hold no ".", as the folder's path does not.
+using fylex_test::TempDir;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
