@@ -38,8 +38,17 @@ class ListingArray : public HVArray<T> {
 
   ListingState GetState() const { return state; }
   std::int32_t GetListingLength() const { return listingLength; }
+  // True when the work met an element that the array could not grow to keep: its answer is short,
+  // though every element it holds is right and none before the first one missing is left out.
+  bool IsIncomplete() const { return incomplete; }
 
  protected:
+  // Appends `value` as the work's next element; notes when the array cannot keep it.
+  void Keep(const T& value) {
+    if (this->Add(value) == 0) incomplete = true;
+  }
+
+  bool incomplete = false;
   std::istream* listing = nullptr;
   std::int32_t listingLength = 0;
   ListingState state = Pending;

@@ -17,6 +17,8 @@ namespace {
 
 // Why no index file is written for a listing that would be its own index file.
 constexpr char kIndexPathNamesListing[] = "the index file would be the listing itself";
+// Why no index file is written for a build whose array could not grow to hold every entry.
+constexpr char kNotEveryEntryKept[] = "not every entry could be kept in memory";
 
 // Bytes in the index file before the offsets: listing length and entry count.
 constexpr std::int64_t kHeaderBytes = 8;
@@ -152,6 +154,7 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
   std::memcpy(fileName.get(), path.c_str(), path.size() + 1);
   listing = stream;
   listingPath = listingFile;
+  incomplete = false;
 
   const std::int64_t currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
   if (currentLength > kLargestListing) {
@@ -269,7 +272,9 @@ void ListingIndex::Load() {
     const std::size_t got = indexFile.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted));
     for (std::size_t i = 0; i + 4 <= got; i += 4) {
       const std::int32_t offset = DecodeLittleEndian(&bytes[i]);
-      if (offset <= previous || offset >= listingLength || !Add(offset)) return;
+      if (offset <= previous || offset >= listingLength) return;
+      Keep(offset);
+      if (incomplete) return;
       previous = offset;
     }
     if (got < 4 * static_cast<std::size_t>(wanted)) return;
@@ -358,12 +363,18 @@ void ListingIndex::ScanSlice(const SliceBufferClaim& slice, std::int32_t base, s
   for (; lineStart < got; lineStart += kPieceLength) examine(lineStart);
 
   (void)GrowTo(count + found);
-  for (std::int32_t i = 0; i < found; ++i) Add(starts[i]);
+  for (std::int32_t i = 0; i < found; ++i) Keep(starts[i]);
 }
 
 bool ListingIndex::Save() {
   saveTried = true;
   if (!indexFile.IsWritable() || fileName == nullptr) return false;
+  // A short index would load as if complete next time.
+  if (incomplete) {
+    indexFile.SetLastError(kNotEveryEntryKept);
+    indexFile.Close();
+    return false;
+  }
   // Room for the whole file first: on a full disk nothing is written, and the index path keeps what
   // it holds, which may already be this very index.
   const std::int64_t fileBytes = kHeaderBytes + 4 * static_cast<std::int64_t>(count);
@@ -451,6 +462,7 @@ void ListingIndex::Close() {
 void ListingIndex::StartOver() {
   preloaded = {};
   validated = 0;
+  incomplete = false;
   indexFile.Close();
   Flush(0);
   building = false;

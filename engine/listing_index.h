@@ -54,7 +54,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // Writes the listing length, the count and every offset to the file created by the build and puts
   // it in place of whatever the index path named, in one step; false when there is no such file, the
   // disk has no room for it or a write fails, and then the index path keeps what it named. On a disk
-  // without room, an index path that already holds exactly these bytes answers true.
+  // without room, an index path that already holds exactly these bytes answers true. A build that
+  // could not keep every entry (IsIncomplete) writes nothing, so that a short index is never loaded
+  // as a whole one.
   [[nodiscard]] bool Save();
 
   // Closes the index file and releases its path; harmless when already closed. A build that ran a

@@ -121,7 +121,7 @@ SearchHit ListingSearch::RecordHit(const ListingIndex& index, std::int32_t from,
   hit.entryEnd = EntryEnd(index, hit.entry);
   hit.matchOffset = matchOffset;
   hit.matchLength = matchLength;
-  Add(hit);
+  Keep(hit);
   return hit;
 }
 

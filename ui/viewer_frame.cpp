@@ -139,6 +139,7 @@ void ViewerFrame::OpenChosenListing() {
   switch (Index.GetState()) {
     case Done:
       Index.Load();
+      if (Index.IsIncomplete()) TellIncompleteIndex(false);
       outcome = IDOK;
       break;
     case TooLarge:
@@ -201,14 +202,19 @@ void ViewerFrame::CMFind(TMessage&) {
   auto dialog = std::make_unique<SearchProgressDialog>(this, &Index, search.get(), text);
   SearchDialog = dialog.get();
   const int endCode = application->ExecDialog(std::move(dialog));
-  if (endCode != IDCANCEL && search->GetCount() > 0) {
-    // The search may have met the end of the listing; the windows read from a clear state.
-    Listing.clear();
-    // The window takes the search over; if it cannot be made it is reported and released with it.
-    (void)application->MakeWindow(std::make_unique<SearchResultsWindow>(
-        this, "Search Results - " + text, &Listing, std::move(search)));
-  }
   SearchDialog = nullptr;
+  if (endCode == IDCANCEL || search->GetCount() == 0) return;
+  const bool incomplete = search->IsIncomplete();
+  const std::int32_t hits = search->GetCount();
+  // The search may have met the end of the listing; the windows read from a clear state.
+  Listing.clear();
+  // The window takes the search over; if it cannot be made it is reported and released with it.
+  (void)application->MakeWindow(std::make_unique<SearchResultsWindow>(
+      this, "Search Results - " + text, &Listing, std::move(search)));
+  if (incomplete) {
+    Tell("Not every hit could be kept in memory: the results show the first " + std::to_string(hits) +
+         " entries that hold \"" + text + "\".");
+  }
 }
 
 int ViewerFrame::ReindexListing() {
@@ -228,7 +234,9 @@ int ViewerFrame::ReindexListing() {
     Listing.clear();
   }
   ReindexDialog = nullptr;
-  if (endCode == IDOK && !saveFailure.empty()) {
+  if (endCode == IDOK && Index.IsIncomplete()) {
+    TellIncompleteIndex(true);
+  } else if (endCode == IDOK && !saveFailure.empty()) {
     Tell(saveFailure +
          "\n\nThe listing is shown from the index in memory; it will be indexed again the next time "
          "it is opened.");
@@ -296,6 +304,13 @@ void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
     EnableMenuItem(WindowMenu, CM_DETAIL,
                    state(active != nullptr && kind != kEntryDetailKind));
   }
+}
+
+void ViewerFrame::TellIncompleteIndex(bool built) {
+  Tell("Not every entry of the listing " + FileName + " could be kept in memory: the list shows its first " +
+       std::to_string(Index.GetCount()) + " entries." +
+       (built ? "\n\nNo index file was written; the listing will be indexed again the next time it is opened."
+              : ""));
 }
 
 void ViewerFrame::Tell(const std::string& text) {

@@ -100,6 +100,9 @@ class ViewerFrame : public TMDIFrame {
 
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
+  // Tells that the index could not hold every entry (the list shows those it holds); `built` after a
+  // reindex, which then wrote no index file.
+  void TellIncompleteIndex(bool built);
 
   // Why OpenListing could not open the listing.
   std::string listingError;

@@ -386,29 +386,41 @@ TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
   }
   EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.begin() + 2002));
   EXPECT_EQ(index.GetCapacity(), 2000);
+  EXPECT_TRUE(index.IsIncomplete()) << "the caller is told the index is short";
 }
 
-TEST_F(IndexFileTest, BuildWithTheHeapRefusingGrowthSavesWhatItHolds) {
-  // The entries beyond the array's 2000 are not recorded; the build still runs to its end and the
-  // saved file agrees with what the index holds.
+TEST_F(IndexFileTest, BuildWithTheHeapRefusingGrowthSaysSoAndSavesNothing) {
+  // The entries beyond the array's 2000 are not recorded; the build still runs to its end, says
+  // that it is incomplete, and writes no index that would load as a whole one next time.
   std::string big;
   for (int n = 0; n < 2500; ++n) big += "A.B\n";
   WriteBytes(listingPath, big);
+  const std::string stale = LittleEndianWords({1, 1, 0});
   for (const int largeSlices : {0, 1}) {
     SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    WriteBytes(indexPath, stale);
     ListingIndex index;
-    ASSERT_EQ(OpenIndex(index), Pending);
+    ASSERT_EQ(OpenIndex(index), Stale);
     {
       const HeapLimit limit(index.GetBlockBytes());
       BuildToEnd(index, largeSlices);
     }
     ASSERT_EQ(index.GetCount(), 2000);
     for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(index[n], 4 * n);
+    EXPECT_TRUE(index.IsIncomplete());
+    EXPECT_FALSE(index.Save());
+    EXPECT_NE(index.GetFileError().find("kept in memory"), std::string::npos) << index.GetFileError();
+    index.Close();
+    EXPECT_EQ(ReadBytes(indexPath), stale) << "the index path keeps what it held";
+
+    // With room, the same object builds the whole index again.
+    ASSERT_EQ(OpenIndex(index), Stale);
+    EXPECT_FALSE(index.IsIncomplete());
+    index.Flush(0);
+    BuildToEnd(index, largeSlices);
+    EXPECT_EQ(index.GetCount(), 2500);
     EXPECT_TRUE(index.Save());
     index.Close();
-    std::vector<std::int32_t> words = {10000, 2000};
-    for (std::int32_t n = 0; n < 2000; ++n) words.push_back(4 * n);
-    EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords(words));
     std::filesystem::remove(indexPath);
   }
 }

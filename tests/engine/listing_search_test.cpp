@@ -331,6 +331,14 @@ TEST(ListingSearchSliceTest, HitArrayThatCannotGrowKeepsTheFirst2000AndFinishes)
   EXPECT_EQ(search.GetNextEntry(), 2300);
   ASSERT_EQ(search.GetCount(), 2000);
   for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(search[n], listing.HitIn(n, 12 * n + 6, 5));
+  EXPECT_TRUE(search.IsIncomplete()) << "the caller is told the hits are short";
+
+  // With room for every hit the search is complete.
+  std::istringstream again(listing.text, std::ios::in | std::ios::binary);
+  ListingSearch whole(&again);
+  SearchToEnd(whole, index, "modem", kLarge);
+  EXPECT_EQ(whole.GetCount(), 2300);
+  EXPECT_FALSE(whole.IsIncomplete());
 }
 
 TEST_P(ListingSearchTest, ListingShorterThanTheIndexSaysEndsTheSearch) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/listing_index.h"
+#include "engine/listing_search.h"
 #include "engine/listing_stream.h"
 #include "tests/ui/shell_test_support.h"
 #include "toolkit/common_dialogs.h"
@@ -87,6 +88,24 @@ TEST_F(FindTest, TextInThreeEntriesGivesOneWindowWithThreeRows) {
   EXPECT_EQ(frame->SearchDialog, nullptr);
   EXPECT_TRUE(frame->Listing.good()) << "the stream's flags are reset for the windows";
   EXPECT_TRUE(script->boxes.empty());
+}
+
+TEST_F(FindTest, HitsThatCannotAllBeKeptAreToldAndThoseFoundShown) {
+  std::vector<int> every;
+  for (int entry = 0; entry < 2300; ++entry) every.push_back(entry);
+  OpenIndexed("many", ListingWithWord(2300, every, "Modem"));
+  {
+    const HeapLimit limit(ListingSearch(nullptr).GetBlockBytes());
+    Find("modem");
+  }
+  const std::vector<SearchResultsWindow*> results = ResultsWindows();
+  ASSERT_EQ(results.size(), 1u) << "the hits found so far are shown";
+  EXPECT_EQ(results[0]->Search->GetCount(), 2000);
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_EQ(script->boxes[0].caption, "Fylex");
+  EXPECT_NE(script->boxes[0].text.find("Not every hit could be kept in memory"), std::string::npos)
+      << script->boxes[0].text;
+  EXPECT_NE(script->boxes[0].text.find("first 2000"), std::string::npos) << script->boxes[0].text;
 }
 
 TEST_F(FindTest, EndsWithoutAWindowWhenNothingIsFoundOrTheSearchIsCancelled) {

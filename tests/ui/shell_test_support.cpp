@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "engine/global_memory.h"
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
 #include "resources/viewer_resources.h"
@@ -155,6 +157,10 @@ DialogScript::DialogScript() {
     ClickButton(dialog, IDOK);
   };
 }
+
+HeapLimit::HeapLimit(std::size_t largest) { SetLargestGlobalBlock(largest); }
+
+HeapLimit::~HeapLimit() { SetLargestGlobalBlock(std::numeric_limits<std::size_t>::max()); }
 
 DialogScript::~DialogScript() {
   SetModalIdleHook(nullptr);

@@ -120,6 +120,16 @@ class DialogScript {
 };
 
 // An application with its frame made, set up and shown, with the viewer's resources registered.
+// Lowers the largest block the engine's heap grants for as long as it lives, so that the engine's
+// arrays cannot grow beyond what they hold.
+class HeapLimit {
+ public:
+  explicit HeapLimit(std::size_t largest);
+  HeapLimit(const HeapLimit&) = delete;
+  HeapLimit& operator=(const HeapLimit&) = delete;
+  ~HeapLimit();
+};
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override;

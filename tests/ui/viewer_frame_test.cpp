@@ -337,6 +337,39 @@ TEST_F(FrameTest, IndexThatCannotBeWrittenIsToldOnceAndTheListingStillShown) {
   }
 }
 
+TEST_F(FrameTest, IndexThatCannotGrowIsToldOnceAndItsRowsShown) {
+  struct Case {
+    const char* name;
+    bool indexed;  // a valid index file is loaded; otherwise the listing is indexed
+  };
+  const Case cases[] = {{"a reindex", false}, {"a valid index loaded", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string listing = c.indexed ? IndexedListing("loaded", 2500) : UnindexedListing("indexed", 2500);
+    const std::string indexBefore = ReadFile(ListingIndex::IndexPathFor(listing));
+    script->boxes.clear();
+    frame->Index.Flush(1);  // back to the block of 2000 entries an earlier opening grew
+    {
+      const HeapLimit limit(frame->Index.GetBlockBytes());
+      OpenThroughMenu(listing);
+    }
+    ASSERT_NE(frame->EntryList, nullptr) << "the rows the index holds are shown";
+    EXPECT_EQ(frame->Index.GetCount(), 2000);
+    ASSERT_EQ(script->boxes.size(), c.indexed ? 1u : 2u) << "one message, after the question of a reindex";
+    const std::string& told = script->boxes.back().text;
+    EXPECT_EQ(script->boxes.back().caption, "Fylex");
+    EXPECT_NE(told.find("could be kept in memory"), std::string::npos) << told;
+    EXPECT_NE(told.find("first 2000 entries"), std::string::npos) << told;
+    EXPECT_EQ(ReadFile(ListingIndex::IndexPathFor(listing)), indexBefore) << "no short index is written";
+
+    // With room again the listing opens whole: a reindex is asked for again, a valid index loads.
+    script->boxes.clear();
+    OpenThroughMenu(listing);
+    EXPECT_EQ(frame->Index.GetCount(), 2500);
+    EXPECT_EQ(script->boxes.size(), c.indexed ? 0u : 1u);
+  }
+}
+
 TEST_F(FrameTest, EntryListWindowThatCannotBeMadeIsReportedAndNothingIsShown) {
   const std::string listing = IndexedListing("unmade", 8);
   // The file dialog exists by now: the next window made is the entry list window.
