@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks of an installed Fylex, run by CTest: install_checks.sh CHECK ARGUMENTS...
-#   tree BUILD PREFIX SOURCE      install BUILD into PREFIX (emptied first): the file list, no build
-#                                 path inside, modes, icon sizes
+#   tree BUILD PREFIX SOURCE [sanitized]
+#                                 install BUILD into PREFIX (emptied first): the file list, no build
+#                                 path inside (except in a sanitized build, whose reports name their
+#                                 sources), modes, icon sizes
 #   zvx PREFIX SAMPLES            the installed zvx indexes, checks, searches and shows a sample copy
 #   desktop PREFIX                desktop-file-validate on the installed desktop entry
 #   manuals PREFIX                both installed manual pages render at 80 columns without warnings
@@ -31,7 +33,7 @@ scratch_dir() {
 }
 
 check_tree() {
-  local build=$1 prefix=$2 source=$3
+  local build=$1 prefix=$2 source=$3 sanitized=${4:-}
   rm -rf "$prefix"
   if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
     cat "$prefix.log" >&2
@@ -48,7 +50,11 @@ check_tree() {
   done
   # Relocatable: nothing installed names the checkout or the build folder.
   local named
-  named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix" || true)
+  if [[ "$sanitized" == sanitized ]]; then
+    named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix/share" || true)
+  else
+    named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix" || true)
+  fi
   [[ -z "$named" ]] || fail "installed files name the build's absolute paths: $named"
   if readelf -d "$prefix/bin/fylex" "$prefix/bin/zvx" | grep -qE 'RPATH|RUNPATH'; then
     fail "an installed program carries a library search path"
