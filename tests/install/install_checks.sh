@@ -175,9 +175,11 @@ check_viewer() {
   grep -qx "readme-text: FYLEX" "$dir/report" || fail "the Read me window does not show README.TXT's text"
   grep -q '^message:' "$dir/report" && fail "a message box came up"
 
-  # A listing without its index: the question and the progress dialog, as File|Open shows them.
-  cp "$samples/shareware-cd.txt" "$dir/lists/unindexed.txt"
-  FYLEX_PROBE_LISTING=1 run_probed "$fylex" "$dir/lists/unindexed.txt"
+  # A listing without its index, its name not UTF-8: the question and the progress dialog, as
+  # File|Open shows them, and the index written beside it under the same bytes.
+  local unindexed=$dir/lists/$'caf\xe9-files'
+  cp "$samples/shareware-cd.txt" "$unindexed.txt"
+  FYLEX_PROBE_LISTING=1 run_probed "$fylex" "$unindexed.txt"
   status=$?
   echo "--- fylex LISTING (not indexed):"
   cat "$dir/report"
@@ -185,9 +187,10 @@ check_viewer() {
   grep -qxF "message: File is not indexed.  OK to proceed?" "$dir/report" || fail "no reindex question"
   [[ $(grep -cxF "dialog: Reindex File fixed=1 minmax=0 centred=1 icon=same" "$dir/report") -eq 2 ]] ||
     fail "the question and the progress dialog are not fixed-size dialog windows centred on the frame"
-  grep -qxF "child: $dir/lists/unindexed.txt icon=same" "$dir/report" ||
+  # The caption shows the name's byte 0xE9 as a character of its own (the code page of captions).
+  grep -qx "child: $dir/lists/caf.\{1,4\}-files\.txt icon=same" "$dir/report" ||
     fail "the indexed listing was not shown"
-  [[ -s "$dir/lists/unindexed.zvx" ]] || fail "no index was written beside the listing"
+  [[ -s "$unindexed.zvx" ]] || fail "no index was written beside the listing"
 
   rm "$dir/moved/share/doc/fylex/README.TXT"
   FYLEX_PROBE_MENU='&Read me...' run_probed "$fylex"
