@@ -25,6 +25,10 @@ void ReportError(HWND owner, const std::string& text) {
 
 TApplication* GetApplicationObject() { return CurrentApplication(); }
 
+void SetDesktopIdentity(const std::string& desktopFileName, const std::vector<std::string_view>& iconImages) {
+  SetWindowIdentity(desktopFileName, iconImages);
+}
+
 unsigned BWCCGetVersion() { return 0x0200; }
 
 TApplication::TApplication(const std::string& name, int& argc, char** argv) : Name(name) {

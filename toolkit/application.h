@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/window.h"
 
@@ -47,6 +49,11 @@ class TApplication {
 };
 
 TApplication* GetApplicationObject();
+
+// How the desktop knows the program's windows: `desktopFileName` names its desktop entry (without
+// ".desktop"), and `iconImages` (PNG files of one drawing at several sizes, read at once) is the icon
+// of every window that has none of its own. REQUIRES: the application object exists.
+void SetDesktopIdentity(const std::string& desktopFileName, const std::vector<std::string_view>& iconImages);
 
 // The start-up call into the dialog-control library; answers its version.
 unsigned BWCCGetVersion();

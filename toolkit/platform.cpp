@@ -8,10 +8,12 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -259,6 +261,19 @@ void SetApplicationName(const std::string& name) {
   QApplication::setApplicationName(QString::fromStdString(name));
 }
 
+void SetWindowIdentity(const std::string& desktopFileName, const std::vector<std::string_view>& iconImages) {
+  QGuiApplication::setDesktopFileName(QString::fromStdString(desktopFileName));
+  QIcon icon;
+  for (std::string_view image : iconImages) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(reinterpret_cast<const uchar*>(image.data()), static_cast<uint>(image.size()),
+                            "PNG")) {
+      icon.addPixmap(pixmap);
+    }
+  }
+  QApplication::setWindowIcon(icon);
+}
+
 bool ProcessEvents(bool wait) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (dispatcher == nullptr) return false;
@@ -397,7 +412,9 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
   auto* dialog = new DialogWindow(element, owner);
   dialog->setWindowTitle(DisplayText(title));
   dialog->setFont(DialogFont());
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  // A dialog window of fixed size: a title and at most a close button, never minimise or maximise.
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint;
   if (dialogTemplate->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   dialog->setWindowFlags(flags);
   element->outer = dialog;
@@ -439,10 +456,13 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
     }
     element->controls[item.id] = control;
   }
-  // The template's place is in dialog units from the owner's top left.
-  QPoint origin(units.X(dialogTemplate->x), units.Y(dialogTemplate->y));
-  if (owner != nullptr) origin = owner->mapToGlobal(origin);
-  dialog->move(origin);
+  // Centred on the owner's window, frame included; without an owner, at the template's place.
+  if (owner != nullptr) {
+    const QRect frame = owner->frameGeometry();
+    dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+  } else {
+    dialog->move(units.X(dialogTemplate->x), units.Y(dialogTemplate->y));
+  }
   return element;
 }
 

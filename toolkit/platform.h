@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/element_owner.h"
 #include "toolkit/resource.h"
@@ -67,3 +69,5 @@ void WakeEventLoop();
 // Deletes the widgets whose deletion was put off.
 void FlushDeferredDeletions();
 void SetApplicationName(const std::string& name);
+// The desktop entry's name and the icon (PNG images) of every window without one of its own.
+void SetWindowIdentity(const std::string& desktopFileName, const std::vector<std::string_view>& iconImages);

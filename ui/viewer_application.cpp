@@ -2,9 +2,21 @@
 
 #include <utility>
 
+#include "resources/viewer_icon.h"
+#include "toolkit/application.h"
+
+namespace {
+
+// The desktop entry the install rules put in share/applications, without ".desktop".
+constexpr const char* kDesktopFileName = "fylex";
+
+}  // namespace
+
 ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** argv,
                                      std::string listing)
-    : TApplication(name, argc, argv), startListing(std::move(listing)) {}
+    : TApplication(name, argc, argv), startListing(std::move(listing)) {
+  SetDesktopIdentity(kDesktopFileName, ViewerIconImages());
+}
 
 void ViewerApplication::InitMainWindow() { MainWindow = new ViewerFrame(kApplicationName, kFrameMenuId); }
 

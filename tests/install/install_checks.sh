@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Checks of an installed Fylex, run by CTest: install_checks.sh CHECK ARGUMENTS...
-#   tree BUILD PREFIX SOURCE      install BUILD into PREFIX (emptied first): the file list, no build
-#                                 path inside, modes, icon sizes
+#   tree BUILD PREFIX SOURCE [sanitized]
+#                                 install BUILD into PREFIX (emptied first): the file list, no build
+#                                 path inside (except in a sanitized build, whose reports name their
+#                                 sources), modes, icon sizes
 #   zvx PREFIX SAMPLES            the installed zvx indexes, checks, searches and shows a sample copy
 #   desktop PREFIX                desktop-file-validate on the installed desktop entry
 #   manuals PREFIX                both installed manual pages render at 80 columns without warnings
 #   command-line PREFIX VERSION   the installed fylex's --help, --version (no display) and refusals
 #   viewer PREFIX PROBE SAMPLES   the installed fylex, moved elsewhere, offscreen with a sample named:
-#                                 the list window with the listing's rows, Help|Read me finding the
-#                                 installed README.TXT, and saying so when there is none
+#                                 the list window with the listing's rows, the icon and the dialogs,
+#                                 Help|Read me finding the installed README.TXT or saying it is none
 #   package BUILD OUTPUT SOURCE   the Debian package: its file list, computed dependencies, lintian
 set -uo pipefail
 
@@ -31,7 +33,7 @@ scratch_dir() {
 }
 
 check_tree() {
-  local build=$1 prefix=$2 source=$3
+  local build=$1 prefix=$2 source=$3 sanitized=${4:-}
   rm -rf "$prefix"
   if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
     cat "$prefix.log" >&2
@@ -48,7 +50,11 @@ check_tree() {
   done
   # Relocatable: nothing installed names the checkout or the build folder.
   local named
-  named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix" || true)
+  if [[ "$sanitized" == sanitized ]]; then
+    named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix/share" || true)
+  else
+    named=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$prefix" || true)
+  fi
   [[ -z "$named" ]] || fail "installed files name the build's absolute paths: $named"
   if readelf -d "$prefix/bin/fylex" "$prefix/bin/zvx" | grep -qE 'RPATH|RUNPATH'; then
     fail "an installed program carries a library search path"
@@ -141,28 +147,53 @@ check_viewer() {
   # The tree is moved before it runs: nothing may depend on where it was installed.
   cp -a "$prefix" "$dir/moved"
   local fylex=$dir/moved/bin/fylex
+  export FYLEX_PROBE_ICON=$dir/moved/share/icons/hicolor/16x16/apps/fylex.png
   cp "$samples/utility-shed.txt" "$samples/utility-shed.zvx" "$dir/lists/"
   local listing=$dir/lists/utility-shed.txt entries
   entries=$(awk '{ i = index($0, "."); if (i > 0 && i <= 9) n++ } END { print n }' "$listing")
 
-  FYLEX_PROBE_LISTING=1 FYLEX_PROBE_README=1 run_probed "$fylex" "$listing"
+  FYLEX_PROBE_LISTING=1 FYLEX_PROBE_MENU='&About...|&Find...|&Read me...' run_probed "$fylex" "$listing"
   local status=$?
-  [[ $status -eq 0 ]] || fail "fylex LISTING offscreen ended with status $status: $(tail -5 "$dir/viewer.log")"
-  echo "--- fylex LISTING, then Help|Read me:"
+  echo "--- fylex LISTING (indexed), then About, Find and Read me:"
   cat "$dir/report"
-  grep -qxF "child: $listing" "$dir/report" || fail "the list window captioned $listing did not appear"
+  [[ $status -eq 0 ]] || fail "fylex LISTING offscreen ended with status $status: $(tail -5 "$dir/viewer.log")"
+  grep -qxF "identity: fylex icon=same" "$dir/report" ||
+    fail "the frame does not carry the Fylex icon and the desktop file name fylex"
+  grep -qxF "child: $listing icon=same" "$dir/report" ||
+    fail "the list window captioned $listing did not appear with the Fylex icon"
   local rows
   rows=$(sed -n 's/^rows: //p' "$dir/report")
   # The window shows a screenful of rows: at least ten of the sample's entries.
   [[ -n "$rows" && $rows -ge 10 && $rows -le $entries ]] ||
     fail "the list window drew ${rows:-no} text lines, not a screenful of the $entries entries"
+  for caption in "About Fylex" "Search"; do
+    grep -qxF "dialog: $caption fixed=1 minmax=0 centred=1 icon=same" "$dir/report" ||
+      fail "the $caption dialog is not a fixed-size dialog window centred on the frame with the icon"
+  done
   grep -qxF "readme: $dir/moved/share/doc/fylex/README.TXT" "$dir/report" ||
     fail "Help|Read me did not show the installed README.TXT"
   grep -qx "readme-text: FYLEX" "$dir/report" || fail "the Read me window does not show README.TXT's text"
   grep -q '^message:' "$dir/report" && fail "a message box came up"
 
+  # A listing without its index, its name not UTF-8: the question and the progress dialog, as
+  # File|Open shows them, and the index written beside it under the same bytes.
+  local unindexed=$dir/lists/$'caf\xe9-files'
+  cp "$samples/shareware-cd.txt" "$unindexed.txt"
+  FYLEX_PROBE_LISTING=1 run_probed "$fylex" "$unindexed.txt"
+  status=$?
+  echo "--- fylex LISTING (not indexed):"
+  cat "$dir/report"
+  [[ $status -eq 0 ]] || fail "fylex with an unindexed listing ended with status $status"
+  grep -qxF "message: File is not indexed.  OK to proceed?" "$dir/report" || fail "no reindex question"
+  [[ $(grep -cxF "dialog: Reindex File fixed=1 minmax=0 centred=1 icon=same" "$dir/report") -eq 2 ]] ||
+    fail "the question and the progress dialog are not fixed-size dialog windows centred on the frame"
+  # The caption shows the name's byte 0xE9 as a character of its own (the code page of captions).
+  grep -qx "child: $dir/lists/caf.\{1,4\}-files\.txt icon=same" "$dir/report" ||
+    fail "the indexed listing was not shown"
+  [[ -s "$unindexed.zvx" ]] || fail "no index was written beside the listing"
+
   rm "$dir/moved/share/doc/fylex/README.TXT"
-  FYLEX_PROBE_README=1 run_probed "$fylex"
+  FYLEX_PROBE_MENU='&Read me...' run_probed "$fylex"
   status=$?
   echo "--- fylex without README.TXT, Help|Read me:"
   cat "$dir/report"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/dialog.h"
 #include "toolkit/qt/elements.h"
@@ -157,6 +160,72 @@ TEST(DialogTemplateTest, ControlsArePlacedInDialogUnits) {
   EXPECT_EQ(dialogSize, QSize(100 * baseX / 4, 50 * baseY / 8));
   EXPECT_EQ(okGeometry, QRect(10 * baseX / 4, 20 * baseY / 8, 32 * baseX / 4, 20 * baseY / 8));
   EXPECT_EQ(cancelText, "Cancel");
+}
+
+TEST(DialogTemplateTest, IsAFixedSizeDialogWindowCentredOnItsOwnersFrame) {
+  IdleApplication app;
+  HookReset reset;
+  QWidget* frame = app.Frame()->HWindow->outer;
+  frame->setGeometry(40, 60, 900, 640);
+  struct Seen {
+    Qt::WindowFlags flags;
+    Qt::WindowType type;
+    QSize size, minimum, maximum;
+    QPoint centre;
+  } seen{};
+  const auto look = [&](TDialog& dialog) {
+    QWidget* window = dialog.HWindow->outer;
+    seen = {window->windowFlags(), window->windowType(), window->size(), window->minimumSize(),
+            window->maximumSize(), window->frameGeometry().center()};
+    dialog.CloseWindow(IDOK);
+  };
+  // The template's place is (0, 0) from the owner and its caption has a system menu.
+  for (const char* situation : {"first", "with the frame moved"}) {
+    SCOPED_TRACE(situation);
+    SetModalIdleHook(look);
+    app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId));
+    EXPECT_EQ(seen.type, Qt::Dialog);
+    EXPECT_FALSE(seen.flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(seen.flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(seen.flags & Qt::WindowTitleHint);
+    EXPECT_EQ(seen.minimum, seen.size);
+    EXPECT_EQ(seen.maximum, seen.size);
+    const QPoint frameCentre = frame->frameGeometry().center();
+    EXPECT_LE((seen.centre - frameCentre).manhattanLength(), 2)
+        << seen.centre.x() << "," << seen.centre.y() << " against " << frameCentre.x() << ","
+        << frameCentre.y();
+    frame->move(300, 20);
+  }
+}
+
+TEST(DesktopIdentityTest, NamesTheDesktopEntryAndGivesEveryWindowTheIcon) {
+  IdleApplication app;
+  HookReset reset;
+  // Two sizes of one drawing, as PNG files.
+  std::vector<QByteArray> files;
+  for (int size : {16, 32}) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(QColor(200, 40, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    files.push_back(bytes);
+  }
+  SetDesktopIdentity("fylex-test", {std::string_view(files[0].constData(), files[0].size()),
+                                    std::string_view(files[1].constData(), files[1].size())});
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("fylex-test"));
+  QList<QSize> sizes;
+  SetModalIdleHook([&](TDialog& dialog) {
+    sizes = dialog.HWindow->outer->windowIcon().availableSizes();
+    dialog.CloseWindow(IDOK);
+  });
+  app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId));
+  EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32)})) << "the dialog's icon";
+  EXPECT_EQ(app.Frame()->HWindow->outer->windowIcon().availableSizes(), sizes) << "the frame's icon";
+  EXPECT_EQ(app.Frame()->HWindow->outer->windowIcon().pixmap(16).toImage().pixelColor(8, 8),
+            QColor(200, 40, 30));
+  SetDesktopIdentity("", {});
 }
 
 // A dialog whose control 2 can be replaced by a control 1, as a finished run does.
