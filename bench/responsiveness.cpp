@@ -177,7 +177,7 @@ class Driver {
     }
     if (!measuring) return;
     pumps.Mark(now);
-    if (dialog->LargeSlices == 0) ++figures.smallSlicePumps;
+    if (dialog->Active == 0) ++figures.smallSlicePumps;
     if (figures.activation == Activation::Inactive && !reactivated && inactiveLimit > 0.0 &&
         Milliseconds(now - started) >= inactiveLimit * 1000.0) {
       reactivated = true;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,13 @@ std::function<void()>& PumpHook() {
   static std::function<void()> hook;
   return hook;
 }
+
+std::function<LONGLONG()>& CounterOverride() {
+  static std::function<LONGLONG()> counter;
+  return counter;
+}
+
+constexpr LONGLONG kCounterTicksPerSecond = 1'000'000'000;
 
 QSize& FullScreenOverride() {
   static QSize size;
@@ -119,6 +127,29 @@ BOOL PumpWaitingMessages(HWND dialog) {
     TranslateMessage(&message);
     DispatchMessage(&message);
   }
+  return TRUE;
+}
+
+void SetPerformanceCounterForTesting(std::function<LONGLONG()> counter) {
+  CounterOverride() = std::move(counter);
+}
+
+BOOL QueryPerformanceCounter(LONGLONG* count) {
+  if (count == nullptr) return FALSE;
+  if (CounterOverride()) {
+    *count = CounterOverride()();
+    return TRUE;
+  }
+  // Qt's monotonic clock, in nanoseconds from the first call.
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  *count = clock.nsecsElapsed();
+  return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LONGLONG* frequency) {
+  if (frequency == nullptr) return FALSE;
+  *frequency = kCounterTicksPerSecond;
   return TRUE;
 }
 

@@ -23,6 +23,11 @@ LRESULT DispatchMessage(const MSG* msg);
 // delivery). Answers TRUE when there were any.
 BOOL PumpWaitingMessages(HWND dialog);
 
+// A monotonic clock for timing work: QueryPerformanceCounter answers the ticks since an arbitrary
+// start, QueryPerformanceFrequency how many ticks make a second.
+BOOL QueryPerformanceCounter(LONGLONG* count);
+BOOL QueryPerformanceFrequency(LONGLONG* frequency);
+
 // Whether `window` is a live screen element.
 BOOL IsWindow(HWND window);
 // Shows (SW_SHOW, SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED) or hides (SW_HIDE) a window; an MDI child

@@ -27,6 +27,10 @@ void SetModalIdleHook(std::function<void(TDialog&)> hook);
 // While set, `hook` is called by every PeekMessage before it handles the pending events.
 void SetPumpHook(std::function<void()> hook);
 
+// While set, QueryPerformanceCounter answers what `counter` answers (in the same ticks), so that a
+// test decides how much time each step of timed work appears to take.
+void SetPerformanceCounterForTesting(std::function<LONGLONG()> counter);
+
 // The next `count` window elements fail to be made (Create answers false).
 void FailNextWindowCreations(int count);
 

@@ -68,9 +68,24 @@ void ProgressDialog::CMCancel(TMessage& msg) {
   Cancel(msg);
 }
 
+LONGLONG ProgressDialog::TurnStart() {
+  LONGLONG now = 0;
+  QueryPerformanceCounter(&now);
+  return now;
+}
+
+bool ProgressDialog::TurnHasTimeLeft(LONGLONG turnStart) const {
+  LONGLONG now = 0;
+  LONGLONG perSecond = 1;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&perSecond);
+  const LONGLONG budget = Active ? kActiveTurnMilliseconds : kInactiveTurnMilliseconds;
+  return (now - turnStart) * 1000 < budget * perSecond;
+}
+
 void ProgressDialog::WMActivate(TMessage& msg) {
   const bool active = LOWORD(msg.WParam) != WA_INACTIVE;
-  LargeSlices = active ? 1 : 0;
+  Active = active ? 1 : 0;
   TWindow::WMActivate(msg);
   if (active && Parent != nullptr) UpdateWindow(Parent->HWindow);
 }
@@ -101,7 +116,11 @@ void ReindexProgressDialog::RunReindex() {
   while (!IsFinished(Job->GetState())) {
     PumpWaitingMessages(HWindow);
     if (Stopped) break;
-    Job->BuildSlice(LargeSlices);
+    // Slices until the turn's time is up, then the numbers once and the next pump.
+    const LONGLONG turnStart = TurnStart();
+    do {
+      Job->BuildSlice(1);
+    } while (!IsFinished(Job->GetState()) && TurnHasTimeLeft(turnStart));
     const std::int32_t found = Job->GetCount();
     if (found > 0) ShowProgress(found, Job->PercentDone());
   }

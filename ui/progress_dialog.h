@@ -32,9 +32,22 @@ class ProgressDialog : public TDialog {
   std::int32_t ShownHits = 0;
   ListingIndex* Job;
   std::int16_t Stopped = 0;
-  std::int16_t LargeSlices = 1;
+  // Whether the dialog is the active window. The work always runs the large-slice schedule (so that
+  // the index is the one `zvx index` writes); an inactive dialog only hands the turn back sooner.
+  std::int16_t Active = 1;
+
+  // How long one turn of the run's loop works before it pumps again, in milliseconds: about a
+  // frame's time while the dialog is active, less while the user works elsewhere.
+  static constexpr LONGLONG kActiveTurnMilliseconds = 8;
+  static constexpr LONGLONG kInactiveTurnMilliseconds = 2;
 
  protected:
+  // The counter reading at the start of a turn of slices.
+  static LONGLONG TurnStart();
+  // True while the turn that began at `turnStart` has time left for another slice.
+  bool TurnHasTimeLeft(LONGLONG turnStart) const;
+
+
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
   void CMCancel(TMessage& msg);
   void WMActivate(TMessage& msg);

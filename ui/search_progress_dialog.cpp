@@ -25,7 +25,11 @@ void SearchProgressDialog::RunSearch() {
   while (!IsFinished(SearchObject->GetState())) {
     PumpWaitingMessages(HWindow);
     if (Stopped) break;
-    SearchObject->SearchSlice(*Job, SearchText.c_str(), LargeSlices);
+    // Slices until the turn's time is up, then the numbers once and the next pump.
+    const LONGLONG turnStart = TurnStart();
+    do {
+      SearchObject->SearchSlice(*Job, SearchText.c_str(), 1);
+    } while (!IsFinished(SearchObject->GetState()) && TurnHasTimeLeft(turnStart));
     const std::int32_t searched = SearchObject->EntriesSearched(*Job);
     if (searched > 0) {
       ShowProgress(searched, SearchObject->PercentDone(*Job), SearchObject->GetCount());

@@ -22,7 +22,8 @@ class SearchProgressDialog : public ProgressDialog {
   using ProgressDialog::ShowProgress;
   // Shows entries searched, percentage and hits, each only when it changed.
   void ShowProgress(std::int32_t count, std::int32_t percent, std::int32_t hits);
-  // Searches slice by slice, handling one message between slices, until the search is done or
+  // Searches in turns of large slices, each as long as the dialog's activity allows, pumping once
+  // between turns, until the search is done or
   // cancelled; then shows the final numbers and the OK button. Does nothing once the OK button is
   // shown.
   void RunSearch();

@@ -1,9 +1,10 @@
 // The reindex question and run under the progress dialog: the questions, declining, the finished
 // run and its index file, the OK button in the Cancel button's place, cancelling and closing before
-// and after the end, activation and slice sizes, and the numbers shown.
+// and after the end, activation and the turns of slices, and the numbers shown.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
@@ -298,31 +299,73 @@ TEST_F(ReindexTest, NumbersStayAtZeroUntilTheFirstEntryIsFoundAndPercentStaysBel
   EXPECT_EQ(script->progressShown[0].percent, "100%");
 }
 
-TEST_F(ReindexTest, InactiveDialogTakesSmallSlicesUntilActivatedAgain) {
-  const std::string listing = Listing("slices", ListingText(1000));
-  std::vector<std::int32_t> foundAtPump;
-  std::vector<std::int16_t> largeAtPump;
+TEST_F(ReindexTest, TurnsRunLargeSlicesForEightMillisecondsActiveAndTwoInactive) {
+  // About 1.4 MB: some forty large slices.
+  const std::string listing = Listing("slices", ListingText(24000));
+  // Each reading of the clock a millisecond later: a turn reads it once at its start and once
+  // after each slice, so an active turn runs eight slices and an inactive one two.
+  script->clockStepMilliseconds = 1;
+  std::vector<std::int32_t> lastOffsetAtPump;
+  std::vector<std::int16_t> activeAtPump;
   script->onPump = [&](ProgressDialog& dialog, int pump) {
-    foundAtPump.push_back(dialog.Job->GetCount());
-    largeAtPump.push_back(dialog.LargeSlices);
+    const std::int32_t found = dialog.Job->GetCount();
+    lastOffsetAtPump.push_back(found > 0 ? (*dialog.Job)[found - 1] : 0);
+    activeAtPump.push_back(dialog.Active);
     if (pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
-    if (pump == 200) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    if (pump == 8) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_CLICKACTIVE, 0);
   };
 
   OpenThroughMenu(listing);
 
-  ASSERT_GT(foundAtPump.size(), 200u);
-  EXPECT_EQ(largeAtPump[0], 1);
-  for (std::size_t pump = 3; pump < 200; ++pump) {
-    SCOPED_TRACE("pump " + std::to_string(pump + 1));
-    EXPECT_EQ(largeAtPump[pump - 1], 0);
-    // 80 bytes and the rest of a line: at most two entry lines per slice.
-    EXPECT_LE(foundAtPump[pump] - foundAtPump[pump - 1], 2);
+  // A large slice reads 32,687 bytes and the rest of a line.
+  constexpr std::int32_t kSlice = 32687;
+  ASSERT_GT(lastOffsetAtPump.size(), 8u);
+  EXPECT_EQ(activeAtPump[0], 1);
+  for (std::size_t turn = 1; turn + 1 < lastOffsetAtPump.size(); ++turn) {
+    SCOPED_TRACE("turn " + std::to_string(turn));
+    // Deactivated at the second pump and activated again at the eighth, before those turns ran.
+    const bool active = turn == 0 || turn >= 7;
+    EXPECT_EQ(activeAtPump[turn], turn <= 1 || turn >= 8 ? 1 : 0);
+    const std::int32_t slices = active ? 8 : 2;
+    const std::int32_t advanced = lastOffsetAtPump[turn + 1] - lastOffsetAtPump[turn];
+    EXPECT_GT(advanced, (slices - 1) * kSlice);
+    EXPECT_LE(advanced, (slices + 1) * (kSlice + 80));
   }
-  EXPECT_EQ(largeAtPump[200], 1);
-  EXPECT_LE(foundAtPump.size(), 205u) << "large slices again once the dialog is active";
-  EXPECT_EQ(frame->Index.GetCount(), 1000);
+  // The schedule never changes, so the index is the engine's with large slices.
+  EXPECT_EQ(frame->Index.GetCount(), 24000);
   EXPECT_EQ(ReadFile(IndexOf(listing)), EngineIndexBytes(listing));
+}
+
+TEST_F(ReindexTest, TimedTurnsWriteTheSameIndexAsOneSlicePerTurn) {
+  // Long lines that cross slice edges and are cut into pieces, so any change of where a slice starts
+  // would show in the offsets.
+  std::string text;
+  for (int entry = 0; entry < 6000; ++entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.ZIP", entry);
+    text += name + std::string("  ") + std::string(entry % 7 == 0 ? 150 + entry % 90 : 30, 'x') + "\r\n";
+    if (entry % 3 == 0) text += "      a second line of the description\r\n";
+  }
+  const std::string listing = Listing("timed", text);
+  std::string indexBytes[2];
+  int pumps[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "one slice per turn" : "the real clock");
+    script->clockStepMilliseconds = run == 0 ? 1000 : 0;
+    script->onPump = [&](ProgressDialog& dialog, int pump) {
+      pumps[run] = pump;
+      // Half of the real-clock run inactive.
+      if (run == 1 && pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    };
+    unlink(IndexOf(listing).c_str());
+    OpenThroughMenu(listing);
+    ASSERT_EQ(frame->Index.GetCount(), 6000);
+    indexBytes[run] = ReadFile(IndexOf(listing));
+    script->ResetPumps();
+  }
+  EXPECT_EQ(indexBytes[1], indexBytes[0]);
+  EXPECT_EQ(indexBytes[0], EngineIndexBytes(listing));
+  EXPECT_GT(pumps[0], pumps[1]) << "the real clock runs several slices a turn";
 }
 
 TEST_F(ReindexTest, ActivationRepaintsTheFrameAtOnce) {
@@ -342,11 +385,11 @@ TEST_F(ReindexTest, ActivationRepaintsTheFrameAtOnce) {
   InvalidateRect(frame->EntryList->HWindow, nullptr, FALSE);
   SendMessage(dialog->HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(rowsDrawn, 0) << "deactivation paints nothing";
-  EXPECT_EQ(dialog->LargeSlices, 0);
+  EXPECT_EQ(dialog->Active, 0);
   SendMessage(dialog->HWindow, WM_ACTIVATE, WA_ACTIVE, 0);
   SetTextOutRecorder(nullptr);
 
-  EXPECT_EQ(dialog->LargeSlices, 1);
+  EXPECT_EQ(dialog->Active, 1);
   EXPECT_GT(rowsDrawn, 0) << "the frame's windows repainted before the next event";
   dialog->ShutDownWindow();
 }

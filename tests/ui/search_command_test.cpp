@@ -258,21 +258,49 @@ TEST_F(FindTest, FirstNumberCountsTheEntriesSearched) {
   EXPECT_EQ(countsDuringRun.front(), "0");
 }
 
-TEST_F(FindTest, SearchWhileInactiveTakesTwoEntriesPerSlice) {
-  OpenIndexed("inactive", ListingWithWord(300, {150}, "Halfway"));
+TEST_F(FindTest, SearchWhileInactiveKeepsLargeSlices) {
+  OpenIndexed("inactive", ListingWithWord(3000, {150, 2999}, "Halfway"));
   std::vector<std::int32_t> searchedAtPump;
   script->onPump = [&](ProgressDialog& dialog, int pump) {
     searchedAtPump.push_back(static_cast<SearchProgressDialog&>(dialog).SearchObject->GetNextEntry());
     if (pump == 1) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
   };
   Find("halfway");
-  ASSERT_GE(searchedAtPump.size(), 100u);
+  // One slice a turn (the script's clock): each takes the entries within 32,767 bytes, hundreds of
+  // them, whatever the focus.
+  ASSERT_GE(searchedAtPump.size(), 3u);
   for (std::size_t pump = 2; pump < searchedAtPump.size(); ++pump) {
-    EXPECT_LE(searchedAtPump[pump] - searchedAtPump[pump - 1], 2);
+    EXPECT_GT(searchedAtPump[pump] - searchedAtPump[pump - 1], 100);
   }
   ASSERT_EQ(script->progressShown.size(), 1u);
-  EXPECT_EQ(script->progressShown[0].count, "300");
+  EXPECT_EQ(script->progressShown[0].count, "3000");
+  EXPECT_EQ(script->progressShown[0].hits, "2");
   EXPECT_EQ(ResultsWindows().size(), 1u);
+}
+
+TEST_F(FindTest, TimedTurnsFindTheSameHitsAsOneSlicePerTurn) {
+  std::vector<int> withWord;
+  for (int entry = 0; entry < 20000; entry += 3) withWord.push_back(entry);
+  OpenIndexed("timed", ListingWithWord(20000, withWord, "Common"));
+  std::vector<std::vector<SearchHit>> found(2);
+  int pumps[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "one slice per turn" : "the real clock");
+    script->clockStepMilliseconds = run == 0 ? 1000 : 0;
+    script->onPump = [&](ProgressDialog& dialog, int pump) {
+      pumps[run] = pump;
+      if (run == 1 && pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    };
+    script->ResetPumps();
+    Find("common");
+    const std::vector<SearchResultsWindow*> results = ResultsWindows();
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(run + 1));
+    const ListingSearch& search = *results.back()->Search;
+    for (std::int32_t hit = 0; hit < search.GetCount(); ++hit) found[run].push_back(search[hit]);
+  }
+  EXPECT_EQ(found[0].size(), withWord.size());
+  EXPECT_TRUE(found[1] == found[0]) << "the same hits in the same order";
+  EXPECT_GT(pumps[0], pumps[1]) << "the real clock runs several slices a turn";
 }
 
 TEST_F(FindTest, EmptyIndexAfterACancelledReindexFinishesAtOnce) {

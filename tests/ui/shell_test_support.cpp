@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,15 @@ DialogScript::DialogScript() {
     }
     if (pending != nullptr && onPump) onPump(*pending, ++pumps);
   });
+  // The toolkit's counter ticks in nanoseconds.
+  SetPerformanceCounterForTesting([this]() -> LONGLONG {
+    if (clockStepMilliseconds == 0) {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    clockTicks += clockStepMilliseconds * 1'000'000;
+    return clockTicks;
+  });
   onProgressIdle = [this](ProgressDialog& dialog) {
     progressShown.push_back(ReadProgress(dialog));
     ClickButton(dialog, IDOK);
@@ -166,6 +176,7 @@ DialogScript::~DialogScript() {
   SetModalIdleHook(nullptr);
   SetMessageBoxResponder(nullptr);
   SetPumpHook(nullptr);
+  SetPerformanceCounterForTesting(nullptr);
 }
 
 void DialogScript::OnIdle(TDialog& dialog) {

@@ -88,6 +88,10 @@ class DialogScript {
   std::function<void(ProgressDialog&)> onProgressIdle;
   // Called on every pump of a run with the frame's pending dialog (null between runs).
   std::function<void(ProgressDialog&, int pumpNumber)> onPump;
+  // How far the clock moves each time it is read, in milliseconds. A progress dialog's turn works
+  // until its time is up, so the default of a second makes every turn one slice; 0 gives the
+  // real clock.
+  LONGLONG clockStepMilliseconds = 1000;
 
   std::vector<MessageBoxRequest> boxes;
   std::vector<ProgressShown> progressShown;
@@ -114,6 +118,7 @@ class DialogScript {
   void OnIdle(TDialog& dialog);
   int pumps = 0;
   ProgressDialog* pumpedDialog = nullptr;
+  LONGLONG clockTicks = 0;
   // Idle notices since the last command: a script that fails to end its dialogs (a failed
   // assertion in a hook) ends them after many, rather than waiting for ever.
   int idles = 0;
