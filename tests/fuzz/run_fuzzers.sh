@@ -12,7 +12,7 @@ fi
 build=$(cd "$1" && pwd)
 seconds=$2
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
-targets=(index_build index_file search)
+targets=(index_build index_file search index_path)
 
 mkdir -p "$build/fuzz-crashes"
 pids=()
