@@ -1399,7 +1399,7 @@ TEST(ZvxUsage, UnknownCommandOrOptionIsAnError) {
       {"index"},
       {"check"},
       {"search", "list.txt"},
-      {"search", "list.txt", "disk", "more"},
+      {"search"},
       {"show", "list.txt"},
   };
   const DesignedListing listing = SearchListing();

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,7 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::string directory = options.workingDirectory.string();
+  const std::string outputFile = options.standardOutput ? options.standardOutput->string() : std::string();
 
   int outPipe[2];
   int errPipe[2];
@@ -83,8 +85,18 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
     return result;
   }
   if (child == 0) {
-    ::dup2(outPipe[1], STDOUT_FILENO);
+    if (options.standardOutput) {
+      const int file = ::open(outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0) ChildFail(kCannotExec, "cannot open the standard output file: ");
+      ::dup2(file, STDOUT_FILENO);
+    } else {
+      ::dup2(outPipe[1], STDOUT_FILENO);
+    }
     ::dup2(errPipe[1], STDERR_FILENO);
+    if (options.addressSpaceBytes) {
+      const struct rlimit limit = {*options.addressSpaceBytes, *options.addressSpaceBytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail(kCannotExec, "cannot limit the address space: ");
+    }
     const int nothing = ::open("/dev/null", O_RDONLY);
     if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
     if (options.group && (::setgroups(0, nullptr) != 0 || ::setgid(*options.group) != 0)) {

@@ -40,6 +40,10 @@ struct RunOptions {
   // A program and its arguments that run zvx, given after them (as `strace ... zvx ...`); empty: zvx
   // runs itself.
   std::vector<std::string> wrapper;
+  // Standard output goes to this file (opened for writing) instead of being captured.
+  std::optional<fs::path> standardOutput;
+  // The process may map at most this many bytes (RLIMIT_AS), as `ulimit -v` or `prlimit --as` set.
+  std::optional<std::uint64_t> addressSpaceBytes;
 };
 
 struct RunResult {

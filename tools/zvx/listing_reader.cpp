@@ -59,12 +59,10 @@ std::string_view ListingReader::LineAt(std::int64_t offset) {
   return {begin, length};
 }
 
-bool ListingReader::CopyRange(std::int64_t from, std::int64_t to, std::FILE* out) {
-  for (std::int64_t at = from; at < to;) {
-    if (!FillAt(at, window.size())) return false;
-    const std::size_t part = static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(windowLength)));
-    if (std::fwrite(window.data(), 1, part, out) != part) return false;
-    at += static_cast<std::int64_t>(part);
-  }
-  return true;
+std::string_view ListingReader::BytesAt(std::int64_t offset, std::int64_t end) {
+  const bool held = offset >= windowStart && offset < windowStart + static_cast<std::int64_t>(windowLength);
+  if (offset >= end || (!held && !FillAt(offset, window.size()))) return {};
+  const auto at = static_cast<std::size_t>(offset - windowStart);
+  const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(windowLength - at)));
+  return {window.data() + at, length};
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +22,10 @@ class ListingReader {
   // the window is cut at the window's end. Valid until the next call.
   std::string_view LineAt(std::int64_t offset);
 
-  // Writes bytes `from` to `to` (exclusive) to `out`; false when they cannot all be read or written.
-  [[nodiscard]] bool CopyRange(std::int64_t from, std::int64_t to, std::FILE* out);
+  // The bytes from `offset` up to `end` (exclusive), or as many of them as the window holds; the
+  // window moves to `offset` when it does not hold it. Empty when nothing can be read there (the end
+  // of the file, an error). Valid until the next call.
+  std::string_view BytesAt(std::int64_t offset, std::int64_t end);
 
  private:
   // Fills `bytes` bytes of the window from `offset`; false at the end of the file or on an error.

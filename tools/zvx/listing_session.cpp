@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/slice_buffer.h"
 #include "tools/zvx/progress_line.h"
 
 namespace {
@@ -31,6 +32,13 @@ std::string AbsoluteListingPath(const std::string& path) {
   return (resolved / tail).lexically_normal().string();
 }
 
+// The most entry starts one slice of the build can add: every piece of a line is at least a byte.
+constexpr std::int32_t kMostEntriesPerSlice = kSliceBufferBytes + 1;
+
+void ReportOutOfMemory(const std::string& path) {
+  std::fprintf(stderr, "zvx: out of memory for the index of %s\n", path.c_str());
+}
+
 }  // namespace
 
 bool ListingSession::Open(const std::string& listingPath) {
@@ -51,8 +59,20 @@ bool ListingSession::Open(const std::string& listingPath) {
 
 bool ListingSession::Ready(bool smallSlices, bool force) {
   if (openState == Done && !force) {
-    index.Load();
+    // Load adds offsets one by one where the array could not take them all at once, dropping those
+    // it has no room for: the room is made first, and a full array that cannot grow is a failure.
+    std::error_code error;
+    const std::uintmax_t indexBytes = std::filesystem::file_size(indexPath, error);
+    const std::uintmax_t offsets = error || indexBytes < 8 ? 0 : (indexBytes - 8) / 4;
+    const bool room = offsets < static_cast<std::uintmax_t>(kLargestListing) &&
+                      index.GrowTo(index.GetCount() + static_cast<std::int32_t>(offsets));
+    if (room) index.Load();
     index.Close();
+    if (!room || (index.GetCount() == index.GetCapacity() && !index.Grow())) {
+      ReportOutOfMemory(path);
+      complete = false;
+      return false;
+    }
     return true;
   }
   if (openState == Done) index.StartOver();
@@ -64,11 +84,20 @@ bool ListingSession::Build(bool smallSlices) {
   stream.seekg(0);
   ProgressLine progress("zvx: indexing " + path);
   while (!IsFinished(index.GetState())) {
+    // Room for every entry the slice can find, so that none is dropped for want of memory.
+    if (!index.GrowTo(index.GetCount() + kMostEntriesPerSlice)) {
+      progress.Finish();
+      ReportOutOfMemory(path);
+      complete = false;
+      index.Close();
+      return false;
+    }
     index.BuildSlice(smallSlices ? 0 : 1);
     progress.Update(index.PercentDone(), index.GetCount(), "entries");
   }
   progress.Finish();
   if (index.GetState() == TooLarge) {
+    complete = false;
     std::fprintf(stderr, "zvx: %s is 2 GiB or larger; listings that large cannot be indexed\n", path.c_str());
     index.Close();
     return false;

@@ -19,8 +19,12 @@ class ListingSession {
   ListingState GetOpenState() const { return openState; }
 
   // Loads a valid index, or builds one (always with `force`) and saves it. False, with a message,
-  // when the index file could not be written; the index in memory is complete either way.
+  // when the index file could not be written or the index is not complete in memory (IsComplete).
   [[nodiscard]] bool Ready(bool smallSlices, bool force);
+
+  // False after Ready when the index in memory misses entries: memory ran out for its offsets, or
+  // the listing reached 2 GiB during the build. Nothing may be answered from it then.
+  bool IsComplete() const { return complete; }
 
   const ListingIndex& Index() const { return index; }
   std::istream& Stream() { return stream; }
@@ -35,4 +39,5 @@ class ListingSession {
   ListingStream stream;
   ListingIndex index;
   ListingState openState = Pending;
+  bool complete = true;
 };

@@ -1,108 +1,168 @@
-// zvx: index, check, search and show file listings from the command line, sharing the viewer's
-// index files.
+// zvx: index, check, search, show and export file listings from the command line, sharing the
+// viewer's index files.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "tools/zvx/standard_output.h"
 #include "tools/zvx/zvx_commands.h"
 
 namespace {
 
 constexpr char kHelp[] =
     "Usage:\n"
-    "  zvx index [--small-slices] [--force] LISTING...\n"
+    "  zvx index [--small-slices] [--force] [--json] LISTING...\n"
     "      Build and save the index of each listing whose index file is missing or stale\n"
     "      (every one with --force), and print its number of entries.\n"
-    "  zvx check LISTING...\n"
+    "  zvx check [--json] LISTING...\n"
     "      Print the state of each listing's index file: Done (valid), Pending (none) or\n"
     "      Stale (out of date or damaged). With several listings each line is the state,\n"
     "      a tab and the listing. Exit status 1 unless all are Done.\n"
-    "  zvx search [--small-slices] [--offsets | --count] LISTING TEXT\n"
-    "      Search the listing for TEXT (1 to 78 characters; the letters a-z match either\n"
-    "      case, every other byte only itself) and print one line per entry that holds it:\n"
-    "      the entry's first line or, with --offsets, the entry's number, its first and\n"
-    "      last byte, the match's offset and length, separated by tabs. With --count, print\n"
-    "      only the number of entries that hold it. Exit status 1 when there is no hit.\n"
-    "  zvx show LISTING N...\n"
+    "  zvx search [--small-slices] [--offsets | --count] [--json] LISTING... TEXT\n"
+    "      Search each listing for TEXT, the last argument (1 to 78 characters; the letters\n"
+    "      a-z match either case, every other byte only itself) and print one line per entry\n"
+    "      that holds it, as it is found: the entry's first line or, with --offsets, the\n"
+    "      entry's number, its first and last byte, the match's offset and length, separated\n"
+    "      by tabs. With --count, print only the number of entries that hold it. With several\n"
+    "      listings each line begins with the listing's path and a colon (with --offsets: the\n"
+    "      path and a tab), and --count prints one PATH:COUNT line per listing. A listing that\n"
+    "      cannot be searched is reported and the others are searched. Exit status 0 when any\n"
+    "      listing has a hit, 1 when none has, 2 when any listing could not be searched.\n"
+    "  zvx show [--json] LISTING N...\n"
     "      Print entry N (counted from 0) in full, for each N.\n"
+    "  zvx export [--small-slices] [--format jsonl|csv] LISTING...\n"
+    "      Print every entry of every listing, one record each, as JSON Lines (the default)\n"
+    "      or as CSV (RFC 4180: a header row, every text quoted, lines ending in CR LF).\n"
     "  zvx --help\n"
     "      Print this text.\n"
+    "\n"
+    "JSON Lines (--json, export): one JSON object per line, with these fields:\n"
+    "  listing      the listing's path as given (UTF-8; other bytes become U+FFFD)\n"
+    "  entry        the entry's number, counted from 0\n"
+    "  entryStart   the offset of the entry's first byte in the listing\n"
+    "  entryEnd     the offset of its last byte; for the last entry the listing's length\n"
+    "  matchOffset  (search) the offset of the match's first byte\n"
+    "  matchLength  (search) the match's length in bytes\n"
+    "  name         the entry's first word: its first line from the first non-blank up to\n"
+    "               the next space or tab\n"
+    "  line         the entry's first line, without its line end\n"
+    "  text         (show, export) the whole entry, up to the next entry\n"
+    "name, line and text are decoded from code page 437 to UTF-8, each CR LF is given as\n"
+    "\"\\n\" (a lone CR is kept), and control characters are escaped as JSON requires. CSV\n"
+    "records have the fields listing, entry, entryStart, entryEnd, name, line and text,\n"
+    "decoded the same way, with every other character as it is. search --count --json\n"
+    "prints {\"listing\", \"count\"}; check --json {\"listing\", \"state\"}; index --json\n"
+    "{\"listing\", \"entries\", \"upToDate\"}. These field names are stable.\n"
     "\n"
     "An entry starts at a line whose first '.' stands within its first nine characters;\n"
     "lines are read in pieces of at most 79 characters. The index file lies beside the\n"
     "listing: the listing's file name cut at its first '.' (a hidden name's leading '.'\n"
     "aside) and given the extension .zvx, or with .zvx appended to a name without one.\n"
     "Folder names play no part: /bbs/area.1/FILES.BBS gets /bbs/area.1/FILES.zvx. The\n"
-    "viewer names it the same way, so the two share it. search and show build and save\n"
-    "the index first when it is missing or stale, and say so on stderr. --small-slices\n"
+    "viewer names it the same way, so the two share it. search, show and export build and\n"
+    "save the index first when it is missing or stale, and say so on stderr. --small-slices\n"
     "reads the listing in the viewer's background steps (80 bytes, two entries) instead\n"
     "of 32 KB ones; where a line is longer than 79 characters the index can differ. While\n"
     "a long run goes on, a progress line is kept on stderr if it is a terminal.\n"
     "\n"
-    "Exit status: 0 success, 1 as described above, 2 on an error (its message on stderr).\n";
+    "Exit status: 0 success, 1 as described above, 2 on an error (its message on stderr),\n"
+    "a failed write of the output and a lack of memory included.\n";
 
-int UsageError(const char* problem) {
-  std::fprintf(stderr, "zvx: %s\nTry 'zvx --help'.\n", problem);
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "zvx: %s\nTry 'zvx --help'.\n", problem.c_str());
   return kExitError;
+}
+
+// Runs the command line; `out` receives the results.
+int Run(const std::vector<std::string>& words, StandardOutput& out) {
+  if (words.empty()) return UsageError("no command given");
+  const std::string& command = words.front();
+  if (command == "--help" || command == "-h" || command == "help") {
+    out.Write(kHelp);
+    return kExitSuccess;
+  }
+
+  const bool builds = command == "index" || command == "search" || command == "export";
+  const bool speaksJson = command == "index" || command == "check" || command == "search" || command == "show";
+  CommandOptions options;
+  bool optionsEnded = false;
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    std::string format;
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      operands.push_back(word);
+    } else if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "--small-slices" && builds) {
+      options.smallSlices = true;
+    } else if (word == "--force" && command == "index") {
+      options.force = true;
+    } else if (word == "--offsets" && command == "search") {
+      options.searchOutput = SearchOutput::Offsets;
+    } else if (word == "--count" && command == "search") {
+      options.searchOutput = SearchOutput::Count;
+    } else if (word == "--json" && speaksJson) {
+      options.json = true;
+    } else if ((word == "--format" || word.starts_with("--format=")) && command == "export") {
+      if (word == "--format") {
+        if (i + 1 == words.size()) return UsageError("--format needs a value: jsonl or csv");
+        format = words[++i];
+      } else {
+        format = word.substr(std::strlen("--format="));
+      }
+      if (format == "jsonl") {
+        options.exportFormat = RecordFormat::JsonLines;
+      } else if (format == "csv") {
+        options.exportFormat = RecordFormat::Csv;
+      } else {
+        return UsageError("unknown export format " + format + " (jsonl or csv)");
+      }
+    } else if (word == "--help" || word == "-h") {
+      out.Write(kHelp);
+      return kExitSuccess;
+    } else {
+      return UsageError("unknown option " + word + " for " + command);
+    }
+  }
+
+  if (command == "index" || command == "check" || command == "export") {
+    if (operands.empty()) return UsageError("no listing given");
+    if (command == "index") return RunIndex(operands, options, out);
+    if (command == "check") return RunCheck(operands, options, out);
+    return RunExport(operands, options, out);
+  }
+  if (command == "search") {
+    if (operands.size() < 2) return UsageError("search takes one or more listings and a text");
+    const std::string text = operands.back();
+    operands.pop_back();
+    return RunSearch(operands, text, options, out);
+  }
+  if (command == "show") {
+    if (operands.size() < 2) return UsageError("show takes a listing and at least one entry number");
+    return RunShow(operands[0], std::vector<std::string>(operands.begin() + 1, operands.end()), options, out);
+  }
+  return UsageError("unknown command " + command);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  static char outputBuffer[1 << 16];
-  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-
-  std::vector<std::string> words(argv + 1, argv + argc);
-  if (words.empty()) return UsageError("no command given");
-  const std::string command = words.front();
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kHelp, stdout);
-    return kExitSuccess;
-  }
-
-  bool smallSlices = false;
-  bool force = false;
-  SearchOutput output = SearchOutput::FirstLines;
-  bool optionsEnded = false;
-  std::vector<std::string> operands;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
-      operands.push_back(word);
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "--small-slices" && (command == "index" || command == "search")) {
-      smallSlices = true;
-    } else if (word == "--force" && command == "index") {
-      force = true;
-    } else if (word == "--offsets" && command == "search") {
-      output = SearchOutput::Offsets;
-    } else if (word == "--count" && command == "search") {
-      output = SearchOutput::Count;
-    } else if (word == "--help" || word == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitSuccess;
-    } else {
-      return UsageError(("unknown option " + word + " for " + command).c_str());
-    }
-  }
-
+  // Static: the output's block is large, and it must outlive every use, a lack of memory included.
+  static StandardOutput out(STDOUT_FILENO);
   int status;
-  if (command == "index" || command == "check") {
-    if (operands.empty()) return UsageError("no listing given");
-    status = command == "index" ? RunIndex(operands, smallSlices, force) : RunCheck(operands);
-  } else if (command == "search") {
-    if (operands.size() != 2) return UsageError("search takes a listing and a text");
-    status = RunSearch(operands[0], operands[1], smallSlices, output);
-  } else if (command == "show") {
-    if (operands.size() < 2) return UsageError("show takes a listing and at least one entry number");
-    status = RunShow(operands[0], std::vector<std::string>(operands.begin() + 1, operands.end()));
-  } else {
-    return UsageError(("unknown command " + command).c_str());
+  try {
+    status = Run(std::vector<std::string>(argv + 1, argv + argc), out);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zvx: out of memory\n", stderr);
+    status = kExitError;
   }
-  if (std::fflush(stdout) != 0 && status == kExitSuccess) {
-    std::fprintf(stderr, "zvx: cannot write the output: %s\n", std::strerror(errno));
+  if (!out.Flush()) {
+    std::fprintf(stderr, "zvx: write error: %s\n", std::strerror(out.Error()));
     return kExitError;
   }
   return status;

@@ -2,57 +2,21 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "tools/zvx/listing_reader.h"
 #include "engine/listing_search.h"
+#include "tools/zvx/listing_reader.h"
 #include "tools/zvx/listing_session.h"
 #include "tools/zvx/progress_line.h"
+#include "tools/zvx/text_encoder.h"
 
 namespace {
 
-// Standard output gathered in a block and written when it fills or goes out of scope.
-class OutputBlock {
- public:
-  OutputBlock() = default;
-  OutputBlock(const OutputBlock&) = delete;
-  OutputBlock& operator=(const OutputBlock&) = delete;
-  ~OutputBlock() { Write(); }
-
-  // `value` in decimal, then `after`.
-  void Number(std::int32_t value, char after) {
-    if (used + kLongestNumber > sizeof bytes) Write();
-    char* end = std::to_chars(bytes + used, bytes + sizeof bytes, value).ptr;
-    *end = after;
-    used = static_cast<std::size_t>(end + 1 - bytes);
-  }
-
-  // `line` and a line feed.
-  void Line(std::string_view line) {
-    if (used + line.size() + 1 > sizeof bytes) Write();
-    if (line.size() + 1 > sizeof bytes) {
-      std::fwrite(line.data(), 1, line.size(), stdout);
-    } else {
-      std::memcpy(bytes + used, line.data(), line.size());
-      used += line.size();
-    }
-    bytes[used++] = '\n';
-  }
-
- private:
-  static constexpr std::size_t kLongestNumber = 12;
-
-  void Write() {
-    std::fwrite(bytes, 1, used, stdout);
-    used = 0;
-  }
-
-  char bytes[1 << 16];
-  std::size_t used = 0;
-};
+// The most hits one search slice can find: one per entry, and a slice's entries begin within
+// 32,767 bytes of its first.
+constexpr std::int32_t kMostHitsPerSlice = 32768;
 
 const char* StateName(ListingState state) {
   switch (state) {
@@ -69,6 +33,7 @@ const char* StateName(ListingState state) {
 }
 
 // Opens the listing and makes its index ready, saying on stderr when it has to be built first.
+// False (with a message) when the listing cannot be read or its index is not complete.
 bool OpenReady(ListingSession& session, const std::string& listing, bool smallSlices) {
   if (!session.Open(listing)) return false;
   if (session.GetOpenState() == Pending) {
@@ -78,7 +43,17 @@ bool OpenReady(ListingSession& session, const std::string& listing, bool smallSl
   }
   // An index that could not be saved is still complete in memory: the command goes on.
   (void)session.Ready(smallSlices, false);
-  return true;
+  return session.IsComplete();
+}
+
+bool OpenReader(ListingReader& reader, const std::string& listing) {
+  if (reader.Open(listing)) return true;
+  std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+  return false;
+}
+
+void ReportUnreadableEntry(std::int32_t entry, const std::string& listing) {
+  std::fprintf(stderr, "zvx: cannot read entry %d of %s\n", entry, listing.c_str());
 }
 
 bool ParseEntryNumber(const std::string& text, std::int32_t& number) {
@@ -87,9 +62,51 @@ bool ParseEntryNumber(const std::string& text, std::int32_t& number) {
   return error == std::errc() && stop == end && !text.empty();
 }
 
+// Searches one listing, handing each hit to the printer as soon as its slice has found it; the
+// slice's hits are then dropped. Answers kExitSuccess (hits), kExitNegative (none) or kExitError.
+int SearchListing(const std::string& listing, const std::string& text, const CommandOptions& options,
+                  const SearchForm& form, StandardOutput& out) {
+  ListingSession session;
+  if (!OpenReady(session, listing, options.smallSlices)) return kExitError;
+  ListingReader reader;
+  if (!OpenReader(reader, listing)) return kExitError;
+  const ListingIndex& index = session.Index();
+
+  auto search = std::make_unique<ListingSearch>(&session.Stream());
+  if (!search->GrowTo(kMostHitsPerSlice)) {
+    std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
+    return kExitError;
+  }
+  HitPrinter printer(out, reader, listing, search->GetListingLength(), form);
+  ProgressLine progress("zvx: searching " + listing);
+  while (!IsFinished(search->GetState())) {
+    search->SearchSlice(index, text.c_str(), options.smallSlices ? 0 : 1);
+    // A full array may have turned a hit away.
+    if (search->GetCount() == search->GetCapacity()) {
+      progress.Finish();
+      std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
+      return kExitError;
+    }
+    for (std::int32_t i = 0; i < search->GetCount(); ++i) {
+      const SearchHit& hit = (*search)[i];
+      if (!printer.Print(hit)) {
+        progress.Finish();
+        ReportUnreadableEntry(hit.entry, listing);
+        return kExitError;
+      }
+    }
+    search->Flush(0);
+    if (out.Failed()) return kExitError;
+    progress.Update(search->PercentDone(index), printer.Hits(), "hits");
+  }
+  progress.Finish();
+  printer.Finish();
+  return printer.Hits() > 0 ? kExitSuccess : kExitNegative;
+}
+
 }  // namespace
 
-int RunIndex(const std::vector<std::string>& listings, bool smallSlices, bool force) {
+int RunIndex(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out) {
   int status = kExitSuccess;
   for (const std::string& listing : listings) {
     ListingSession session;
@@ -98,14 +115,28 @@ int RunIndex(const std::vector<std::string>& listings, bool smallSlices, bool fo
       continue;
     }
     const bool wasValid = session.GetOpenState() == Done;
-    if (!session.Ready(smallSlices, force)) status = kExitError;
-    std::printf("%s: %d entries%s\n", listing.c_str(), session.Index().GetCount(),
-                wasValid && !force ? " (index up to date)" : "");
+    if (!session.Ready(options.smallSlices, options.force)) status = kExitError;
+    if (!session.IsComplete()) continue;
+    const bool upToDate = wasValid && !options.force;
+    if (options.json) {
+      out.Write("{\"listing\":");
+      out.Write(TextEncoder::QuotedName(listing, TextStyle::Json));
+      out.Write(",\"entries\":");
+      out.Number(session.Index().GetCount());
+      out.Write(upToDate ? ",\"upToDate\":true}\n" : ",\"upToDate\":false}\n");
+    } else {
+      out.Write(listing);
+      out.Write(": ");
+      out.Number(session.Index().GetCount());
+      out.Write(upToDate ? " entries (index up to date)\n" : " entries\n");
+    }
+    out.EndOfItem();
+    if (out.Failed()) return kExitError;
   }
   return status;
 }
 
-int RunCheck(const std::vector<std::string>& listings) {
+int RunCheck(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out) {
   int status = kExitSuccess;
   for (const std::string& listing : listings) {
     ListingSession session;
@@ -114,18 +145,30 @@ int RunCheck(const std::vector<std::string>& listings) {
       continue;
     }
     const ListingState state = session.GetOpenState();
-    // One listing: the state alone, for scripts; several: each with its listing's name.
-    if (listings.size() == 1) {
-      std::printf("%s\n", StateName(state));
+    if (options.json) {
+      out.Write("{\"listing\":");
+      out.Write(TextEncoder::QuotedName(listing, TextStyle::Json));
+      out.Write(",\"state\":\"");
+      out.Write(StateName(state));
+      out.Write("\"}\n");
     } else {
-      std::printf("%s\t%s\n", StateName(state), listing.c_str());
+      // One listing: the state alone, for scripts; several: each with its listing's name.
+      out.Write(StateName(state));
+      if (listings.size() > 1) {
+        out.Put('\t');
+        out.Write(listing);
+      }
+      out.Put('\n');
     }
+    out.EndOfItem();
+    if (out.Failed()) return kExitError;
     if (state != Done && status == kExitSuccess) status = kExitNegative;
   }
   return status;
 }
 
-int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, SearchOutput output) {
+int RunSearch(const std::vector<std::string>& listings, const std::string& text, const CommandOptions& options,
+              StandardOutput& out) {
   if (text.empty()) {
     std::fprintf(stderr, "zvx: the search text is empty\n");
     return kExitError;
@@ -134,56 +177,30 @@ int RunSearch(const std::string& listing, const std::string& text, bool smallSli
     std::fprintf(stderr, "zvx: the search text is longer than %zu characters\n", kLongestSearchText);
     return kExitError;
   }
-  ListingSession session;
-  if (!OpenReady(session, listing, smallSlices)) return kExitError;
-  const ListingIndex& index = session.Index();
-
-  auto search = std::make_unique<ListingSearch>(&session.Stream());
-  {
-    ProgressLine progress("zvx: searching " + listing);
-    while (!IsFinished(search->GetState())) {
-      search->SearchSlice(index, text.c_str(), smallSlices ? 0 : 1);
-      progress.Update(search->PercentDone(index), search->GetCount(), "hits");
-    }
+  SearchForm form;
+  form.output = options.searchOutput;
+  form.json = options.json;
+  form.namesListing = listings.size() > 1;
+  bool anyHit = false;
+  bool anyError = false;
+  for (const std::string& listing : listings) {
+    const int status = SearchListing(listing, text, options, form, out);
+    if (out.Failed()) return kExitError;
+    anyHit = anyHit || status == kExitSuccess;
+    anyError = anyError || status == kExitError;
   }
-
-  const std::int32_t hits = search->GetCount();
-  if (output == SearchOutput::Count) {
-    std::printf("%d\n", hits);
-    return hits > 0 ? kExitSuccess : kExitNegative;
-  }
-  ListingReader reader;
-  if (output == SearchOutput::FirstLines && !reader.Open(listing)) {
-    std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
-    return kExitError;
-  }
-  // Hits can number millions: their lines are put together here and written a block at a time.
-  OutputBlock out;
-  for (std::int32_t i = 0; i < hits; ++i) {
-    const SearchHit& hit = (*search)[i];
-    if (output == SearchOutput::Offsets) {
-      out.Number(hit.entry, '\t');
-      out.Number(hit.entryStart, '\t');
-      out.Number(hit.entryEnd, '\t');
-      out.Number(hit.matchOffset, '\t');
-      out.Number(hit.matchLength, '\n');
-    } else {
-      out.Line(reader.LineAt(hit.entryStart));
-    }
-  }
-  return hits > 0 ? kExitSuccess : kExitNegative;
+  return anyError ? kExitError : anyHit ? kExitSuccess : kExitNegative;
 }
 
-int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers) {
+int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers, const CommandOptions& options,
+            StandardOutput& out) {
   ListingSession session;
   if (!OpenReady(session, listing, false)) return kExitError;
   const ListingIndex& index = session.Index();
   const std::int32_t entries = index.GetCount();
   ListingReader reader;
-  if (!reader.Open(listing)) {
-    std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
-    return kExitError;
-  }
+  if (!OpenReader(reader, listing)) return kExitError;
+  RecordWriter records(out, reader, listing, RecordFormat::JsonLines);
   for (const std::string& text : entryNumbers) {
     std::int32_t entry = 0;
     if (!ParseEntryNumber(text, entry) || entry < 0 || entry >= entries) {
@@ -195,12 +212,55 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
       }
       return kExitError;
     }
-    const std::int64_t from = index[entry];
-    const std::int64_t to = entry + 1 < entries ? index[entry + 1] : index.GetListingLength();
-    if (!reader.CopyRange(from, to, stdout)) {
-      std::fprintf(stderr, "zvx: cannot read entry %d of %s\n", entry, listing.c_str());
+    const EntrySpan span = SpanOf(index, entry);
+    bool read = true;
+    if (options.json) {
+      read = records.WriteEntry(span);
+    } else {
+      for (std::int64_t at = span.entryStart; read && at < span.textEnd && !out.Failed();) {
+        const std::string_view bytes = reader.BytesAt(at, span.textEnd);
+        out.Write(bytes);
+        at += static_cast<std::int64_t>(bytes.size());
+        read = !bytes.empty();
+      }
+    }
+    if (out.Failed()) return kExitError;
+    if (!read) {
+      ReportUnreadableEntry(entry, listing);
       return kExitError;
     }
   }
   return kExitSuccess;
+}
+
+int RunExport(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out) {
+  if (options.exportFormat == RecordFormat::Csv) RecordWriter::WriteCsvHeader(out);
+  int status = kExitSuccess;
+  for (const std::string& listing : listings) {
+    ListingSession session;
+    ListingReader reader;
+    if (!OpenReady(session, listing, options.smallSlices) || !OpenReader(reader, listing)) {
+      status = kExitError;
+      continue;
+    }
+    const ListingIndex& index = session.Index();
+    RecordWriter records(out, reader, listing, options.exportFormat);
+    ProgressLine progress("zvx: exporting " + listing);
+    const std::int32_t entries = index.GetCount();
+    for (std::int32_t entry = 0; entry < entries; ++entry) {
+      const EntrySpan span = SpanOf(index, entry);
+      if (!records.WriteEntry(span)) {
+        if (out.Failed()) return kExitError;
+        progress.Finish();
+        ReportUnreadableEntry(entry, listing);
+        status = kExitError;
+        break;
+      }
+      if (out.Failed()) return kExitError;
+      if ((entry & 0xFFFF) == 0 && index.GetListingLength() > 0) {
+        progress.Update(100 * std::int64_t{span.entryStart} / index.GetListingLength(), entry, "entries");
+      }
+    }
+  }
+  return status;
 }

@@ -1,8 +1,15 @@
-// The commands of zvx, each answering the program's exit status.
+// The commands of zvx, each answering the program's exit status. Each writes its results to the
+// borrowed output and its messages to stderr; after a failed write it stops early, and the caller
+// reports the write error.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "tools/zvx/hit_printer.h"
+#include "tools/zvx/record_writer.h"
+#include "tools/zvx/standard_output.h"
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitNegative = 1;  // check: not every index is Done; search: no hit
@@ -11,11 +18,22 @@ inline constexpr int kExitError = 2;
 // Longest search text, as the viewer's Find dialog takes it.
 inline constexpr std::size_t kLongestSearchText = 78;
 
-int RunIndex(const std::vector<std::string>& listings, bool smallSlices, bool force);
-int RunCheck(const std::vector<std::string>& listings);
-// What `zvx search` prints for each hit: the entry's first line, the hit's numbers, or only the
-// number of hits at the end.
-enum class SearchOutput { FirstLines, Offsets, Count };
+// The options a command was given (each command reads only its own).
+struct CommandOptions {
+  bool smallSlices = false;
+  bool force = false;
+  bool json = false;
+  SearchOutput searchOutput = SearchOutput::FirstLines;
+  RecordFormat exportFormat = RecordFormat::JsonLines;
+};
 
-int RunSearch(const std::string& listing, const std::string& text, bool smallSlices, SearchOutput output);
-int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers);
+int RunIndex(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out);
+int RunCheck(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out);
+// Searches each listing in turn: exit status 0 when any has a hit, 1 when none has, 2 when any could
+// not be searched (the others are searched all the same).
+int RunSearch(const std::vector<std::string>& listings, const std::string& text, const CommandOptions& options,
+              StandardOutput& out);
+int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers, const CommandOptions& options,
+            StandardOutput& out);
+// Every entry of every listing as one record each.
+int RunExport(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out);

@@ -1,0 +1,48 @@
+#include "tools/zvx/hit_printer.h"
+
+HitPrinter::HitPrinter(StandardOutput& output, ListingReader& listingReader, const std::string& listingName,
+                       std::int32_t length, const SearchForm& searchForm)
+    : out(output), reader(listingReader), listing(listingName), listingLength(length), form(searchForm) {
+  if (form.json) records.emplace(out, reader, listing, RecordFormat::JsonLines);
+}
+
+bool HitPrinter::Print(const SearchHit& hit) {
+  ++hits;
+  if (form.output == SearchOutput::Count) return true;
+  if (records) return records->WriteHit(hit, listingLength);
+  if (form.namesListing) {
+    out.Write(listing);
+    out.Put(form.output == SearchOutput::Offsets ? '\t' : ':');
+  }
+  if (form.output == SearchOutput::Offsets) {
+    out.Number(hit.entry);
+    out.Put('\t');
+    out.Number(hit.entryStart);
+    out.Put('\t');
+    out.Number(hit.entryEnd);
+    out.Put('\t');
+    out.Number(hit.matchOffset);
+    out.Put('\t');
+    out.Number(hit.matchLength);
+  } else {
+    out.Write(reader.LineAt(hit.entryStart));
+  }
+  out.Put('\n');
+  out.EndOfItem();
+  return true;
+}
+
+void HitPrinter::Finish() {
+  if (form.output != SearchOutput::Count) return;
+  if (records) {
+    records->WriteCount(hits);
+    return;
+  }
+  if (form.namesListing) {
+    out.Write(listing);
+    out.Put(':');
+  }
+  out.Number(hits);
+  out.Put('\n');
+  out.EndOfItem();
+}

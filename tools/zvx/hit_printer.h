@@ -1,0 +1,46 @@
+// HitPrinter: where the hits of `zvx search` go. Each hit handed to Print is written at once, in the
+// form asked for, so a search keeps no hit after handing it over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/search_hit.h"
+#include "tools/zvx/listing_reader.h"
+#include "tools/zvx/record_writer.h"
+#include "tools/zvx/standard_output.h"
+
+// What `zvx search` prints for each hit: the entry's first line, the hit's numbers, or only the
+// number of hits at the end.
+enum class SearchOutput { FirstLines, Offsets, Count };
+
+struct SearchForm {
+  SearchOutput output = SearchOutput::FirstLines;
+  bool json = false;            // JSON Lines instead of plain lines
+  bool namesListing = false;    // plain lines begin with the listing's path (several listings)
+};
+
+// The hits of one listing, of `listingLength` bytes, named `listing`. Borrows the output and the
+// reader (opened on the listing), which must outlive it.
+class HitPrinter {
+ public:
+  HitPrinter(StandardOutput& out, ListingReader& reader, const std::string& listing, std::int32_t listingLength,
+             const SearchForm& form);
+
+  // Writes the hit's line (or only counts it); false when the listing could not be read for it.
+  [[nodiscard]] bool Print(const SearchHit& hit);
+  // Writes the count, for the Count output; nothing otherwise.
+  void Finish();
+
+  std::int64_t Hits() const { return hits; }
+
+ private:
+  StandardOutput& out;
+  ListingReader& reader;
+  const std::string& listing;
+  std::int32_t listingLength;
+  SearchForm form;
+  std::optional<RecordWriter> records;  // for JSON
+  std::int64_t hits = 0;
+};

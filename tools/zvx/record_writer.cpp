@@ -1,0 +1,163 @@
+#include "tools/zvx/record_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+using namespace std::string_view_literals;
+
+namespace {
+// A character that ends an entry's name (and that its first line may begin with).
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+EntrySpan SpanOf(const ListingIndex& index, std::int32_t entry) {
+  EntrySpan span;
+  span.entry = entry;
+  span.entryStart = index[entry];
+  const bool last = entry + 1 >= index.GetCount();
+  span.entryEnd = last ? index.GetListingLength() : index[entry + 1] - 1;
+  span.textEnd = last ? std::int64_t{index.GetListingLength()} : std::int64_t{index[entry + 1]};
+  return span;
+}
+
+EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength) {
+  EntrySpan span;
+  span.entry = hit.entry;
+  span.entryStart = hit.entryStart;
+  span.entryEnd = hit.entryEnd;
+  // An entry before the last ends with the byte before the next one; the last one at the listing's end.
+  span.textEnd = std::min<std::int64_t>(std::int64_t{hit.entryEnd} + 1, listingLength);
+  return span;
+}
+
+RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader, const std::string& listing,
+                           RecordFormat recordFormat)
+    : out(output),
+      reader(listingReader),
+      format(recordFormat),
+      encoder(output, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json),
+      quotedListing(TextEncoder::QuotedName(listing, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json)),
+      recordStart(recordFormat == RecordFormat::Csv ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {}
+
+void RecordWriter::WriteCsvHeader(StandardOutput& out) { out.Write("listing,entry,entryStart,entryEnd,name,line,text\r\n"); }
+
+bool RecordWriter::WriteEntry(const EntrySpan& span) {
+  WriteNumbers(span);
+  const bool written = WriteTexts(span, true);
+  EndRecord();
+  return written;
+}
+
+bool RecordWriter::WriteHit(const SearchHit& hit, std::int32_t listingLength) {
+  const EntrySpan span = SpanOf(hit, listingLength);
+  WriteNumbers(span);
+  out.Write(",\"matchOffset\":"sv);
+  out.Number(hit.matchOffset);
+  out.Write(",\"matchLength\":"sv);
+  out.Number(hit.matchLength);
+  const bool written = WriteTexts(span, false);
+  EndRecord();
+  return written;
+}
+
+void RecordWriter::WriteCount(std::int64_t hits) {
+  out.Write("{\"listing\":"sv);
+  out.Write(quotedListing);
+  out.Write(",\"count\":"sv);
+  out.Number(hits);
+  EndRecord();
+}
+
+void RecordWriter::WriteNumbers(const EntrySpan& span) {
+  const bool csv = format == RecordFormat::Csv;
+  out.Write(recordStart);
+  out.Number(span.entry);
+  out.Write(csv ? ","sv : ",\"entryStart\":"sv);
+  out.Number(span.entryStart);
+  out.Write(csv ? ","sv : ",\"entryEnd\":"sv);
+  out.Number(span.entryEnd);
+}
+
+bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
+  const bool csv = format == RecordFormat::Csv;
+  // The name and the first line, from one piece of the listing when it holds the whole line, as it
+  // nearly always does; otherwise read piece by piece.
+  const std::string_view first = reader.BytesAt(span.entryStart, span.textEnd);
+  if (first.empty()) return false;
+  const auto column = static_cast<const char*>(std::memchr(first.data(), '\n', first.size()));
+  if (column != nullptr || static_cast<std::int64_t>(first.size()) == span.textEnd - span.entryStart) {
+    std::string_view line = first.substr(0, column != nullptr ? static_cast<std::size_t>(column - first.data()) : first.size());
+    if (column != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t nameStart = 0;
+    while (nameStart < line.size() && IsBlank(line[nameStart])) ++nameStart;
+    std::size_t nameEnd = nameStart;
+    while (nameEnd < line.size() && !IsBlank(line[nameEnd])) ++nameEnd;
+    out.Write(csv ? ","sv : ",\"name\":"sv);
+    encoder.Write(line.substr(nameStart, nameEnd - nameStart));
+    out.Write(csv ? ","sv : ",\"line\":"sv);
+    encoder.Write(line);
+  } else {
+    std::int64_t lineTextEnd = 0;
+    if (LineEnd(span.entryStart, span.textEnd, lineTextEnd) < 0) return false;
+    const std::int64_t nameStart = FindBlank(span.entryStart, lineTextEnd, false);
+    const std::int64_t nameEnd = nameStart < 0 ? -1 : FindBlank(nameStart, lineTextEnd, true);
+    if (nameEnd < 0) return false;
+    out.Write(csv ? ","sv : ",\"name\":"sv);
+    if (!Encode(nameStart, nameEnd)) return false;
+    out.Write(csv ? ","sv : ",\"line\":"sv);
+    if (!Encode(span.entryStart, lineTextEnd)) return false;
+  }
+  if (!withText) return true;
+  out.Write(csv ? ","sv : ",\"text\":"sv);
+  return Encode(span.entryStart, span.textEnd);
+}
+
+bool RecordWriter::Encode(std::int64_t from, std::int64_t to) {
+  encoder.Begin();
+  for (std::int64_t at = from; at < to;) {
+    const std::string_view bytes = reader.BytesAt(at, to);
+    if (bytes.empty()) return false;
+    encoder.Put(bytes);
+    at += static_cast<std::int64_t>(bytes.size());
+  }
+  encoder.End();
+  return true;
+}
+
+std::int64_t RecordWriter::FindBlank(std::int64_t from, std::int64_t to, bool blank) {
+  for (std::int64_t at = from; at < to;) {
+    const std::string_view bytes = reader.BytesAt(at, to);
+    if (bytes.empty()) return -1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (IsBlank(bytes[i]) == blank) return at + static_cast<std::int64_t>(i);
+    }
+    at += static_cast<std::int64_t>(bytes.size());
+  }
+  return to;
+}
+
+std::int64_t RecordWriter::LineEnd(std::int64_t from, std::int64_t to, std::int64_t& textEnd) {
+  char previous = '\0';
+  for (std::int64_t at = from; at < to;) {
+    const std::string_view bytes = reader.BytesAt(at, to);
+    if (bytes.empty()) return -1;
+    const void* lineFeed = std::memchr(bytes.data(), '\n', bytes.size());
+    if (lineFeed != nullptr) {
+      const auto column = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
+      const std::int64_t end = at + static_cast<std::int64_t>(column);
+      if (column > 0) previous = bytes[column - 1];
+      textEnd = end > from && previous == '\r' ? end - 1 : end;
+      return end;
+    }
+    previous = bytes.back();
+    at += static_cast<std::int64_t>(bytes.size());
+  }
+  textEnd = to;
+  return to;
+}
+
+void RecordWriter::EndRecord() {
+  out.Write(format == RecordFormat::Csv ? "\r\n"sv : "}\n"sv);
+  out.EndOfItem();
+}

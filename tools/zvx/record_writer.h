@@ -1,0 +1,69 @@
+// RecordWriter: the entries and hits of one listing as JSON Lines or CSV records, whose fields are
+// listing, entry, entryStart, entryEnd, matchOffset and matchLength (hits), name, line, text (entries).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/listing_index.h"
+#include "engine/search_hit.h"
+#include "tools/zvx/listing_reader.h"
+#include "tools/zvx/standard_output.h"
+#include "tools/zvx/text_encoder.h"
+
+enum class RecordFormat { JsonLines, Csv };
+
+// One entry as the records give it: its number, its first byte, its reported end (its last byte;
+// the listing's length for the last entry, as `zvx search --offsets` prints it) and the end of its
+// text (exclusive: the next entry's start or the listing's length).
+struct EntrySpan {
+  std::int32_t entry = 0;
+  std::int32_t entryStart = 0;
+  std::int32_t entryEnd = 0;
+  std::int64_t textEnd = 0;
+};
+
+// Entry `entry` of `index`.
+EntrySpan SpanOf(const ListingIndex& index, std::int32_t entry);
+// The entry of `hit` in a listing of `listingLength` bytes.
+EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength);
+
+// Borrows the output and a reader opened on the listing, which must outlive it. A record's text
+// fields are read from the listing as they are written: when a read fails, the record is cut short
+// (its line still ends) and the write answers false.
+class RecordWriter {
+ public:
+  RecordWriter(StandardOutput& out, ListingReader& reader, const std::string& listing, RecordFormat format);
+
+  // The first line of a CSV export.
+  static void WriteCsvHeader(StandardOutput& out);
+
+  // The record of an entry with its whole text.
+  [[nodiscard]] bool WriteEntry(const EntrySpan& span);
+  // The JSON line of a search hit, without the text.
+  [[nodiscard]] bool WriteHit(const SearchHit& hit, std::int32_t listingLength);
+  // The JSON line of a count of hits: listing and count.
+  void WriteCount(std::int64_t hits);
+
+ private:
+  // The listing, entry, entryStart and entryEnd fields, and their separators.
+  void WriteNumbers(const EntrySpan& span);
+  // The name and line fields (JSON: after a comma), then the text when `withText`.
+  [[nodiscard]] bool WriteTexts(const EntrySpan& span, bool withText);
+  // The bytes from `from` to `to` as one quoted text.
+  [[nodiscard]] bool Encode(std::int64_t from, std::int64_t to);
+  // The first offset from `from` on, before `to`, that holds a blank (`blank`) or a non-blank;
+  // `to` when there is none, -1 when the listing cannot be read.
+  std::int64_t FindBlank(std::int64_t from, std::int64_t to, bool blank);
+  // Where the line starting at `from` ends, before `to`: the offset of its line feed (or `to`), and
+  // in `textEnd` that offset less a carriage return before the line feed. -1 when unreadable.
+  std::int64_t LineEnd(std::int64_t from, std::int64_t to, std::int64_t& textEnd);
+  void EndRecord();
+
+  StandardOutput& out;
+  ListingReader& reader;
+  RecordFormat format;
+  TextEncoder encoder;
+  std::string quotedListing;
+  std::string recordStart;  // what every record begins with, up to the entry's number
+};

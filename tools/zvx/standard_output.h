@@ -1,0 +1,79 @@
+// StandardOutput: zvx's one writer of standard output, which gathers bytes in a block and notices
+// a write that fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Owns its block; borrows the descriptor (standard output), which it never closes. After a failed
+// write everything further is dropped, and Failed() stays true, so that a command can stop early and
+// the program can end with a write error. When standard output is a terminal, EndOfItem() writes at
+// once, so that a person sees each hit as it is found.
+class StandardOutput {
+ public:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+  // The most Reserve may be asked for.
+  static constexpr std::size_t kLargestReserve = std::size_t{1} << 16;
+
+  explicit StandardOutput(int outputDescriptor);
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() > kBlockBytes - used) {
+      WriteAcross(bytes);
+      return;
+    }
+    std::memcpy(block + used, bytes.data(), bytes.size());
+    used += bytes.size();
+  }
+  void Put(char byte) {
+    if (used == kBlockBytes) Drain();
+    block[used++] = byte;
+  }
+  // `value` in decimal.
+  void Number(std::int64_t value) {
+    if (value < 0 || value > 0xFFFFFFFF || kBlockBytes - used < kLongestNumber) {
+      NumberSlowly(value);
+      return;
+    }
+    used += PutDecimal(static_cast<std::uint32_t>(value), block + used);
+  }
+
+  // Room for `bytes` (at most kLargestReserve) more bytes; the caller fills some of them and hands
+  // the end of what it filled to Commit before any other call.
+  char* Reserve(std::size_t bytes) {
+    if (kBlockBytes - used < bytes) Drain();
+    return block + used;
+  }
+  void Commit(const char* end) { used = static_cast<std::size_t>(end - block); }
+
+  // The end of a hit or record: written at once to a terminal, otherwise when the block fills.
+  void EndOfItem() {
+    if (interactive) Drain();
+  }
+
+  // Writes what is gathered; false when this or any earlier write failed.
+  [[nodiscard]] bool Flush();
+  bool Failed() const { return error != 0; }
+  // The errno of the failed write.
+  int Error() const { return error; }
+
+ private:
+  static constexpr std::size_t kLongestNumber = 20;
+
+  // Writes the digits of `value` at `to`; answers how many.
+  static std::size_t PutDecimal(std::uint32_t value, char* to);
+  void NumberSlowly(std::int64_t value);
+  void Drain();
+  // Writes `bytes`, which do not fit in what is left of the block.
+  void WriteAcross(std::string_view bytes);
+
+  int descriptor;
+  bool interactive;
+  int error = 0;
+  std::size_t used = 0;
+  char block[kBlockBytes];
+};
