@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times zvx (index build, searches, loading a valid index) against cat, wc -l, a memchr line count,
+# Times zvx (index build, searches, loading a valid index, export) against cat, wc -l, a memchr line count,
 # grep and ripgrep on a generated listing of 512 MB, interleaved in one run over several rounds, and
 # prints the medians and the ratios the engine is held to, each with PASS or FAIL.
 #
@@ -74,6 +74,9 @@ run_search() { "$zvx" search --count "$listing" "$1" >/dev/null; }
 run_search_lines() { "$zvx" search "$listing" "$1" >/dev/null; }
 run_search_offsets() { "$zvx" search --offsets "$listing" "$1" >/dev/null; }
 run_load() { "$zvx" show "$listing" 0 >/dev/null; }
+# Every entry as a record, held to a few times the index build that it reads the listing like.
+run_export_jsonl() { "$zvx" export "$listing" >/dev/null; }
+run_export_csv() { "$zvx" export --format csv "$listing" >/dev/null; }
 run_check() { "$zvx" check "$listing" >/dev/null; }
 run_cat() { cat "$listing" >/dev/null; }
 run_wc() { wc -l "$listing" >/dev/null; }
@@ -117,6 +120,8 @@ for ((round = 1; round <= rounds; ++round)); do
     time_command "offsets_${kinds[i]}" "zvx search --offsets ${words[i]}" run_search_offsets "${words[i]}"
   done
   time_command load "zvx show 0 (load index)" run_load
+  time_command export_jsonl "zvx export (JSON Lines)" run_export_jsonl
+  time_command export_csv "zvx export --format csv" run_export_csv
   time_command check "zvx check" run_check
   time_command cat "cat" run_cat
   time_command wc "wc -l" run_wc
@@ -149,6 +154,9 @@ index_bytes=$(stat -c %s "$index_file")
 entries=$(((index_bytes - 8) / 4))
 /usr/bin/time -f %M -o "$work/peak" "$zvx" index --force "$listing" >/dev/null || die "zvx index failed"
 peak_kb=$(tail -n 1 "$work/peak")
+/usr/bin/time -f %M -o "$work/export-peak" "$zvx" export "$listing" >/dev/null || die "zvx export failed"
+export_peak_kb=$(tail -n 1 "$work/export-peak")
+export_bytes=$("$zvx" export "$listing" | wc -c)
 declare -A zvx_hits=() rg_lines=() grep_lines=()
 for i in 0 1 2; do
   word=${words[i]}
@@ -198,8 +206,15 @@ fastest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search
 ratio "slowest search / fastest search" "$slowest" "$fastest" 1.3
 ratio "adversarial: zvx search --count / grep -F -i -c" "${ms[adversarial]}" "${ms[grep_adversarial]}" 3.0
 ratio "loading a valid index / index build" "${ms[load]}" "${ms[index]}" 0.1
+ratio "export (JSON Lines) / index build" "${ms[export_jsonl]}" "${ms[index]}" 3.0
+ratio "export --format csv / index build" "${ms[export_csv]}" "${ms[index]}" 3.0
 awk -v kb="$peak_kb" -v n="$entries" 'BEGIN {
   over = (kb * 1024 - 4 * n) / 1048576
   printf "  %-52s %7.1f  (target < 16 MB; peak %.1f MB, offsets %.1f MB)  %s\n", \
     "peak memory of index build - 4 bytes x entries (MB)", over, kb / 1024, 4 * n / 1048576, over < 16 ? "PASS" : "FAIL"
+}'
+awk -v kb="$export_peak_kb" -v n="$entries" -v out="$export_bytes" 'BEGIN {
+  over = (kb * 1024 - 4 * n) / 1048576
+  printf "  %-52s %7.1f  (target < 16 MB; peak %.1f MB, %.0f MB of JSON Lines written)  %s\n", \
+    "peak memory of export - 4 bytes x entries (MB)", over, kb / 1024, out / 1048576, over < 16 ? "PASS" : "FAIL"
 }'

@@ -15,6 +15,8 @@ packages+=(qt6-base-dev xvfb xauth xdotool x11-utils imagemagick dbus-x11 at-spi
 packages+=(librsvg2-bin gzip dpkg-dev file binutils desktop-file-utils man-db bsdextrautils lintian)
 # Killing zvx at each system call of a save, in the tests of what a kill leaves behind.
 packages+=(strace)
+# zvx's record tests read its JSON and CSV with Python; the README's collection search runs SQLite.
+packages+=(python3 sqlite3)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ripgrep time)
 fi

@@ -1376,8 +1376,11 @@ TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
   for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"--help"}, {"search", "--help"}}) {
     const RunResult run = RunZvx(words);
     EXPECT_TRUE(Exited(run, 0)) << Describe(run);
-    for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "--small-slices", "--force",
-                             "--offsets", "--count", "Done", "Pending", "Stale",
+    for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "zvx export", "LISTING... TEXT",
+                             "--small-slices", "--force", "--offsets", "--count", "--json", "--format jsonl|csv",
+                             "Done", "Pending", "Stale", "listing", "entry", "entryStart", "entryEnd", "matchOffset",
+                             "matchLength", "name", "line", "text", "count", "state", "entries", "upToDate",
+                             "code page 437", "RFC 4180", "write",
                              "/bbs/area.1/FILES.BBS gets /bbs/area.1/FILES.zvx"}) {
       EXPECT_TRUE(Contains(run.out, word)) << word;
     }

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""zvx's JSON Lines and CSV read back with Python's json and csv modules and compared, field by field,
+with the entries of a listing of awkward bytes as this script models them: quotes, commas, tabs,
+CR LF and lone CRs, bytes 0x80-0xFF, zero bytes, other control bytes, backslashes, a last line
+without a line end, and a listing whose path is no valid UTF-8 and holds a quote and a comma.
+
+Usage: zvx_records_test.py ZVX
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ZVX = None
+
+# Each line of the fixture and whether it starts an entry (its first "." within its first nine
+# characters, before any zero byte), judged by hand.
+LINES = [
+    (b'Preamble, "quoted" words\tand a tab\r\n', False),
+    (b'QUOTE.ZIP  He said "hi", then left\r\n', True),
+    (b'  tab\there, comma, "quote" and a lone\rCR\r\n', False),
+    (b'HIGH.ARJ\tcaf\x82 \x80\x9a\xe1\xff box \xb0\xb1\xb2\xdb\xc9\xcd\xbb\r\n', True),
+    (b'  zero \x00 bytes \x00\x00 inside, and "\xe1"\r\n', False),
+    (b'ZERO.TXT\x00 a zero byte right after the name\n', True),
+    (b'NUL\x00.TXT  the dot stands after a zero byte\n', False),
+    (b'CTRL.DAT  \x01\x02\x1b[0m \x7f \x08\x0c end\r\n', True),
+    (b'  back\\slash C:\\DOS\\ and a "\\" quote\r\r\n', False),
+    (b'  V1.0 patch, first word after blanks\r\n', True),
+    (b'\t.TAB starts after a tab\n', True),
+    (b'\r\n', False),
+    (b'LAST.TXT  no line end at the end, "quoted", \xfe', True),
+]
+LISTING = b''.join(line for line, _ in LINES)
+
+
+def entry_starts():
+    starts, offset = [], 0
+    for line, starts_entry in LINES:
+        if starts_entry:
+            starts.append(offset)
+        offset += len(line)
+    return starts
+
+
+def decode(raw):
+    """Code page 437 to text, each CR LF a line feed."""
+    return raw.replace(b'\r\n', b'\n').decode('cp437')
+
+
+def expected_records(listing_name, data):
+    """The fields of each entry of `data`, as zvx is to give them."""
+    starts = entry_starts()
+    records = []
+    for number, start in enumerate(starts):
+        last = number + 1 == len(starts)
+        end = len(data) if last else starts[number + 1]
+        text = data[start:end]
+        line_feed = text.find(b'\n')
+        line = text if line_feed < 0 else text[:line_feed]
+        if line_feed >= 0 and line.endswith(b'\r'):
+            line = line[:-1]
+        stripped = line.lstrip(b' \t')
+        name = stripped
+        for blank in (b' ', b'\t'):
+            cut = name.find(blank)
+            if cut >= 0:
+                name = name[:cut]
+        records.append({
+            'listing': listing_name,
+            'entry': number,
+            'entryStart': start,
+            'entryEnd': len(data) if last else end - 1,
+            'name': decode(name),
+            'line': decode(line),
+            'text': decode(text),
+        })
+    return records
+
+
+def run(args, cwd, expect=0):
+    result = subprocess.run([ZVX] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != expect:
+        raise AssertionError('zvx %s: status %d, stderr %r' % (' '.join(args), result.returncode, result.stderr))
+    return result.stdout
+
+
+def json_lines(output):
+    """Each line parsed strictly (no raw control character inside a string)."""
+    text = output.decode('utf-8')  # strict: the output is valid UTF-8
+    assert text.endswith('\n') or text == ''
+    return [json.loads(line) for line in text.split('\n')[:-1]]
+
+
+class RecordsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix='fylex-records-')
+        self.cwd = self.dir.name
+        with open(os.path.join(self.cwd, 'awkward.txt'), 'wb') as out:
+            out.write(LISTING)
+        self.expected = expected_records('awkward.txt', LISTING)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_index_finds_the_modelled_entries(self):
+        self.assertEqual(run(['index', 'awkward.txt'], self.cwd), b'awkward.txt: %d entries\n' % len(self.expected))
+
+    def test_json_lines_export_parses_to_every_field(self):
+        output = run(['export', 'awkward.txt'], self.cwd)
+        self.assertFalse(any(byte < 0x20 and byte != 0x0A for byte in output), 'raw control bytes in JSON')
+        records = json_lines(output)
+        self.assertEqual(records, self.expected)
+        for record in records:
+            self.assertEqual(list(record), ['listing', 'entry', 'entryStart', 'entryEnd', 'name', 'line', 'text'])
+
+    def test_csv_export_reads_back_with_a_header_row(self):
+        output = run(['export', '--format', 'csv', 'awkward.txt'], self.cwd)
+        self.assertTrue(output.endswith(b'\r\n'))
+        rows = list(csv.reader(io.StringIO(output.decode('utf-8'), newline=''), strict=True))
+        self.assertEqual(rows[0], ['listing', 'entry', 'entryStart', 'entryEnd', 'name', 'line', 'text'])
+        expected = [[str(record[field]) for field in rows[0]] for record in self.expected]
+        self.assertEqual(rows[1:], expected)
+
+    def test_show_json_gives_each_entry_as_export_does(self):
+        numbers = [str(number) for number in range(len(self.expected))]
+        self.assertEqual(json_lines(run(['show', '--json', 'awkward.txt'] + numbers, self.cwd)), self.expected)
+        # Without --json, the bytes as they stand.
+        for record in self.expected:
+            shown = run(['show', 'awkward.txt', str(record['entry'])], self.cwd)
+            end = record['entryEnd'] + (0 if record['entryEnd'] == len(LISTING) else 1)
+            self.assertEqual(shown, LISTING[record['entryStart']:end])
+
+    def test_json_hits_agree_with_offsets(self):
+        for text in ['"', ',', '\t', 'e', 'DOS\\', 'Quote', '\xe1', '\x1b[0m', 'end, "']:
+            with self.subTest(text=text):
+                pattern = text.encode('latin-1')
+                status = None
+                offsets = subprocess.run([ZVX, 'search', '--offsets', 'awkward.txt', pattern], cwd=self.cwd,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                status = offsets.returncode
+                self.assertIn(status, (0, 1), offsets.stderr)
+                hits = json_lines(run(['search', '--json', 'awkward.txt', pattern], self.cwd, status))
+                rows = [list(map(int, line.split(b'\t'))) for line in offsets.stdout.splitlines()]
+                self.assertEqual([[hit['entry'], hit['entryStart'], hit['entryEnd'], hit['matchOffset'],
+                                   hit['matchLength']] for hit in hits], rows)
+                for hit in hits:
+                    record = self.expected[hit['entry']]
+                    self.assertEqual(list(hit), ['listing', 'entry', 'entryStart', 'entryEnd', 'matchOffset',
+                                                 'matchLength', 'name', 'line'])
+                    self.assertEqual((hit['listing'], hit['name'], hit['line']),
+                                     (record['listing'], record['name'], record['line']))
+                    self.assertEqual(LISTING[hit['matchOffset']:hit['matchOffset'] + hit['matchLength']].lower(),
+                                     pattern.lower())
+                count = json_lines(run(['search', '--json', '--count', 'awkward.txt', pattern], self.cwd, status))
+                self.assertEqual(count, [{'listing': 'awkward.txt', 'count': len(hits)}])
+
+    def test_listing_path_is_given_as_utf8(self):
+        name = b'odd "name", caf\xc3\xa9 \xff.txt'
+        with open(os.path.join(self.cwd.encode(), name), 'wb') as out:
+            out.write(LISTING)
+        shown = 'odd "name", caf\u00e9 \ufffd.txt'
+        records = json_lines(run(['export', name, 'awkward.txt'], self.cwd))
+        self.assertEqual(records, expected_records(shown, LISTING) + self.expected)
+        rows = list(csv.reader(io.StringIO(run(['export', '--format=csv', name], self.cwd).decode('utf-8'),
+                                           newline=''), strict=True))
+        self.assertEqual({row[0] for row in rows[1:]}, {shown})
+        checked = json_lines(run(['check', '--json', name, 'awkward.txt'], self.cwd))
+        self.assertEqual(checked, [{'listing': shown, 'state': 'Done'}, {'listing': 'awkward.txt', 'state': 'Done'}])
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    ZVX = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
