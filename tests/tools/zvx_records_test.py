@@ -37,9 +37,9 @@ LINES = [
 LISTING = b''.join(line for line, _ in LINES)
 
 
-def entry_starts():
+def entry_starts(lines=LINES):
     starts, offset = [], 0
-    for line, starts_entry in LINES:
+    for line, starts_entry in lines:
         if starts_entry:
             starts.append(offset)
         offset += len(line)
@@ -51,9 +51,9 @@ def decode(raw):
     return raw.replace(b'\r\n', b'\n').decode('cp437')
 
 
-def expected_records(listing_name, data):
-    """The fields of each entry of `data`, as zvx is to give them."""
-    starts = entry_starts()
+def expected_records(listing_name, data, lines=LINES):
+    """The fields of each entry of `data`, made of `lines`, as zvx is to give them."""
+    starts = entry_starts(lines)
     records = []
     for number, start in enumerate(starts):
         last = number + 1 == len(starts)
@@ -157,6 +157,30 @@ class RecordsTest(unittest.TestCase):
                                      pattern.lower())
                 count = json_lines(run(['search', '--json', '--count', 'awkward.txt', pattern], self.cwd, status))
                 self.assertEqual(count, [{'listing': 'awkward.txt', 'count': len(hits)}])
+
+    def test_large_entries_and_entries_across_the_readers_window(self):
+        # The fixture's lines over and over: entries of many kilobytes and more than the reader
+        # holds at once, small ones that straddle where its reads end, a CR LF split between reads.
+        descriptions = [(line, False) for line, starts_entry in LINES if not starts_entry]
+        heads = [(line, True) for line, starts_entry in LINES if starts_entry]
+        lines = []
+        for head in heads[:3]:
+            lines += [head] + descriptions * 2000
+        lines += LINES * 1500 + [(b'\r', False)]
+        data = b''.join(line for line, _ in lines)
+        self.assertGreater(len(data), 2 * 262144)
+        with open(os.path.join(self.cwd, 'large.txt'), 'wb') as out:
+            out.write(data)
+        expected = expected_records('large.txt', data, lines)
+        self.assertGreater(max(len(record['text']) for record in expected), 262144)
+        self.assertEqual(json_lines(run(['export', 'large.txt'], self.cwd)), expected)
+        csv.field_size_limit(len(data) * 2)
+        rows = list(csv.reader(io.StringIO(run(['export', '--format', 'csv', 'large.txt'], self.cwd).decode('utf-8'),
+                                           newline=''), strict=True))
+        self.assertEqual(rows[1:], [[str(record[field]) for field in rows[0]] for record in expected])
+        numbers = [str(number) for number in range(0, len(expected), 7)] + [str(len(expected) - 1)]
+        self.assertEqual(json_lines(run(['show', '--json', 'large.txt'] + numbers, self.cwd)),
+                         [expected[int(number)] for number in numbers])
 
     def test_listing_path_is_given_as_utf8(self):
         name = b'odd "name", caf\xc3\xa9 \xff.txt'

@@ -26,7 +26,7 @@ constexpr std::int64_t kNearbyLines = 16384;
 
 bool ListingReader::FillAt(std::int64_t offset, std::size_t bytes) {
   windowStart = offset;
-  windowLength = ReadFully(descriptor, window.data(), std::min(bytes, window.size()), offset);
+  windowLength = ReadFully(descriptor, window.data(), std::min(bytes, kWindowBytes), offset);
   return windowLength > 0;
 }
 
@@ -42,13 +42,13 @@ std::string_view ListingReader::LineAt(std::int64_t offset) {
   const char* lineFeed = lineIn();
   // A line that runs past the window is read again with the window starting at it, and as a
   // whole window when a small read did not hold it.
-  const bool wholeWindowFromHere = offset == windowStart && windowLength == window.size();
+  const bool wholeWindowFromHere = offset == windowStart && windowLength == kWindowBytes;
   if (lineFeed == nullptr && !wholeWindowFromHere) {
     const bool retry = offset == windowStart && windowLength > 0;
-    if (!FillAt(offset, nearby || retry ? window.size() : kSingleLineBytes)) return {};
+    if (!FillAt(offset, nearby || retry ? kWindowBytes : kSingleLineBytes)) return {};
     lineFeed = lineIn();
     if (lineFeed == nullptr && windowLength == kSingleLineBytes) {
-      if (!FillAt(offset, window.size())) return {};
+      if (!FillAt(offset, kWindowBytes)) return {};
       lineFeed = lineIn();
     }
   }
@@ -61,7 +61,7 @@ std::string_view ListingReader::LineAt(std::int64_t offset) {
 
 std::string_view ListingReader::BytesAt(std::int64_t offset, std::int64_t end) {
   const bool held = offset >= windowStart && offset < windowStart + static_cast<std::int64_t>(windowLength);
-  if (offset >= end || (!held && !FillAt(offset, window.size()))) return {};
+  if (offset >= end || (!held && !FillAt(offset, kWindowBytes))) return {};
   const auto at = static_cast<std::size_t>(offset - windowStart);
   const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(windowLength - at)));
   return {window.data() + at, length};

@@ -11,6 +11,10 @@
 // of their own, so neither case reads much more than it needs. Owns its file descriptor.
 class ListingReader {
  public:
+  // Bytes after every line or bytes answered that belong to the reader and can be read (their
+  // values mean nothing), so that a scan may read whole blocks.
+  static constexpr std::size_t kReadableAfter = 64;
+
   ListingReader() = default;
   ListingReader(const ListingReader&) = delete;
   ListingReader& operator=(const ListingReader&) = delete;
@@ -32,7 +36,9 @@ class ListingReader {
   bool FillAt(std::int64_t offset, std::size_t bytes);
 
   int descriptor = -1;
-  std::vector<char> window = std::vector<char>(std::size_t{1} << 18);
+  static constexpr std::size_t kWindowBytes = std::size_t{1} << 18;
+
+  std::vector<char> window = std::vector<char>(kWindowBytes + kReadableAfter);
   std::int64_t windowStart = 0;
   std::size_t windowLength = 0;
   std::int64_t lastLine = 0;  // offset of the line asked for last

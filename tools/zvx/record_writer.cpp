@@ -6,7 +6,12 @@
 
 using namespace std::string_view_literals;
 
+static_assert(ListingReader::kReadableAfter >= TextEncoder::kReadableAfter,
+              "the encoder may read whole blocks past the reader's bytes");
+
 namespace {
+// Room for the keys, separators and numbers of a record besides its listing and texts.
+constexpr std::size_t kKeysAndNumbersBytes = 128;
 // A character that ends an entry's name (and that its first line may begin with).
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
@@ -38,15 +43,61 @@ RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader,
       format(recordFormat),
       encoder(output, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json),
       quotedListing(TextEncoder::QuotedName(listing, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json)),
-      recordStart(recordFormat == RecordFormat::Csv ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {}
+      recordStart(recordFormat == RecordFormat::Csv ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {
+  // An entry is written whole when its record is sure to fit one reservation of the output: its
+  // text appears once in the line and the name and once in the text.
+  const std::size_t fixed = recordStart.size() + kKeysAndNumbersBytes + 3 * TextEncoder::MostQuotedBytes(0);
+  wholeEntryLimit = fixed < StandardOutput::kLargestReserve ? (StandardOutput::kLargestReserve - fixed) / 18 : 0;
+}
 
 void RecordWriter::WriteCsvHeader(StandardOutput& out) { out.Write("listing,entry,entryStart,entryEnd,name,line,text\r\n"); }
 
 bool RecordWriter::WriteEntry(const EntrySpan& span) {
+  const std::string_view text = reader.BytesAt(span.entryStart, span.textEnd);
+  const auto length = static_cast<std::int64_t>(text.size());
+  if (length > 0 && length == span.textEnd - span.entryStart && text.size() <= wholeEntryLimit) {
+    WriteWholeEntry(span, text);
+    return true;
+  }
   WriteNumbers(span);
   const bool written = WriteTexts(span, true);
   EndRecord();
   return written;
+}
+
+void RecordWriter::WriteWholeEntry(const EntrySpan& span, std::string_view text) {
+  const bool csv = format == RecordFormat::Csv;
+  const TextStyle style = csv ? TextStyle::Csv : TextStyle::Json;
+  const auto lineFeed = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+  std::string_view line = text.substr(0, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - text.data()) : text.size());
+  if (lineFeed != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::size_t nameStart = 0;
+  while (nameStart < line.size() && IsBlank(line[nameStart])) ++nameStart;
+  std::size_t nameEnd = nameStart;
+  while (nameEnd < line.size() && !IsBlank(line[nameEnd])) ++nameEnd;
+  const std::string_view name = line.substr(nameStart, nameEnd - nameStart);
+
+  const auto append = [](char* to, std::string_view bytes) {
+    std::memcpy(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+  };
+  char* to = out.Reserve(recordStart.size() + kKeysAndNumbersBytes + TextEncoder::MostQuotedBytes(name.size()) +
+                         TextEncoder::MostQuotedBytes(line.size()) + TextEncoder::MostQuotedBytes(text.size()));
+  to = append(to, recordStart);
+  to += StandardOutput::PutDecimal(static_cast<std::uint32_t>(span.entry), to);
+  to = append(to, csv ? ","sv : ",\"entryStart\":"sv);
+  to += StandardOutput::PutDecimal(static_cast<std::uint32_t>(span.entryStart), to);
+  to = append(to, csv ? ","sv : ",\"entryEnd\":"sv);
+  to += StandardOutput::PutDecimal(static_cast<std::uint32_t>(span.entryEnd), to);
+  to = append(to, csv ? ","sv : ",\"name\":"sv);
+  to = TextEncoder::WriteQuoted(to, name, style);
+  to = append(to, csv ? ","sv : ",\"line\":"sv);
+  to = TextEncoder::WriteQuoted(to, line, style);
+  to = append(to, csv ? ","sv : ",\"text\":"sv);
+  to = TextEncoder::WriteQuoted(to, text, style);
+  to = append(to, csv ? "\r\n"sv : "}\n"sv);
+  out.Commit(to);
+  out.EndOfItem();
 }
 
 bool RecordWriter::WriteHit(const SearchHit& hit, std::int32_t listingLength) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/listing_index.h"
 #include "engine/search_hit.h"
@@ -59,6 +60,8 @@ class RecordWriter {
   // in `textEnd` that offset less a carriage return before the line feed. -1 when unreadable.
   std::int64_t LineEnd(std::int64_t from, std::int64_t to, std::int64_t& textEnd);
   void EndRecord();
+  // The record of an entry whose whole text is `text`, put together in one reservation of the output.
+  void WriteWholeEntry(const EntrySpan& span, std::string_view text);
 
   StandardOutput& out;
   ListingReader& reader;
@@ -66,4 +69,5 @@ class RecordWriter {
   TextEncoder encoder;
   std::string quotedListing;
   std::string recordStart;  // what every record begins with, up to the entry's number
+  std::size_t wholeEntryLimit = 0;  // the longest entry WriteWholeEntry takes
 };

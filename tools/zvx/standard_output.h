@@ -2,6 +2,7 @@
 // a write that fails.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +51,30 @@ class StandardOutput {
   }
   void Commit(const char* end) { used = static_cast<std::size_t>(end - block); }
 
+  // Writes the decimal digits of `value` at `to` (at most ten); answers how many.
+  static std::size_t PutDecimal(std::uint32_t value, char* to) {
+    static constexpr std::uint32_t kPowersOfTen[] = {0,      10,      100,      1000,      10000,
+                                                     100000, 1000000, 10000000, 100000000, 1000000000};
+    // The number of digits from the number of bits (log10(2) is about 1233 / 4096), then one less
+    // when the value lies below the power of ten that count begins at.
+    const auto bits = static_cast<std::uint32_t>(std::bit_width(value | 1));
+    std::size_t digits = (bits * 1233 >> 12) + 1;
+    digits -= value < kPowersOfTen[digits - 1] ? 1 : 0;
+    char* at = to + digits;
+    while (value >= 100) {
+      const std::uint32_t pair = value % 100;
+      value /= 100;
+      at -= 2;
+      std::memcpy(at, kDigitPairs + 2 * pair, 2);
+    }
+    if (value >= 10) {
+      std::memcpy(at - 2, kDigitPairs + 2 * value, 2);
+    } else {
+      at[-1] = static_cast<char>('0' + value);
+    }
+    return digits;
+  }
+
   // The end of a hit or record: written at once to a terminal, otherwise when the block fills.
   void EndOfItem() {
     if (interactive) Drain();
@@ -63,9 +88,11 @@ class StandardOutput {
 
  private:
   static constexpr std::size_t kLongestNumber = 20;
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
 
-  // Writes the digits of `value` at `to`; answers how many.
-  static std::size_t PutDecimal(std::uint32_t value, char* to);
   void NumberSlowly(std::int64_t value);
   void Drain();
   // Writes `bytes`, which do not fit in what is left of the block.

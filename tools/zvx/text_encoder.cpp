@@ -119,27 +119,17 @@ inline void EncodeSpecial(const char*& from, const char* end, char*& to, const E
 }
 
 // Encodes the bytes from `from` to `end` at `to` (which has room for six bytes each and 64 more)
-// and answers the end of what it wrote. Plain bytes go a block at a time: the block is stored as
-// it is and the output moves past the bytes before the first that is not plain; a last block of
-// fewer bytes is taken from a padded copy.
+// and answers the end of what it wrote. A block of bytes is loaded and stored as it is, and the
+// output moves past the bytes before the first that is not plain (or the end): the last block reads
+// past `end` (REQUIRES: kReadableAfter bytes there), and what it stores there is written over.
 using EncodeFunction = char* (*)(const char* from, const char* end, char* to, bool& carriageReturnPending);
 
+#ifdef __SSE2__
 template <TextStyle kStyle>
 char* EncodeBytes(const char* from, const char* end, char* to, bool& carriageReturnPending) {
   const EncodingTable& table = kStyle == TextStyle::Json ? kJsonTable : kCsvTable;
   while (from < end) {
-#ifdef __SSE2__
-    const auto left = static_cast<std::size_t>(end - from);
-    __m128i block;
-    unsigned inBlock = 0xFFFF;
-    if (left >= 16) {
-      block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    } else {
-      alignas(16) char padded[16] = {};
-      std::memcpy(padded, from, left);
-      block = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
-      inBlock = (1u << left) - 1;
-    }
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
     // Bytes of 0x80 and above are negative as signed bytes: "below ' '" catches them with the controls.
     const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
@@ -149,28 +139,31 @@ char* EncodeBytes(const char* from, const char* end, char* to, bool& carriageRet
                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')))
             : _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, _mm_setzero_si128()), quote),
                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special)) & inBlock;
-    if (mask == 0) {
-      const std::size_t plain = std::min<std::size_t>(left, 16);
-      from += plain;
-      to += plain;
-      continue;
-    }
-    const auto plain = static_cast<std::size_t>(std::countr_zero(mask));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const auto left = static_cast<std::size_t>(end - from);
+    const std::size_t plain = mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    if (plain >= left) return to + left;
     from += plain;
     to += plain;
-    EncodeSpecial(from, end, to, table, carriageReturnPending);
+    if (plain < 16) EncodeSpecial(from, end, to, table, carriageReturnPending);
+  }
+  return to;
+}
 #else
+template <TextStyle kStyle>
+char* EncodeBytes(const char* from, const char* end, char* to, bool& carriageReturnPending) {
+  const EncodingTable& table = kStyle == TextStyle::Json ? kJsonTable : kCsvTable;
+  while (from < end) {
     const auto byte = static_cast<unsigned char>(*from);
-    if (table[byte].length == 1 && byte != '\r') {
+    if (table[byte].length == 1 && byte != '\r' && byte != '"') {
       *to++ = *from++;
     } else {
       EncodeSpecial(from, end, to, table, carriageReturnPending);
     }
-#endif
   }
   return to;
 }
+#endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
 template <TextStyle kStyle>
@@ -178,17 +171,7 @@ __attribute__((target("avx2"))) char* EncodeBytesAvx2(const char* from, const ch
                                                        bool& carriageReturnPending) {
   const EncodingTable& table = kStyle == TextStyle::Json ? kJsonTable : kCsvTable;
   while (from < end) {
-    const auto left = static_cast<std::size_t>(end - from);
-    __m256i block;
-    unsigned inBlock = 0xFFFFFFFF;
-    if (left >= 32) {
-      block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    } else {
-      alignas(32) char padded[32] = {};
-      std::memcpy(padded, from, left);
-      block = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
-      inBlock = (1u << left) - 1;
-    }
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), block);
     const __m256i quote = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"'));
     const __m256i special =
@@ -197,17 +180,13 @@ __attribute__((target("avx2"))) char* EncodeBytesAvx2(const char* from, const ch
                               _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\\')))
             : _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), block), quote),
                               _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')));
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(special)) & inBlock;
-    if (mask == 0) {
-      const std::size_t plain = std::min<std::size_t>(left, 32);
-      from += plain;
-      to += plain;
-      continue;
-    }
-    const auto plain = static_cast<std::size_t>(std::countr_zero(mask));
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(special));
+    const auto left = static_cast<std::size_t>(end - from);
+    const std::size_t plain = mask == 0 ? 32 : static_cast<std::size_t>(std::countr_zero(mask));
+    if (plain >= left) return to + left;
     from += plain;
     to += plain;
-    EncodeSpecial(from, end, to, table, carriageReturnPending);
+    if (plain < 32) EncodeSpecial(from, end, to, table, carriageReturnPending);
   }
   return to;
 }
@@ -216,6 +195,8 @@ __attribute__((target("avx2"))) char* EncodeBytesAvx2(const char* from, const ch
 // The encoder for `style` on this processor, chosen once.
 EncodeFunction EncoderFor(TextStyle style) {
 #if defined(__GNUC__) && defined(__x86_64__)
+  // This runs while the program's statics are set up, which may be before the processor is probed.
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) {
     return style == TextStyle::Json ? EncodeBytesAvx2<TextStyle::Json> : EncodeBytesAvx2<TextStyle::Csv>;
   }
@@ -257,6 +238,20 @@ void TextEncoder::Write(std::string_view text) {
   Begin();
   Put(text);
   End();
+}
+
+char* TextEncoder::WriteQuoted(char* to, std::string_view bytes, TextStyle style) {
+  *to++ = '"';
+  bool carriageReturnPending = false;
+  to = (style == TextStyle::Json ? kJsonEncoder : kCsvEncoder)(bytes.data(), bytes.data() + bytes.size(), to,
+                                                               carriageReturnPending);
+  if (carriageReturnPending) {
+    const Encoding& encoding = (style == TextStyle::Json ? kJsonTable : kCsvTable)['\r'];
+    std::memcpy(to, encoding.bytes, sizeof encoding.bytes);
+    to += encoding.length;
+  }
+  *to++ = '"';
+  return to;
 }
 
 void TextEncoder::PutPiece(std::string_view bytes) {

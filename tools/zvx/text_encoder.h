@@ -15,14 +15,24 @@ enum class TextStyle { Json, Csv };
 // (a CR LF may be split between two pieces), End.
 class TextEncoder {
  public:
+  // Bytes after each piece that Put may read (and ignore): the encoder reads whole blocks.
+  static constexpr std::size_t kReadableAfter = 32;
+
   TextEncoder(StandardOutput& output, TextStyle textStyle);
 
   void Begin();
+  // REQUIRES: the kReadableAfter bytes after `bytes` can be read.
   void Put(std::string_view bytes);
   void End();
 
-  // `text` quoted in `style` as a whole: code page 437 bytes as Put takes them.
+  // `text` quoted in `style` as a whole, Begin to End. REQUIRES: as Put.
   void Write(std::string_view text);
+
+  // The most bytes WriteQuoted writes for `length` bytes.
+  static constexpr std::size_t MostQuotedBytes(std::size_t length) { return 6 * length + 2 + 64; }
+  // Writes `bytes` quoted in `style` at `to`, which has room for MostQuotedBytes of them, and
+  // answers the end of what it wrote. REQUIRES: as Put.
+  static char* WriteQuoted(char* to, std::string_view bytes, TextStyle style);
 
   // `name` (a path, taken as UTF-8: a byte that is not part of a valid UTF-8 sequence becomes
   // U+FFFD) quoted in `style`, ready to be written as it is.
