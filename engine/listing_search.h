@@ -35,12 +35,6 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // Reads `length` bytes at `start` into the slice's text from a clear stream state; answers the
   // number of bytes read.
   std::int32_t ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length);
-  // Records the hit whose match begins at listing offset `matchOffset`, in entry `from` or a later
-  // one, and answers it (also when the hit array was full and could not keep it).
-  SearchHit RecordHit(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset,
-                         std::int16_t matchLength);
-  // The last byte of `entry`: the next entry's offset - 1, or the listing length for the last entry.
-  std::int32_t EntryEnd(const ListingIndex& index, std::int32_t entry) const;
   // Searches entry `nextEntry` alone, from its start up to `end` (exclusive); false when nothing
   // could be read.
   bool SearchEntryInChunks(const SliceBufferClaim& slice, const ListingIndex& index, std::int32_t start,

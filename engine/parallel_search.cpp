@@ -1,6 +1,7 @@
 #include "engine/parallel_search.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,11 @@ namespace {
 
 constexpr std::int64_t kBatchBytes = ParallelSearch::kBatchBytes;
 // Batches found but not yet handed over, per thread, before the threads wait for the receiver.
-constexpr std::int64_t kBatchesAheadPerThread = 4;
+constexpr std::int64_t kBatchesAheadPerThread = 2;
+// Entries one batch covers at most, so that the hits waiting to be handed over stay few (each batch
+// holds at most one per entry).
+constexpr std::int32_t kBatchEntries = 8192;
+constexpr std::size_t kHelperStackBytes = std::size_t{256} << 10;
 
 // A run of consecutive slices, from entry `firstEntry` up to `endEntry` (exclusive), reading the
 // listing's bytes `start` to `end` (exclusive).
@@ -112,7 +117,10 @@ bool SearchRun::Dispatch(Batch& batch) {
   batch.end = span.start + std::max<std::int64_t>(span.length, 0);
   while (!span.alone && span.endEntry < entries) {
     const SearchSliceSpan next = SearchSliceAt(index, span.endEntry, listingLength, largeSlices);
-    if (next.alone || next.start + std::max<std::int64_t>(next.length, 0) - batch.start > kBatchBytes) break;
+    if (next.alone || next.start + std::max<std::int64_t>(next.length, 0) - batch.start > kBatchBytes ||
+        next.endEntry - batch.firstEntry > kBatchEntries) {
+      break;
+    }
     span = next;
     batch.end = span.start + std::max<std::int64_t>(span.length, 0);
   }
@@ -211,24 +219,31 @@ void SearchRun::Work() {
 }
 
 SearchOutcome SearchRun::Run(SearchReceiver& receiver, int workers, int& threadsUsed) {
-  std::vector<std::thread> helpers;
+  std::vector<pthread_t> helpers;
+  helpers.reserve(static_cast<std::size_t>(workers));
+  pthread_attr_t attributes;
+  const bool small = pthread_attr_init(&attributes) == 0;
+  // A helper needs little stack; the default of several megabytes each would count against a
+  // limit on the process's address space.
+  if (small) (void)pthread_attr_setstacksize(&attributes, kHelperStackBytes);
   for (int i = 0; i < workers; ++i) {
-    try {
-      {
-        const std::lock_guard lock(mutex);
-        ++helpersRunning;
-      }
-      helpers.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
+    {
       const std::lock_guard lock(mutex);
-      --helpersRunning;
-      break;
-    } catch (const std::bad_alloc&) {
+      ++helpersRunning;
+    }
+    pthread_t helper;
+    const auto work = [](void* run) -> void* {
+      static_cast<SearchRun*>(run)->Work();
+      return nullptr;
+    };
+    if (pthread_create(&helper, small ? &attributes : nullptr, work, this) != 0) {
       const std::lock_guard lock(mutex);
       --helpersRunning;
       break;
     }
+    helpers.push_back(helper);
   }
+  if (small) (void)pthread_attr_destroy(&attributes);
   threadsUsed = helpers.empty() ? 1 : static_cast<int>(helpers.size());
 
   SearchOutcome outcome = SearchOutcome::Done;
@@ -280,7 +295,7 @@ SearchOutcome SearchRun::Run(SearchReceiver& receiver, int workers, int& threads
     stopping = true;
   }
   roomAhead.notify_all();
-  for (std::thread& helper : helpers) helper.join();
+  for (const pthread_t helper : helpers) (void)pthread_join(helper, nullptr);
   return outcome;
 }
 
