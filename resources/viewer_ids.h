@@ -13,6 +13,12 @@ inline constexpr UINT CM_GOTO = 2002;
 inline constexpr UINT CM_DETAIL = 3001;
 inline constexpr UINT CM_README = 998;
 inline constexpr UINT CM_ABOUT = 999;
+// The File popup's recent listings, numbered 1 to 4 from CM_RECENTLISTING on.
+inline constexpr UINT CM_RECENTLISTING = 1101;
+inline constexpr int kRecentListingItems = 4;
+
+// The frame's accelerator table: the keys of the menu commands and of the MDI children.
+inline constexpr int kFrameAcceleratorsId = 1001;
 
 // The progress dialog of the index build and the search, and the controls its windows change.
 inline constexpr int kProgressDialogId = 2000;

@@ -32,9 +32,30 @@ void RegisterFrameMenu() {
                               {"&Tile", CM_TILECHILDREN, 0},
                               {"Arrange &icons", CM_ARRANGEICONS, 0},
                               {"&Detail", CM_DETAIL, MF_GRAYED},
-                              {"Close &All", CM_CLOSECHILDREN, 0}}},
+                              {"Close &All", CM_CLOSECHILDREN, 0},
+                              // The keyboard's MDI commands, after the menu's own items.
+                              {"", 0, 0},
+                              {"Cl&ose", CM_CLOSECHILD, MF_GRAYED},
+                              {"&Next", CM_NEXTCHILD, MF_GRAYED},
+                              {"&Previous", CM_PREVCHILD, MF_GRAYED}}},
                             {"&Help", {{"&Read me...", CM_README, 0}, {"&About...", CM_ABOUT, 0}}},
                         }});
+}
+
+// The keys desktop programs share: Ctrl+O, F and G for Open, Find and Goto, Ctrl+Q to quit, Ctrl+F4
+// to close the active child, Ctrl+F6 and Ctrl+Tab to the next child, Ctrl+Shift+Tab to the previous
+// one, F1 for the read-me. A menu shows the first key of its item.
+void RegisterFrameAccelerators() {
+  RegisterAcceleratorTemplate({kFrameAcceleratorsId,
+                               {{'O', FCONTROL, CM_FILEOPEN},
+                                {'F', FCONTROL, CM_FIND},
+                                {'G', FCONTROL, CM_GOTO},
+                                {'Q', FCONTROL, CM_EXIT},
+                                {VK_F4, FCONTROL, CM_CLOSECHILD},
+                                {VK_F6, FCONTROL, CM_NEXTCHILD},
+                                {VK_TAB, FCONTROL, CM_NEXTCHILD},
+                                {VK_TAB, FCONTROL | FSHIFT, CM_PREVCHILD},
+                                {VK_F1, 0, CM_README}}});
 }
 
 // The progress dialog of the index build and the search: three labelled numbers over one button.
@@ -135,6 +156,7 @@ void RegisterInputBox() {
 
 void RegisterViewerResources() {
   RegisterFrameMenu();
+  RegisterFrameAccelerators();
   RegisterProgressDialog();
   RegisterAboutBox();
   RegisterDialogTemplate(FileDialogTemplate(kFileOpenDialogId, "Open"));

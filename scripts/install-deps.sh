@@ -6,10 +6,11 @@ set -euo pipefail
 
 # clang and its runtime libraries build the fuzz targets (libFuzzer) beside the g++ build.
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev)
-# The viewer on Qt 6, and what runs it in a real X window from outside: a virtual screen, input,
-# window and accessibility inspection, screenshots and a fixed-pitch font.
-packages+=(qt6-base-dev xvfb xauth xdotool x11-utils imagemagick dbus-x11 at-spi2-core python3-pyatspi
-           fonts-dejavu-core)
+# The viewer on Qt 6, and what runs it in a real X window from outside: a virtual screen, a window
+# manager, input, the clipboard read from another program, window and accessibility inspection,
+# screenshots and a fixed-pitch font.
+packages+=(qt6-base-dev xvfb xauth openbox xdotool xclip x11-utils imagemagick dbus-x11 at-spi2-core
+           python3-pyatspi fonts-dejavu-core)
 # Installing and packaging: the icon's PNG sizes, the Debian package with its computed dependencies,
 # and the checks of the desktop entry, the manual pages and the package.
 packages+=(librsvg2-bin gzip dpkg-dev file binutils desktop-file-utils man-db bsdextrautils lintian)

@@ -1,6 +1,9 @@
 // Entry point of the window tests: starts the window system once (on the offscreen platform unless
-// the environment names another) and runs the tests.
+// the environment names another), gives the process a configuration folder of its own, so that no
+// test reads or changes the user's settings, and runs the tests.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,12 @@
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::string config = (std::filesystem::temp_directory_path() / "fylexconfigXXXXXX").string();
+  if (mkdtemp(config.data()) == nullptr) return 2;
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   StartWindowSystem(argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+  return status;
 }

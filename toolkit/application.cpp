@@ -2,6 +2,7 @@
 // toolkit's own error reports.
 #include "toolkit/application.h"
 
+#include "toolkit/accelerators.h"
 #include "toolkit/dialog.h"
 #include "toolkit/message_box.h"
 #include "toolkit/platform.h"
@@ -53,6 +54,7 @@ void TApplication::InitInstance() {
     ReportError(nullptr, "The main window could not be created.");
     return;
   }
+  if (AccelTableId != 0) SetAcceleratorTable(MainWindow->HWindow, AccelTableId);
   ShowWindow(MainWindow->HWindow, SW_SHOW);
 }
 

@@ -45,6 +45,9 @@ class TApplication {
 
   std::string Name;
   TWindow* MainWindow = nullptr;  // owned
+  // The accelerator table of the main window (see accelerators.h), or 0 for none. Set before
+  // InitInstance: the main window's menu shows its keys.
+  int AccelTableId = 0;
   int Status = 0;
 };
 

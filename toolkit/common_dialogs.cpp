@@ -79,7 +79,10 @@ HWND TFileDialog::CreateElement() {
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilters({QStringLiteral("Listings (%1)").arg(filter), QStringLiteral("All files (*)")});
+  // The listings of bulletin boards go by several extensions; the pattern asked for comes first.
+  dialog->setNameFilters({QStringLiteral("Listings (%1)").arg(filter),
+                          QStringLiteral("BBS listings (*.bbs *.lst *.dir *.cat *.txt)"),
+                          QStringLiteral("All files (*)")});
   element->outer = dialog;
   RegisterElement(element, dialog);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [this, dialog, element](int result) {
@@ -136,6 +139,9 @@ HWND TFileWindow::CreateElement() {
   auto* text = new QPlainTextEdit(container);
   text->setFont(OemFixedFont());
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Files dropped on the text go to the frame, as anywhere else in it.
+  text->setAcceptDrops(false);
+  text->viewport()->setAcceptDrops(false);
   static_cast<QGridLayout*>(container->layout())->addWidget(text, 0, 0);
   container->setFocusProxy(text);
   element->client = text;

@@ -40,7 +40,12 @@ TMDIFrame::~TMDIFrame() {
 HWND TMDIFrame::CreateElement() {
   const MenuTemplate* menuTemplate = FindMenuTemplate(MenuId);
   if (menuTemplate == nullptr) return nullptr;
-  return CreateFrameElement(this, Title, *menuTemplate);
+  TApplication* application = GetApplicationObject();
+  const AcceleratorTemplate* accelerators =
+      application != nullptr && application->AccelTableId != 0
+          ? FindAcceleratorTemplate(application->AccelTableId)
+          : nullptr;
+  return CreateFrameElement(this, Title, *menuTemplate, accelerators);
 }
 
 HWND TMDIFrame::CreateChildElement(TWindow& child) {
@@ -68,6 +73,9 @@ bool TMDIFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg
       OnCommand(CM_ARRANGEICONS, &TMDIFrame::CMArrangeIcons),
       OnCommand(CM_CLOSECHILDREN, &TMDIFrame::CMCloseChildren),
       OnCommand(CM_EXIT, &TMDIFrame::CMExit),
+      OnCommand(CM_CLOSECHILD, &TMDIFrame::CMCloseChild),
+      OnCommand(CM_NEXTCHILD, &TMDIFrame::CMNextChild),
+      OnCommand(CM_PREVCHILD, &TMDIFrame::CMPrevChild),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          TWindow::DispatchResponse(route, number, msg);
@@ -79,6 +87,18 @@ void TMDIFrame::CMCascadeChildren(TMessage&) { CascadeChildren(); }
 void TMDIFrame::CMArrangeIcons(TMessage&) { ArrangeIcons(); }
 void TMDIFrame::CMCloseChildren(TMessage&) { CloseChildren(); }
 void TMDIFrame::CMExit(TMessage&) { CloseWindow(); }
+
+void TMDIFrame::CMCloseChild(TMessage&) {
+  if (TWindow* active = GetActiveChild()) SendMessage(active->HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void TMDIFrame::CMNextChild(TMessage&) {
+  if (ClientWnd) SendMessage(ClientWnd->HWindow, WM_MDINEXT, 0, 0);
+}
+
+void TMDIFrame::CMPrevChild(TMessage&) {
+  if (ClientWnd) SendMessage(ClientWnd->HWindow, WM_MDINEXT, 0, 1);
+}
 
 BOOL TMDIFrame::CloseChildren() {
   const std::vector<TWindow*> mdiChildren = MdiChildrenOf(*this);

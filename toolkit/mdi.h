@@ -57,11 +57,16 @@ class TMDIFrame : public TWindow {
   void CMArrangeIcons(TMessage& msg);
   void CMCloseChildren(TMessage& msg);
   void CMExit(TMessage& msg);
+  // The active child gets WM_SYSCOMMAND SC_CLOSE, as from its system menu's Close.
+  void CMCloseChild(TMessage& msg);
+  // WM_MDINEXT to the client: the next or the previous child in creation order, round the end.
+  void CMNextChild(TMessage& msg);
+  void CMPrevChild(TMessage& msg);
 };
 
 // The client area: its default processing answers WM_MDIACTIVATE (wParam: the child's element),
-// WM_MDITILE, WM_MDICASCADE, WM_MDIICONARRANGE and WM_MDIGETACTIVE (Result: the active child's
-// element or 0).
+// WM_MDINEXT (lParam 0: the next child, else the previous one), WM_MDITILE, WM_MDICASCADE,
+// WM_MDIICONARRANGE and WM_MDIGETACTIVE (Result: the active child's element or 0).
 class TMDIClient : public TWindow {
  public:
   explicit TMDIClient(TMDIFrame* frame);

@@ -30,10 +30,12 @@ inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_MDIACTIVATE = 0x0222;
+inline constexpr UINT WM_MDINEXT = 0x0224;
 inline constexpr UINT WM_MDITILE = 0x0226;
 inline constexpr UINT WM_MDICASCADE = 0x0227;
 inline constexpr UINT WM_MDIICONARRANGE = 0x0228;
 inline constexpr UINT WM_MDIGETACTIVE = 0x0229;
+inline constexpr UINT WM_DROPFILES = 0x0233;
 inline constexpr UINT WM_USER = 0x0400;
 
 // Edit-control messages.
@@ -79,6 +81,14 @@ inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
 
+// WM_COMMAND's notification (high word of wParam) for a command that came from an accelerator key.
+inline constexpr WORD ACCELERATOR_COMMAND = 1;
+
+// Accelerator flags: the modifiers held with the key.
+inline constexpr UINT FSHIFT = 0x04;
+inline constexpr UINT FCONTROL = 0x08;
+inline constexpr UINT FALT = 0x10;
+
 // Mouse key state (WM_LBUTTONDOWN's wParam).
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
@@ -105,6 +115,8 @@ inline constexpr WPARAM VK_DOWN = 40;
 inline constexpr WPARAM VK_INSERT = 45;
 inline constexpr WPARAM VK_DELETE = 46;
 inline constexpr WPARAM VK_F1 = 0x70;  // F2 to F12 follow in order
+inline constexpr WPARAM VK_F4 = VK_F1 + 3;
+inline constexpr WPARAM VK_F6 = VK_F1 + 5;
 
 // Menu item states and flags.
 inline constexpr UINT MF_ENABLED = 0x0000;
@@ -112,6 +124,8 @@ inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
+inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_SEPARATOR = 0x0800;
 
 // Dialog end codes and message-box answers.
 inline constexpr int IDOK = 1;
@@ -200,6 +214,11 @@ inline constexpr UINT CM_CASCADECHILDREN = 24337;
 inline constexpr UINT CM_CLOSECHILDREN = 24338;
 inline constexpr UINT CM_CREATECHILD = 24339;
 inline constexpr UINT CM_EXIT = 24340;
+// The toolkit's MDI commands of the keyboard: close the active child as its system menu's Close does,
+// step to the next or the previous child.
+inline constexpr UINT CM_CLOSECHILD = 24341;
+inline constexpr UINT CM_NEXTCHILD = 24342;
+inline constexpr UINT CM_PREVCHILD = 24343;
 
 // Error statuses of windows and ExecDialog (negative).
 inline constexpr int EM_INVALIDCHILD = -1;

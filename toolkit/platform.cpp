@@ -23,6 +23,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/qt/keyboard.h"
 #include "toolkit/qt/paint_context.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
@@ -30,6 +31,17 @@
 namespace {
 
 // Qt keeps the argument vector it was started with for its whole life.
+// Every event passes the toolkit's preview first, as a message loop translates accelerators before
+// it dispatches a message.
+class ToolkitApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (PreviewInputEvent(receiver, event)) return true;
+    return QApplication::notify(receiver, event);
+  }
+};
+
 int gArgc = 1;
 char gProgram[] = "fylex";
 char* gArgv[] = {gProgram, nullptr};
@@ -250,9 +262,9 @@ QWidget* MakeControlWidget(const DialogItemTemplate& item, QWidget* parent) {
 void StartWindowSystem(int& argc, char** argv) {
   if (QCoreApplication::instance() != nullptr) return;
   if (argc > 0 && argv != nullptr) {
-    new QApplication(argc, argv);
+    new ToolkitApplication(argc, argv);
   } else {
-    new QApplication(gArgc, gArgv);
+    new ToolkitApplication(gArgc, gArgv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -353,7 +365,8 @@ HWND CreateMdiChildElement(ElementOwner* owner, HWND client, const std::string& 
   return element;
 }
 
-HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const MenuTemplate& menuTemplate) {
+HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const MenuTemplate& menuTemplate,
+                        const AcceleratorTemplate* accelerators) {
   auto* element = new WindowElement;
   element->kind = ElementKind::Frame;
   element->object = owner;
@@ -362,7 +375,7 @@ HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const Men
   window->setWindowTitle(DisplayText(title));
   element->outer = window;
   RegisterElement(element, window);
-  element->menu = BuildMenuBar(window->menuBar(), menuTemplate, element);
+  element->menu = BuildMenuBar(window->menuBar(), menuTemplate, element, accelerators);
   const TWindowAttr& attr = owner->Attr;
   if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
     window->setGeometry(attr.X, attr.Y, attr.W, attr.H);
@@ -580,7 +593,8 @@ void DestroyElement(HWND element) {
 
 namespace {
 
-// The MDI client's own messages: activation, tiling, cascading, arranging and the active child.
+// The MDI client's own messages: activation, the next or previous child, tiling, cascading,
+// arranging and the active child.
 bool MdiClientDefault(HWND client, TMessage& msg) {
   QMdiArea* area = client->mdiArea.data();
   if (area == nullptr) return false;
@@ -592,6 +606,17 @@ bool MdiClientDefault(HWND client, TMessage& msg) {
         area->setActiveSubWindow(child->subWindow);
         if (child->client) child->client->setFocus();
       }
+      return true;
+    }
+    case WM_MDINEXT: {
+      if (msg.LParam == 0) {
+        area->activateNextSubWindow();
+      } else {
+        area->activatePreviousSubWindow();
+      }
+      QMdiSubWindow* current = area->currentSubWindow();
+      HWND child = current != nullptr ? ElementOfWidget(current) : nullptr;
+      if (IsLiveElement(child) && child->client) child->client->setFocus();
       return true;
     }
     case WM_MDITILE:

@@ -21,8 +21,10 @@ HWND CreatePlainElement(ElementOwner* owner, HWND parent, const std::string& tit
 // common_dialogs.cpp).
 HWND CreateMdiChildElement(ElementOwner* owner, HWND client, const std::string& title,
                            UINT classStyle, bool withSurface);
-// A frame window with the menu bar of `menuTemplate`.
-HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const MenuTemplate& menuTemplate);
+// A frame window with the menu bar of `menuTemplate`, its items showing their keys in `accelerators`
+// (may be null).
+HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const MenuTemplate& menuTemplate,
+                        const AcceleratorTemplate* accelerators);
 // The MDI client area of `frame`.
 HWND CreateMdiClientElement(ElementOwner* owner, HWND frame);
 // Makes the frame's popup at `position` list the MDI children of its client when it opens.

@@ -1,4 +1,4 @@
-// The table of menus and dialog templates, by id.
+// The table of menus, dialog templates and accelerator tables, by id.
 #include "toolkit/resource.h"
 
 #include <map>
@@ -13,6 +13,11 @@ std::map<int, MenuTemplate>& Menus() {
 std::map<int, DialogTemplate>& Dialogs() {
   static std::map<int, DialogTemplate> dialogs;
   return dialogs;
+}
+
+std::map<int, AcceleratorTemplate>& AcceleratorTables() {
+  static std::map<int, AcceleratorTemplate> tables;
+  return tables;
 }
 
 }  // namespace
@@ -35,4 +40,14 @@ const MenuTemplate* FindMenuTemplate(int id) {
 const DialogTemplate* FindDialogTemplate(int id) {
   auto found = Dialogs().find(id);
   return found != Dialogs().end() ? &found->second : nullptr;
+}
+
+void RegisterAcceleratorTemplate(AcceleratorTemplate table) {
+  const int id = table.id;
+  AcceleratorTables().insert_or_assign(id, std::move(table));
+}
+
+const AcceleratorTemplate* FindAcceleratorTemplate(int id) {
+  auto found = AcceleratorTables().find(id);
+  return found != AcceleratorTables().end() ? &found->second : nullptr;
 }

@@ -1,4 +1,4 @@
-// Menus and dialog templates as data, looked up by id. The application's resources (resources/)
+// Menus, dialog templates and accelerator tables as data, looked up by id. The application's resources (resources/)
 // and the toolkit's own (the file-open and input dialogs) are registered in one table at start-up.
 #pragma once
 
@@ -43,9 +43,25 @@ struct DialogTemplate {
   std::vector<DialogItemTemplate> items;
 };
 
+// One key of an accelerator table: the virtual key, the modifiers that must be held with it (FSHIFT,
+// FCONTROL, FALT; exactly those) and the command it sends.
+struct AcceleratorKey {
+  WPARAM key;
+  UINT flags;
+  UINT command;
+};
+
+// An accelerator table. Where one command has several keys, a menu shows the first beside its item.
+struct AcceleratorTemplate {
+  int id;
+  std::vector<AcceleratorKey> keys;
+};
+
 // Adds templates to the table; a later one with the same id replaces the earlier.
 void RegisterMenuTemplate(MenuTemplate menu);
 void RegisterDialogTemplate(DialogTemplate dialog);
+void RegisterAcceleratorTemplate(AcceleratorTemplate table);
 // The template registered under `id`, or null.
 const MenuTemplate* FindMenuTemplate(int id);
 const DialogTemplate* FindDialogTemplate(int id);
+const AcceleratorTemplate* FindAcceleratorTemplate(int id);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
 #include "toolkit/testing.h"
@@ -393,6 +395,42 @@ UINT GetMenuItemID(HMENU menu, int position) {
   }
   QAction* action = menu->items[static_cast<std::size_t>(position)];
   return action != nullptr ? action->data().toUInt() : 0;
+}
+
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, const std::string& text) {
+  if (menu == nullptr || !menu->menu) return FALSE;
+  const std::size_t at = std::min<std::size_t>(position, menu->items.size());
+  QAction* before = at < menu->items.size() ? menu->items[at].data() : nullptr;
+  if (before == nullptr && !menu->childItems.empty()) before = menu->childItems.front().data();
+  QAction* action = nullptr;
+  if (flags & MF_SEPARATOR) {
+    action = new QAction(menu->menu);
+    action->setSeparator(true);
+  } else {
+    action = MakeCommandItem(*menu, text, id);
+    action->setEnabled((flags & (MF_GRAYED | MF_DISABLED)) == 0);
+  }
+  menu->menu->insertAction(before, action);
+  menu->items.insert(menu->items.begin() + static_cast<std::ptrdiff_t>(at), action);
+  return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) {
+  if (menu == nullptr || !menu->menu) return FALSE;
+  for (std::size_t at = 0; at < menu->items.size(); ++at) {
+    QAction* action = menu->items[at];
+    const bool match = (flags & MF_BYPOSITION)
+                           ? at == item
+                           : action != nullptr && !action->isSeparator() && action->data().toUInt() == item;
+    if (!match) continue;
+    menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(at));
+    if (action != nullptr) {
+      menu->menu->removeAction(action);
+      action->deleteLater();
+    }
+    return TRUE;
+  }
+  return FALSE;
 }
 
 struct CursorElement {

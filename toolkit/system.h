@@ -83,6 +83,12 @@ int GetMenuState(HMENU menu, UINT item, UINT flags);
 // The item's text with its mnemonic ("&Find..."), or "" when there is no such item.
 std::string GetMenuString(HMENU menu, UINT item, UINT flags);
 UINT GetMenuItemID(HMENU menu, int position);
+// Inserts into popup `menu`, before the item at `position` (by position; at the end when it is past
+// the last), a command item with `text` ('&' before its mnemonic) sending `id` to the menu's
+// window, or with MF_SEPARATOR a separator (id and text unused). FALSE for a menu bar or no menu.
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, const std::string& text);
+// Removes item `item` (MF_BYCOMMAND or MF_BYPOSITION) of popup `menu`; FALSE when there is none.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 
 // Cursors.
 HCURSOR LoadCursor(void* instance, int cursorId);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/window_types.h"
 
@@ -36,6 +37,15 @@ void FailNextWindowCreations(int count);
 
 // Overrides GetSystemMetrics(SM_CXFULLSCREEN / SM_CYFULLSCREEN) while set; 0 restores.
 void SetFullScreenSizeForTesting(int width, int height);
+
+// Delivers the key `key` with the modifiers `flags` (FSHIFT, FCONTROL, FALT) as the window system
+// would: Qt's key events to the widget of `window` that has the focus (its client area otherwise),
+// through the application's accelerator translation.
+void SendKeyForTesting(HWND window, WPARAM key, UINT flags);
+
+// Drags the files `paths` onto `window` and drops them there, through Qt's drag-enter and drop
+// events; the window's WM_DROPFILES follows when the pending events are handled.
+void DropFilesForTesting(HWND window, const std::vector<std::string>& paths);
 
 // Handles every event that is pending, as the message loop would, and answers.
 void ProcessPendingEvents();

@@ -9,6 +9,7 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using LONGLONG = std::int64_t;
 using BOOL = int;
+using SHORT = std::int16_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -22,6 +23,7 @@ struct MenuElement;
 struct DeviceContext;
 struct GdiObject;
 struct CursorElement;
+struct DropElement;
 
 using HWND = WindowElement*;    // a window that exists on the screen
 using HMENU = MenuElement*;     // a menu bar or popup
@@ -29,6 +31,7 @@ using HDC = DeviceContext*;     // a device context for painting
 using HGDIOBJ = GdiObject*;     // a font (the only drawing object the windows select)
 using HFONT = HGDIOBJ;
 using HCURSOR = CursorElement*;
+using HDROP = DropElement*;      // the files of one drop, while WM_DROPFILES is handled
 
 struct RECT {
   int left = 0;

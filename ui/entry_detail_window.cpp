@@ -41,6 +41,26 @@ std::optional<std::int32_t> EntryDetailWindow::SelectedEntry(const ListingIndex&
 
 const char* EntryDetailWindow::GetClassName() { return "FylexDetail"; }
 
+void EntryDetailWindow::CopyEntry() {
+  if (Listing != nullptr) (void)CopyListingText(*Listing, EntryStart, EntryEnd);
+}
+
+bool EntryDetailWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
+  static constexpr ResponseEntry<EntryDetailWindow> kResponses[] = {
+      OnMessage(WM_KEYDOWN, &EntryDetailWindow::WMKeyDown),
+  };
+  return Respond(*this, kResponses, route, number, msg) ||
+         ViewWindow::DispatchResponse(route, number, msg);
+}
+
+void EntryDetailWindow::WMKeyDown(TMessage& msg) {
+  if (IsCopyKey(msg)) {
+    CopyEntry();
+    return;
+  }
+  DefWndProc(msg);
+}
+
 void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT&) {
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
   TEXTMETRIC metrics;

@@ -23,10 +23,15 @@ class EntryDetailWindow : public ViewWindow {
   std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
   const char* GetClassName() override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
+  void CopyEntry() override;
 
   ListingStream* Listing;
   std::int32_t EntryStart;
   std::int32_t EntryEnd;
   std::int32_t MatchOffset;
   std::int16_t MatchLength;
+
+ protected:
+  bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
+  void WMKeyDown(TMessage& msg);
 };

@@ -45,6 +45,14 @@ void EntryListWindow::ShowDetail() {
   OpenDetailWindow(start, end, 0, 0);
 }
 
+void EntryListWindow::CopyEntry() {
+  const std::int32_t count = Index->GetCount();
+  if (!IsListingOpen() || Selection < 0 || Selection >= count) return;
+  const std::int32_t end =
+      Selection + 1 < count ? (*Index)[Selection + 1] : Index->GetListingLength();
+  (void)CopyListingText(*Listing, (*Index)[Selection], end);
+}
+
 bool EntryListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
   static constexpr ResponseEntry<EntryListWindow> kResponses[] = {
       OnMessage(WM_SYSCOMMAND, &EntryListWindow::WMSysCommand),

@@ -22,6 +22,7 @@ class EntryListWindow : public ListWindow {
   void SetupWindow() override;
   void PaintRow(HDC dc, std::int32_t row, std::int32_t y) override;
   void ShowDetail() override;
+  void CopyEntry() override;
 
   ListingIndex* Index;
 

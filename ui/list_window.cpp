@@ -183,6 +183,10 @@ void ListWindow::WMKeyDown(TMessage& msg) {
     }
   };
 
+  if (IsCopyKey(msg)) {
+    CopyEntry();
+    return;
+  }
   switch (msg.WParam) {
     case VK_RETURN:
       ShowDetail();

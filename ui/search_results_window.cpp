@@ -47,6 +47,12 @@ void SearchResultsWindow::ShowDetail() {
   OpenDetailWindow(hit.entryStart, hit.entryEnd, hit.matchOffset, hit.matchLength);
 }
 
+void SearchResultsWindow::CopyEntry() {
+  if (Search == nullptr || !IsListingOpen() || Selection < 0 || Selection >= Search->GetCount()) return;
+  const SearchHit& hit = (*Search)[Selection];
+  (void)CopyListingText(*Listing, hit.entryStart, hit.entryEnd);
+}
+
 const SearchHit& SearchResultsWindow::SelectedHit() const {
   // A hit of no entry, for Goto, should the selection ever lie outside the hits.
   static const SearchHit kNoHit;

@@ -21,6 +21,7 @@ class SearchResultsWindow : public ListWindow {
   void SetupWindow() override;
   void PaintRow(HDC dc, std::int32_t row, std::int32_t y) override;
   void ShowDetail() override;
+  void CopyEntry() override;
   // The hit of the selected row.
   const SearchHit& SelectedHit() const;
   // The entry of the selected hit.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/listing_stream.h"
 #include "toolkit/window.h"
@@ -25,8 +26,22 @@ class ViewWindow : public TWindow {
   // The entry of `index` that Goto brings the entry list to, or nothing when this window takes no
   // part in Goto.
   virtual std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const;
+  // Ctrl+C and Ctrl+Insert: the whole text of the entry the window shows, or of its selected entry,
+  // goes to the clipboard. A window without an entry leaves the clipboard as it is.
+  virtual void CopyEntry() = 0;
+
+  // The clipboard's text for listing bytes: code page 437 decoded to Unicode, CR LF line ends as
+  // "\n", tabs kept, a zero byte as a blank; every other byte as the windows show it.
+  static std::string ClipboardTextOf(std::string_view bytes);
 
  protected:
+  // Whether WM_KEYDOWN `msg` is one of the copy keys: C or Insert with Control (and without Alt).
+  static bool IsCopyKey(const TMessage& msg);
+  // Puts the bytes entryStart..entryEnd (exclusive) of `listing` on the clipboard as
+  // ClipboardTextOf. An end that stops just before the line feed of the entry's last line takes
+  // the line feed too, so that a hit's end (the entry's last byte) copies the same text as the
+  // entry list. False when nothing could be read.
+  static bool CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd);
   // Every read of the shared listing starts here: a clear stream state, then the read's own offset,
   // so that an end of file met by an earlier read (in any window) never blocks this one. False when
   // the stream cannot be positioned there.

@@ -16,6 +16,7 @@ ViewerApplication::ViewerApplication(const std::string& name, int& argc, char** 
                                      std::string listing)
     : TApplication(name, argc, argv), startListing(std::move(listing)) {
   SetDesktopIdentity(kDesktopFileName, ViewerIconImages());
+  AccelTableId = kFrameAcceleratorsId;
 }
 
 void ViewerApplication::InitMainWindow() { MainWindow = new ViewerFrame(kApplicationName, kFrameMenuId); }

@@ -9,6 +9,7 @@
 #include "engine/listing_search.h"
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
+#include "toolkit/drop_files.h"
 #include "toolkit/system.h"
 #include "ui/entry_list_window.h"
 #include "ui/progress_dialog.h"
@@ -81,8 +82,12 @@ void ViewerFrame::SetupWindow() {
   // Taken once by position: the handles stay valid when a maximised child's system-menu icon is put
   // in front of the popups.
   const HMENU menuBar = GetMenu(HWindow);
+  FileMenu = GetSubMenu(menuBar, 0);
   SearchMenu = GetSubMenu(menuBar, 1);
   WindowMenu = GetSubMenu(menuBar, 2);
+  DragAcceptFiles(HWindow, TRUE);
+  Recent.Load();
+  ShowRecentListings();
 }
 
 bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
@@ -93,6 +98,11 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_DETAIL, &ViewerFrame::CMDetail),
       OnCommand(CM_README, &ViewerFrame::CMReadme),
       OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
+      OnCommand(CM_RECENTLISTING, &ViewerFrame::CMRecentListing),
+      OnCommand(CM_RECENTLISTING + 1, &ViewerFrame::CMRecentListing),
+      OnCommand(CM_RECENTLISTING + 2, &ViewerFrame::CMRecentListing),
+      OnCommand(CM_RECENTLISTING + 3, &ViewerFrame::CMRecentListing),
+      OnMessage(WM_DROPFILES, &ViewerFrame::WMDropFiles),
       OnMessage(WM_ENTERIDLE, &ViewerFrame::WMEnterIdle),
       OnMessage(WM_INITMENUPOPUP, &ViewerFrame::WMInitMenuPopup),
       OnMessage(WM_OPENATSTART, &ViewerFrame::WMOpenAtStart),
@@ -153,6 +163,10 @@ void ViewerFrame::OpenChosenListing() {
   Index.Close();
   if (outcome == IDOK) EntryList = static_cast<EntryListWindow*>(CreateChild());
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  if (EntryList != nullptr) {
+    Recent.Add(FileName);
+    ShowRecentListings();
+  }
   if (Index.GetState() == TooLarge) {
     Tell("The listing " + FileName +
          " is 2 GiB or larger. Listings must be smaller than 2 GiB to be indexed; it was not opened.");
@@ -303,6 +317,52 @@ void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
   } else if (popup == WindowMenu && WindowMenu != nullptr) {
     EnableMenuItem(WindowMenu, CM_DETAIL,
                    state(active != nullptr && kind != kEntryDetailKind));
+    for (UINT command : {CM_CLOSECHILD, CM_NEXTCHILD, CM_PREVCHILD}) {
+      EnableMenuItem(WindowMenu, command, state(active != nullptr));
+    }
+  }
+}
+
+void ViewerFrame::CMRecentListing(TMessage& msg) {
+  const std::size_t place = LOWORD(msg.WParam) - CM_RECENTLISTING;
+  if (place >= Recent.Paths().size()) return;
+  const std::string path = Recent.Paths()[place];
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) {
+    Recent.Remove(path);
+    ShowRecentListings();
+    Tell("The listing " + path + " no longer exists. It has been taken off the recent listings.");
+    return;
+  }
+  FileName = path;
+  OpenChosenListing();
+}
+
+void ViewerFrame::WMDropFiles(TMessage& msg) {
+  std::string path;
+  if (DragQueryFile(reinterpret_cast<HDROP>(msg.WParam), 0, &path) == 0) return;
+  FileName = path;
+  OpenChosenListing();
+}
+
+void ViewerFrame::ShowRecentListings() {
+  if (FileMenu == nullptr) return;
+  for (int place = 0; place < recentItemsShown; ++place) {
+    DeleteMenu(FileMenu, CM_RECENTLISTING + static_cast<UINT>(place), MF_BYCOMMAND);
+  }
+  // The separator follows "&Open..." at position 1.
+  if (recentItemsShown > 0) DeleteMenu(FileMenu, 1, MF_BYPOSITION);
+  recentItemsShown = 0;
+  const std::vector<std::string>& paths = Recent.Paths();
+  if (paths.empty()) return;
+  InsertMenu(FileMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, "");
+  for (std::size_t place = 0; place < paths.size() && place < kRecentListingItems; ++place) {
+    std::string label = "&" + std::to_string(place + 1) + " ";
+    // A '&' of the path is shown as itself, not taken as a mnemonic.
+    for (char byte : paths[place]) label += byte == '&' ? std::string("&&") : std::string(1, byte);
+    InsertMenu(FileMenu, static_cast<UINT>(2 + place), MF_BYPOSITION | MF_STRING,
+               CM_RECENTLISTING + static_cast<UINT>(place), label);
+    ++recentItemsShown;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/listing_stream.h"
 #include "resources/viewer_ids.h"
 #include "toolkit/mdi.h"
+#include "ui/recent_listings.h"
 
 class EntryListWindow;
 class ReindexProgressDialog;
@@ -70,8 +71,11 @@ class ViewerFrame : public TMDIFrame {
   SearchProgressDialog* SearchDialog = nullptr;
   EntryListWindow* EntryList = nullptr;
   TFileWindow* ReadmeWindow = nullptr;
+  HMENU FileMenu = nullptr;
   HMENU SearchMenu = nullptr;
   HMENU WindowMenu = nullptr;
+  // The File popup lists them between "&Open..." and "E&xit".
+  RecentListings Recent;
   std::string FileName;  // the file dialog's pattern, then the listing's full path
   // The folder of the listing opened last, where the file dialog starts; empty at first (the
   // current folder).
@@ -89,13 +93,19 @@ class ViewerFrame : public TMDIFrame {
   void CMDetail(TMessage& msg);
   void CMReadme(TMessage& msg);
   void CMAbout(TMessage& msg);
+  // One of the File popup's recent listings: opened as File|Open opens it, or, when it no longer
+  // exists, reported and taken off the list.
+  void CMRecentListing(TMessage& msg);
+  // The first file dropped on the frame opens as a listing chosen in File|Open; the rest are left.
+  void WMDropFiles(TMessage& msg);
   void WMEnterIdle(TMessage& msg);
   void WMInitMenuPopup(TMessage& msg);
   void WMOpenAtStart(TMessage& msg);
 
  private:
   // File|Open from the chosen listing in FileName on: closes every child, opens the listing, loads
-  // or builds its index and shows it, or says why not.
+  // or builds its index and shows it, or says why not; a listing shown goes first in the recent
+  // listings. A dropped file and a recent listing open through here too.
   void OpenChosenListing();
 
   // A message box captioned with the program's name, for what the user must be told.
@@ -103,6 +113,11 @@ class ViewerFrame : public TMDIFrame {
   // Tells that the index could not hold every entry (the list shows those it holds); `built` after a
   // reindex, which then wrote no index file.
   void TellIncompleteIndex(bool built);
+  // Puts the recent listings into the File popup: a separator after "&Open...", then "&1 path" to
+  // "&4 path", in place of what it showed before.
+  void ShowRecentListings();
+
+  int recentItemsShown = 0;
 
   // Why OpenListing could not open the listing.
   std::string listingError;

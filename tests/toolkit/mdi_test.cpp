@@ -104,6 +104,41 @@ TEST(MdiFrameTest, MenuItemsFollowTheirTemplateAndEnableByCommand) {
   EXPECT_EQ(EnableMenuItem(window, 9999, MF_BYCOMMAND), -1);
 }
 
+TEST(MdiFrameTest, ItemsInsertedIntoAPopupTakeTheirPlaceAndSendTheirCommand) {
+  TestApplication app;
+  const HMENU file = GetSubMenu(GetMenu(app.Frame()->HWindow), 0);
+  ASSERT_EQ(GetMenuItemCount(file), 2);
+  ASSERT_TRUE(InsertMenu(file, 1, MF_BYPOSITION | MF_SEPARATOR, 0, ""));
+  ASSERT_TRUE(InsertMenu(file, 2, MF_BYPOSITION | MF_STRING, kSampleCommand + 10, "&1 inserted"));
+  ASSERT_TRUE(InsertMenu(file, 99, MF_BYPOSITION | MF_STRING | MF_GRAYED, kSampleCommand + 11, "&2 last"));
+  EXPECT_FALSE(InsertMenu(GetMenu(app.Frame()->HWindow), 0, MF_BYPOSITION, 1, "bar"));
+  const std::vector<UINT> ids = {kSampleCommand, 0, kSampleCommand + 10, CM_EXIT, kSampleCommand + 11};
+  ASSERT_EQ(GetMenuItemCount(file), 5);
+  for (int position = 0; position < 5; ++position) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(GetMenuItemID(file, position), ids[static_cast<std::size_t>(position)]);
+  }
+  EXPECT_EQ(GetMenuString(file, kSampleCommand + 10, MF_BYCOMMAND), "&1 inserted");
+  EXPECT_EQ(GetMenuState(file, kSampleCommand + 11, MF_BYCOMMAND), static_cast<int>(MF_GRAYED));
+  const QList<QAction*> shown = file->menu->actions();
+  ASSERT_EQ(shown.size(), 5);
+  EXPECT_TRUE(shown[1]->isSeparator());
+  EXPECT_EQ(shown[2]->text(), "&1 inserted");
+
+  EXPECT_TRUE(DeleteMenu(file, kSampleCommand + 10, MF_BYCOMMAND));
+  EXPECT_FALSE(DeleteMenu(file, kSampleCommand + 10, MF_BYCOMMAND));
+  EXPECT_TRUE(DeleteMenu(file, 1, MF_BYPOSITION));
+  EXPECT_EQ(GetMenuItemCount(file), 3);
+  EXPECT_EQ(GetMenuItemID(file, 1), CM_EXIT);
+  ProcessPendingEvents();
+  EXPECT_EQ(file->menu->actions().size(), 3);
+
+  // An inserted item sends its command to the frame as a template's item does.
+  ASSERT_TRUE(InsertMenu(file, 0, MF_BYPOSITION | MF_STRING, CM_EXIT, "&Quit"));
+  file->menu->actions().front()->trigger();
+  EXPECT_EQ(app.Frame()->HWindow, nullptr);
+}
+
 TEST(MdiFrameTest, MenuCommandsReachTheFrameAndExitEndsIt) {
   TestApplication app;
   SendMessage(app.Frame()->HWindow, WM_COMMAND, CM_EXIT, 0);

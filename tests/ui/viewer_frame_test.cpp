@@ -8,10 +8,13 @@
 
 #include "engine/listing_index.h"
 #include "tests/ui/shell_test_support.h"
+#include "toolkit/accelerators.h"
 #include "toolkit/common_dialogs.h"
+#include "toolkit/drop_files.h"
 #include "toolkit/dialog.h"
 #include "toolkit/gdi.h"
 #include "toolkit/system.h"
+#include "toolkit/testing.h"
 #include "ui/entry_detail_window.h"
 #include "ui/entry_list_window.h"
 #include "ui/search_results_window.h"
@@ -141,6 +144,180 @@ TEST_F(FrameTest, MenuItemsFollowTheActiveChildRowByRow) {
   check("Read me window after the list was closed", {off, off, on});
 }
 
+// The keys beside the menu items: each acts exactly when its item is enabled, in the same rows as
+// the menu table above.
+TEST_F(FrameTest, ShortcutsActExactlyWhenTheirMenuItemsAreEnabled) {
+  const std::string listing = IndexedListing("keys", 12);
+  struct Key {
+    const char* name;
+    WPARAM key;
+    UINT flags;
+    HMENU popup;
+    UINT command;
+  };
+  const Key keys[] = {
+      {"Ctrl+F", 'F', FCONTROL, frame->SearchMenu, CM_FIND},
+      {"Ctrl+G", 'G', FCONTROL, frame->SearchMenu, CM_GOTO},
+      {"Ctrl+O", 'O', FCONTROL, GetSubMenu(GetMenu(frame->HWindow), 0), CM_FILEOPEN},
+  };
+  // What each key did: an input box asked (Find), the list brought forward (Goto), a file dialog
+  // shown (Open). The script cancels the dialogs.
+  const auto acted = [&](const Key& key) {
+    TWindow* before = ActiveChild();
+    const int inputs = script->inputDialogs;
+    const int files = script->fileDialogs;
+    SendKeyForTesting(before != nullptr ? before->HWindow : frame->HWindow, key.key, key.flags);
+    ProcessPendingEvents();
+    bool didAct = false;
+    if (key.command == CM_FIND) didAct = script->inputDialogs == inputs + 1;
+    if (key.command == CM_GOTO) didAct = before != frame->EntryList && ActiveChild() == frame->EntryList;
+    if (key.command == CM_FILEOPEN) didAct = script->fileDialogs == files + 1;
+    if (before != nullptr && ActiveChild() != before) {
+      SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(before->HWindow), 0);
+    }
+    return didAct;
+  };
+  const auto check = [&](const char* row) {
+    SCOPED_TRACE(row);
+    for (const Key& key : keys) {
+      SCOPED_TRACE(key.name);
+      const bool enabled = ItemState(key.popup, key.command) == MF_ENABLED;
+      EXPECT_EQ(acted(key), enabled);
+    }
+  };
+
+  check("no child");
+  OpenThroughMenu(listing);
+  ASSERT_EQ(ActiveChild(), frame->EntryList);
+  check("entry list window");
+  script->textsToFind = {"Sample"};
+  Command(CM_FIND);
+  ASSERT_EQ(KindOf(ActiveChild()), kSearchResultsKind);
+  check("search results window");
+  Command(CM_DETAIL);
+  ASSERT_EQ(KindOf(ActiveChild()), kEntryDetailKind);
+  check("entry detail window");
+  OpenReadme();
+  ASSERT_EQ(ActiveChild(), frame->ReadmeWindow);
+  check("Read me window, listing open");
+  SystemClose(frame->EntryList->HWindow);
+  ProcessPendingEvents();
+  check("no child after the list was closed");
+}
+
+TEST_F(FrameTest, MenuItemsShowTheirKeys) {
+  const HMENU menuBar = GetMenu(frame->HWindow);
+  struct Case {
+    UINT command;
+    const char* key;
+  };
+  for (const Case& c : {Case{CM_FILEOPEN, "Ctrl+O"}, Case{CM_EXIT, "Ctrl+Q"}, Case{CM_FIND, "Ctrl+F"},
+                        Case{CM_GOTO, "Ctrl+G"}, Case{CM_CLOSECHILD, "Ctrl+F4"}, Case{CM_NEXTCHILD, "Ctrl+F6"},
+                        Case{CM_PREVCHILD, "Ctrl+Shift+Tab"}, Case{CM_README, "F1"},
+                        Case{CM_DETAIL, ""}, Case{CM_TILECHILDREN, ""}, Case{CM_ABOUT, ""}}) {
+    SCOPED_TRACE(GetMenuString(menuBar, c.command, MF_BYCOMMAND));
+    EXPECT_EQ(GetMenuAcceleratorText(menuBar, c.command), c.key);
+  }
+  // The new items follow menu 1001's own, which keep their places.
+  const std::vector<UINT> windowItems = {CM_CASCADECHILDREN, CM_TILECHILDREN, CM_ARRANGEICONS, CM_DETAIL,
+                                         CM_CLOSECHILDREN,   0,               CM_CLOSECHILD,   CM_NEXTCHILD,
+                                         CM_PREVCHILD};
+  for (std::size_t position = 0; position < windowItems.size(); ++position) {
+    EXPECT_EQ(GetMenuItemID(frame->WindowMenu, static_cast<int>(position)), windowItems[position]);
+  }
+}
+
+TEST_F(FrameTest, MdiKeysStepThroughTheChildrenAndCloseTheActiveOneAsItsSystemMenuDoes) {
+  OpenThroughMenu(IndexedListing("mdikeys", 20));
+  script->textsToFind = {"Sample"};
+  Command(CM_FIND);
+  Command(CM_DETAIL);
+  const std::vector<TWindow*> children = Children();
+  ASSERT_EQ(children.size(), 3u);
+  ASSERT_EQ(ActiveChild(), children[2]);
+  struct Step {
+    const char* name;
+    WPARAM key;
+    UINT flags;
+    std::size_t active;
+  };
+  for (const Step& step : {Step{"Ctrl+F6", VK_F6, FCONTROL, 0}, Step{"Ctrl+Tab", VK_TAB, FCONTROL, 1},
+                           Step{"Ctrl+Shift+Tab", VK_TAB, FCONTROL | FSHIFT, 0},
+                           Step{"Ctrl+Shift+Tab again", VK_TAB, FCONTROL | FSHIFT, 2}}) {
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(ItemState(frame->WindowMenu, step.flags & FSHIFT ? CM_PREVCHILD : CM_NEXTCHILD), MF_ENABLED);
+    SendKeyForTesting(ActiveChild()->HWindow, step.key, step.flags);
+    ProcessPendingEvents();
+    EXPECT_EQ(ActiveChild(), children[step.active]);
+  }
+
+  // Ctrl+F4 on the detail window closes it alone; on the list it closes the whole listing.
+  SendKeyForTesting(ActiveChild()->HWindow, VK_F4, FCONTROL);
+  ProcessPendingEvents();
+  EXPECT_EQ(Children(), (std::vector<TWindow*>{children[0], children[1]}));
+  ASSERT_NE(ActiveChild(), nullptr);
+  if (ActiveChild() != frame->EntryList) {
+    SendKeyForTesting(ActiveChild()->HWindow, VK_F6, FCONTROL);
+    ProcessPendingEvents();
+  }
+  ASSERT_EQ(ActiveChild(), frame->EntryList);
+  SendKeyForTesting(frame->EntryList->HWindow, VK_F4, FCONTROL);
+  ProcessPendingEvents();
+  EXPECT_TRUE(Children().empty());
+  EXPECT_FALSE(frame->Listing.is_open());
+  for (UINT command : {CM_CLOSECHILD, CM_NEXTCHILD, CM_PREVCHILD}) {
+    EXPECT_EQ(ItemState(frame->WindowMenu, command), MF_GRAYED);
+  }
+}
+
+TEST_F(FrameTest, F1ShowsTheReadMeAndCtrlQEnds) {
+  SendKeyForTesting(frame->HWindow, VK_F1, 0);
+  ProcessPendingEvents();
+  ASSERT_NE(frame->ReadmeWindow, nullptr);
+  EXPECT_EQ(ActiveChild(), frame->ReadmeWindow);
+  // The Read me window's text has the keyboard: the frame's keys still work there.
+  SendKeyForTesting(frame->ReadmeWindow->HWindow, 'Q', FCONTROL);
+  ProcessPendingEvents();
+  EXPECT_EQ(frame->HWindow, nullptr);
+}
+
+TEST_F(FrameTest, ADroppedFileOpensAsFileOpenWouldWithItsQuestion) {
+  const std::string first = UnindexedListing("dropfirst", 14);
+  const std::string second = IndexedListing("dropsecond", 5);
+  OpenThroughMenu(second);
+  ASSERT_NE(frame->EntryList, nullptr);
+  script->boxes.clear();
+  script->boxAnswers = {IDOK};
+
+  DropFilesForTesting(frame->HWindow, {first, second});
+  ProcessPendingEvents();
+
+  ASSERT_EQ(script->boxes.size(), 1u) << "the reindex question of the first file only";
+  EXPECT_EQ(script->boxes[0].caption, "Reindex File");
+  EXPECT_EQ(ChildTitles(), std::vector<std::string>{first});
+  EXPECT_EQ(frame->Index.GetCount(), 14);
+  EXPECT_TRUE(FileExists(ListingIndex::IndexPathFor(first)));
+  EXPECT_EQ(frame->Recent.Paths().front(), first);
+}
+
+TEST_F(FrameTest, ADroppedFolderIsRefusedAsFileOpenRefusesIt) {
+  OpenThroughMenu(IndexedListing("beforefolder", 5));
+  const std::string folder = dir.File("droppedfolder");
+  std::filesystem::create_directory(folder);
+  script->boxes.clear();
+  const std::vector<std::string> recentBefore = frame->Recent.Paths();
+
+  DropFilesForTesting(frame->HWindow, {folder});
+  ProcessPendingEvents();
+
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_EQ(script->boxes[0].caption, "Fylex");
+  EXPECT_EQ(script->boxes[0].text, "The listing " + folder + " cannot be opened: it is a directory.");
+  EXPECT_TRUE(Children().empty());
+  EXPECT_FALSE(frame->Listing.is_open());
+  EXPECT_EQ(frame->Recent.Paths(), recentBefore);
+}
+
 TEST_F(FrameTest, MenuItemsOfOtherPopupsAreLeftAlone) {
   OpenThroughMenu(IndexedListing("popups", 3));
   ASSERT_NE(frame->EntryList, nullptr);
@@ -154,6 +331,7 @@ TEST_F(FrameTest, MenuItemsOfOtherPopupsAreLeftAlone) {
     const HMENU popup = GetSubMenu(menuBar, position);
     SendMessage(frame->HWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
     for (int item = 0; item < GetMenuItemCount(popup); ++item) {
+      if (GetMenuItemID(popup, item) == 0) continue;  // the separator before the recent listings
       SCOPED_TRACE(GetMenuString(popup, GetMenuItemID(popup, item), MF_BYCOMMAND));
       EXPECT_EQ(GetMenuState(popup, GetMenuItemID(popup, item), MF_BYCOMMAND), MF_ENABLED);
     }

@@ -28,6 +28,7 @@
 
 // The menu bar and popups behind HMENU.
 struct MenuElement {
+  HWND owner = nullptr;     // the window its items send WM_COMMAND to
   QPointer<QMenuBar> bar;   // set for a menu bar
   QPointer<QMenu> menu;     // set for a popup
   std::vector<std::unique_ptr<MenuElement>> popups;  // a bar's popups, by position
@@ -101,7 +102,11 @@ class ClientSurface : public QWidget {
 // Builds the menu bar of `menuTemplate` into `bar`. Every item sends WM_COMMAND to `owner`; every
 // popup sends WM_INITMENUPOPUP to it before it opens, and the popup at the owner's childMenuPos then
 // lists the MDI children of the owner's client.
-std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& menuTemplate, HWND owner);
+// Items whose command has a key in `accelerators` (may be null) show it.
+std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& menuTemplate, HWND owner,
+                                          const AcceleratorTemplate* accelerators);
+// A command item of `popup` with `text` (with '&' before its mnemonic) sending `id` to its owner.
+QAction* MakeCommandItem(MenuElement& popup, const std::string& text, UINT id);
 
 // The virtual-key code of a Qt key, or 0.
 WPARAM VirtualKeyOf(int qtKey);

@@ -2,6 +2,7 @@
 // MDI children at the end of the frame's child-menu popup.
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/qt/keyboard.h"
 
 namespace {
 
@@ -40,26 +41,45 @@ void ListChildren(MenuElement& popup, HWND client) {
 
 }  // namespace
 
-std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& menuTemplate, HWND owner) {
+QAction* MakeCommandItem(MenuElement& popup, const std::string& text, UINT id) {
+  auto* action = new QAction(QString::fromStdString(text), popup.menu);
+  action->setData(id);
+  HWND owner = popup.owner;
+  QObject::connect(action, &QAction::triggered, action, [owner, id] {
+    if (IsLiveElement(owner)) DeliverMessage(owner, WM_COMMAND, id, 0);
+  });
+  return action;
+}
+
+std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& menuTemplate, HWND owner,
+                                          const AcceleratorTemplate* accelerators) {
   auto menu = std::make_unique<MenuElement>();
   menu->bar = bar;
+  menu->owner = owner;
   int position = 0;
   for (const PopupTemplate& popupTemplate : menuTemplate.popups) {
     auto popup = std::make_unique<MenuElement>();
     QMenu* qmenu = bar->addMenu(QString::fromStdString(popupTemplate.text));
     popup->menu = qmenu;
+    popup->owner = owner;
     for (const MenuItemTemplate& item : popupTemplate.items) {
       if (item.id == 0 && item.text.empty()) {
         popup->items.push_back(qmenu->addSeparator());
         continue;
       }
-      QAction* action = qmenu->addAction(QString::fromStdString(item.text));
-      action->setData(item.id);
+      QAction* action = MakeCommandItem(*popup, item.text, item.id);
       action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
-      const UINT id = item.id;
-      QObject::connect(action, &QAction::triggered, action, [owner, id] {
-        if (IsLiveElement(owner)) DeliverMessage(owner, WM_COMMAND, id, 0);
-      });
+      if (accelerators != nullptr) {
+        QList<QKeySequence> keys;
+        for (const AcceleratorKey& key : accelerators->keys) {
+          if (key.command == item.id) keys.push_back(KeySequenceOf(key));
+        }
+        // Shown beside the item; the application translates the keys itself (accelerators.h), so
+        // the action answers them only while its popup is open.
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+      }
+      qmenu->addAction(action);
       popup->items.push_back(action);
     }
     MenuElement* popupElement = popup.get();
