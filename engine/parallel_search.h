@@ -30,8 +30,9 @@ enum class SearchOutcome {
 // Borrows the index, which must not change while Run runs. Run may be called again.
 class ParallelSearch {
  public:
-  // Threads that help as long as the machine has them: more only contend for memory bandwidth.
-  static constexpr int kMostUsefulThreads = 8;
+  // Threads that help as long as the machine has them: beyond four, reading the listing out of the
+  // page cache contends in the kernel and a search takes longer.
+  static constexpr int kMostUsefulThreads = 4;
   // Bytes a thread reads and searches at a time: a run of whole slices, or a chunk of an entry that
   // is searched alone. Small enough to stay in a core's cache while it is searched.
   static constexpr std::int64_t kBatchBytes = std::int64_t{256} << 10;

@@ -1318,6 +1318,44 @@ TEST(ZvxLargeListings, OneLineOf50Megabytes) {
   EXPECT_TRUE(run.out == line) << "the entry is printed whole, " << run.out.size() << " bytes";
 }
 
+TEST(ZvxLargeListings, SearchOnSeveralThreadsPrintsWhatOneThreadPrints) {
+  // A listing long enough to be searched on several threads: every form, every thread count and
+  // both slice sizes give the same bytes as one thread.
+  ScratchDir dir;
+  std::string listing;
+  for (int entry = 0; listing.size() < (std::size_t{9} << 20); ++entry) {
+    listing += "FILE" + std::to_string(entry % 10000) + ".ZIP  " + std::to_string(entry * 7 % 100000) + " Disk tools";
+    listing += entry % 3 == 0 ? " and a ZIP of Kermit\r\n     continued\r\n" : "\r\n";
+  }
+  WriteBytes(dir / "big.txt", listing);
+  const std::vector<std::vector<std::string>> forms = {{}, {"--offsets"}, {"--count"}, {"--json"}};
+  for (const bool small : {false, true}) {
+    for (const std::vector<std::string>& form : forms) {
+      for (const char* word : {"kermit", "zip", "absent"}) {
+        std::vector<std::string> words = {"search"};
+        if (small) words.push_back("--small-slices");
+        words.insert(words.end(), form.begin(), form.end());
+        words.insert(words.end(), {"big.txt", word});
+        std::vector<std::string> oneThread = words;
+        oneThread.insert(oneThread.begin() + 1, {"-j", "1"});
+        const RunResult expected = RunZvx(oneThread, {dir.Path()});
+        ASSERT_TRUE(expected.exited) << Describe(expected);
+        for (const std::vector<std::string>& jobs :
+             std::vector<std::vector<std::string>>{{"-j", "2"}, {"--jobs", "3"}, {"--jobs=8"}, {"-j5"}, {}}) {
+          SCOPED_TRACE(testing::Message() << (small ? "small" : "large") << " slices, " << word << ", "
+                                          << (form.empty() ? "first lines" : form[0]) << ", "
+                                          << (jobs.empty() ? "default" : jobs[0]));
+          std::vector<std::string> threaded = words;
+          threaded.insert(threaded.begin() + 1, jobs.begin(), jobs.end());
+          const RunResult run = RunZvx(threaded, {dir.Path()});
+          EXPECT_TRUE(Exited(run, expected.exitStatus)) << Describe(run);
+          EXPECT_TRUE(run.out == expected.out) << "threaded output differs, " << run.out.size() << " bytes";
+        }
+      }
+    }
+  }
+}
+
 TEST(ZvxLargeListings, TenMillionOneLineEntries) {
   ScratchDir dir;
   constexpr int kEntries = 10'000'000;
@@ -1378,6 +1416,7 @@ TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
     EXPECT_TRUE(Exited(run, 0)) << Describe(run);
     for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "zvx export", "LISTING... TEXT",
                              "--small-slices", "--force", "--offsets", "--count", "--json", "--format jsonl|csv",
+                             "-j N", "--jobs N",
                              "Done", "Pending", "Stale", "listing", "entry", "entryStart", "entryEnd", "matchOffset",
                              "matchLength", "name", "line", "text", "count", "state", "entries", "upToDate",
                              "code page 437", "RFC 4180", "write",
@@ -1399,6 +1438,11 @@ TEST(ZvxUsage, UnknownCommandOrOptionIsAnError) {
       {"show", "--offsets", "list.txt", "0"},
       {"index", "--count", "list.txt"},
       {"search", "--force", "list.txt", "disk"},
+      {"search", "-j", "0", "list.txt", "disk"},
+      {"search", "--jobs=many", "list.txt", "disk"},
+      {"search", "-j2x", "list.txt", "disk"},
+      {"search", "list.txt", "disk", "-j"},
+      {"index", "-j", "2", "list.txt"},
       {"index"},
       {"check"},
       {"search", "list.txt"},

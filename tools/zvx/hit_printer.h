@@ -30,6 +30,8 @@ class HitPrinter {
 
   // Writes the hit's line (or only counts it); false when the listing could not be read for it.
   [[nodiscard]] bool Print(const SearchHit& hit);
+  // Adds `count` hits that were only counted, for the Count output.
+  void Counted(std::int64_t count) { hits += count; }
   // Writes the count, for the Count output; nothing otherwise.
   void Finish();
 

@@ -2,6 +2,7 @@
 // viewer's index files.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -22,7 +23,7 @@ constexpr char kHelp[] =
     "      Print the state of each listing's index file: Done (valid), Pending (none) or\n"
     "      Stale (out of date or damaged). With several listings each line is the state,\n"
     "      a tab and the listing. Exit status 1 unless all are Done.\n"
-    "  zvx search [--small-slices] [--offsets | --count] [--json] LISTING... TEXT\n"
+    "  zvx search [--small-slices] [-j N] [--offsets | --count] [--json] LISTING... TEXT\n"
     "      Search each listing for TEXT, the last argument (1 to 78 characters; the letters\n"
     "      a-z match either case, every other byte only itself) and print one line per entry\n"
     "      that holds it, as it is found: the entry's first line or, with --offsets, the\n"
@@ -32,6 +33,9 @@ constexpr char kHelp[] =
     "      path and a tab), and --count prints one PATH:COUNT line per listing. A listing that\n"
     "      cannot be searched is reported and the others are searched. Exit status 0 when any\n"
     "      listing has a hit, 1 when none has, 2 when any listing could not be searched.\n"
+    "      -j N, --jobs N: search on N threads, each reading its own part of the listing (the\n"
+    "      hits come out in the same order); by default as many as the machine has cores, at\n"
+    "      most 4. Listings under 4 MB are searched on one thread.\n"
     "  zvx show [--json] LISTING N...\n"
     "      Print entry N (counted from 0) in full, for each N.\n"
     "  zvx export [--small-slices] [--format jsonl|csv] LISTING...\n"
@@ -72,6 +76,9 @@ constexpr char kHelp[] =
     "Exit status: 0 success, 1 as described above, 2 on an error (its message on stderr),\n"
     "a failed write of the output and a lack of memory included.\n";
 
+// The most threads -j accepts.
+constexpr int kMostJobs = 256;
+
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "zvx: %s\nTry 'zvx --help'.\n", problem.c_str());
   return kExitError;
@@ -106,6 +113,21 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
       options.searchOutput = SearchOutput::Offsets;
     } else if (word == "--count" && command == "search") {
       options.searchOutput = SearchOutput::Count;
+    } else if ((word == "-j" || word == "--jobs" || word.starts_with("--jobs=") ||
+                (word.starts_with("-j") && word.size() > 2)) &&
+               command == "search") {
+      std::string count;
+      if (word == "-j" || word == "--jobs") {
+        if (i + 1 == words.size()) return UsageError(word + " needs a number of threads");
+        count = words[++i];
+      } else {
+        count = word.substr(word.starts_with("--jobs=") ? std::strlen("--jobs=") : std::strlen("-j"));
+      }
+      const auto [stop, error] = std::from_chars(count.data(), count.data() + count.size(), options.jobs);
+      if (error != std::errc() || stop != count.data() + count.size() || options.jobs < 1 ||
+          options.jobs > kMostJobs) {
+        return UsageError("the number of threads must be 1 to " + std::to_string(kMostJobs) + ", not '" + count + "'");
+      }
     } else if (word == "--json" && speaksJson) {
       options.json = true;
     } else if ((word == "--format" || word.starts_with("--format=")) && command == "export") {

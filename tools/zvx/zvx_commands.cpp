@@ -1,22 +1,19 @@
 #include "tools/zvx/zvx_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "engine/listing_search.h"
+#include "engine/parallel_search.h"
 #include "tools/zvx/listing_reader.h"
 #include "tools/zvx/listing_session.h"
 #include "tools/zvx/progress_line.h"
 #include "tools/zvx/text_encoder.h"
 
 namespace {
-
-// The most hits one search slice can find: one per entry, and a slice's entries begin within
-// 32,767 bytes of its first.
-constexpr std::int32_t kMostHitsPerSlice = 32768;
 
 const char* StateName(ListingState state) {
   switch (state) {
@@ -62,8 +59,44 @@ bool ParseEntryNumber(const std::string& text, std::int32_t& number) {
   return error == std::errc() && stop == end && !text.empty();
 }
 
-// Searches one listing, handing each hit to the printer as soon as its slice has found it; the
-// slice's hits are then dropped. Answers kExitSuccess (hits), kExitNegative (none) or kExitError.
+// Hands the hits of a threaded search to the printer in order, batch by batch, and keeps the
+// progress line; stops the search at a hit whose entry cannot be read or a failed write.
+class PrintingReceiver final : public SearchReceiver {
+ public:
+  PrintingReceiver(HitPrinter& hitPrinter, StandardOutput& output, ProgressLine& progressLine,
+                   const ListingIndex& listingIndex)
+      : printer(hitPrinter), out(output), progress(progressLine), index(listingIndex) {}
+
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+    if (hits == nullptr) {
+      printer.Counted(count);
+    } else {
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (!printer.Print(hits[i])) {
+          unreadableEntry = hits[i].entry;
+          return false;
+        }
+      }
+    }
+    if (out.Failed()) return false;
+    const std::int32_t searched = std::min(nextEntry, index.GetCount());
+    progress.Update(searched > 0 ? PercentOfListing(index[searched - 1], index.GetListingLength()) : 0,
+                    printer.Hits(), "hits");
+    return true;
+  }
+
+  std::int32_t unreadableEntry = -1;  // the hit's entry that could not be read, if one could not
+
+ private:
+  HitPrinter& printer;
+  StandardOutput& out;
+  ProgressLine& progress;
+  const ListingIndex& index;
+};
+
+// Searches one listing on `options.jobs` threads, handing each hit to the printer in order as soon
+// as it and every hit before it are found; a thread keeps no more than a few batches' hits.
+// Answers kExitSuccess (hits), kExitNegative (none) or kExitError.
 int SearchListing(const std::string& listing, const std::string& text, const CommandOptions& options,
                   const SearchForm& form, StandardOutput& out) {
   ListingSession session;
@@ -72,34 +105,27 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
   if (!OpenReader(reader, listing)) return kExitError;
   const ListingIndex& index = session.Index();
 
-  auto search = std::make_unique<ListingSearch>(&session.Stream());
-  if (!search->GrowTo(kMostHitsPerSlice)) {
-    std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
-    return kExitError;
-  }
-  HitPrinter printer(out, reader, listing, search->GetListingLength(), form);
+  HitPrinter printer(out, reader, listing, index.GetListingLength(), form);
   ProgressLine progress("zvx: searching " + listing);
-  while (!IsFinished(search->GetState())) {
-    search->SearchSlice(index, text.c_str(), options.smallSlices ? 0 : 1);
-    // A full array may have turned a hit away.
-    if (search->GetCount() == search->GetCapacity()) {
-      progress.Finish();
+  PrintingReceiver receiver(printer, out, progress, index);
+  ParallelSearch search(index, !options.smallSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
+  const SearchOutcome outcome =
+      search.Run(listing, text.c_str(), receiver, form.output == SearchOutput::Count);
+  progress.Finish();
+  if (out.Failed()) return kExitError;
+  switch (outcome) {
+    case SearchOutcome::Done:
+      break;
+    case SearchOutcome::Stopped:
+      if (receiver.unreadableEntry >= 0) ReportUnreadableEntry(receiver.unreadableEntry, listing);
+      return kExitError;
+    case SearchOutcome::CannotOpen:
+      std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+      return kExitError;
+    case SearchOutcome::OutOfMemory:
       std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
       return kExitError;
-    }
-    for (std::int32_t i = 0; i < search->GetCount(); ++i) {
-      const SearchHit& hit = (*search)[i];
-      if (!printer.Print(hit)) {
-        progress.Finish();
-        ReportUnreadableEntry(hit.entry, listing);
-        return kExitError;
-      }
-    }
-    search->Flush(0);
-    if (out.Failed()) return kExitError;
-    progress.Update(search->PercentDone(index), printer.Hits(), "hits");
   }
-  progress.Finish();
   printer.Finish();
   return printer.Hits() > 0 ? kExitSuccess : kExitNegative;
 }

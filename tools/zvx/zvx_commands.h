@@ -25,6 +25,7 @@ struct CommandOptions {
   bool json = false;
   SearchOutput searchOutput = SearchOutput::FirstLines;
   RecordFormat exportFormat = RecordFormat::JsonLines;
+  int jobs = 0;  // threads a search runs on; 0: as many as help on this machine
 };
 
 int RunIndex(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out);
