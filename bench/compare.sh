@@ -3,13 +3,16 @@
 # grep and ripgrep on a generated listing of 512 MB, interleaved in one run over several rounds, and
 # prints the medians and the ratios the engine is held to, each with PASS or FAIL.
 #
-# The searches are timed counting (zvx search --count), as the grep -c and rg -c they are held
-# against do; the forms that print every hit are timed as well, for information.
+# The searches are timed counting (zvx search --count) against grep -c and rg -c, and printing
+# (first lines, offsets) against rg printing the lines; output that prints goes through a pipe,
+# since grep and rg stop at their first match when they see /dev/null. rg maps the listing, as it
+# does by default; its --no-mmap form is timed for information.
 #
 # Usage: bench/compare.sh BUILD_DIR
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing and bench/count_lines.
 #   ROUNDS (default 5): rounds, each running every command once in turn.
 #   LISTING_BYTES (default 536870912): size of the generated listing.
+#   JOBS (default: the cores present, at most 4, as zvx chooses): threads zvx search runs on.
 #   ADVERSARIAL_BYTES (default 104857600): size of the adversarial listing, lines of "e." and 77
 #   "e" searched for 78 "e", where every position passes the scanner's probes and then fails late.
 # Exits non-zero only when the comparison itself cannot run; a FAIL is reported, not an error.
@@ -27,6 +30,9 @@ rounds=${ROUNDS:-5}
 listing_bytes=${LISTING_BYTES:-536870912}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || die "ROUNDS must be a positive number, not '$rounds'"
 adversarial_bytes=${ADVERSARIAL_BYTES:-104857600}
+cores=$(nproc)
+jobs=${JOBS:-$((cores < 4 ? cores : 4))}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || die "JOBS must be a positive number, not '$jobs'"
 [[ $listing_bytes =~ ^[1-9][0-9]*$ ]] || die "LISTING_BYTES must be a positive number, not '$listing_bytes'"
 [[ $adversarial_bytes =~ ^[1-9][0-9]*$ ]] || die "ADVERSARIAL_BYTES must be a positive number, not '$adversarial_bytes'"
 
@@ -36,7 +42,7 @@ count_lines=$build_dir/bench/count_lines
 for tool in "$zvx" "$make_listing" "$count_lines"; do
   [[ -x $tool ]] || die "$tool is missing: build $build_dir first (cmake --build $build_dir)"
 done
-for tool in rg grep cat wc awk sort date stat yes head; do
+for tool in rg grep cat wc awk sort date stat yes head nproc; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh --bench)"
 done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is not installed (scripts/install-deps.sh --bench)"
@@ -70,9 +76,9 @@ echo "Generating an adversarial listing of $adversarial_bytes bytes ..."
 run_noop() { :; }
 run_index() { "$zvx" index --force "$listing" >/dev/null; }
 # Counting, as grep -c and rg -c do; the two printing forms are timed too, for information.
-run_search() { "$zvx" search --count "$listing" "$1" >/dev/null; }
-run_search_lines() { "$zvx" search "$listing" "$1" >/dev/null; }
-run_search_offsets() { "$zvx" search --offsets "$listing" "$1" >/dev/null; }
+run_search() { "$zvx" search -j "$jobs" --count "$listing" "$1" >/dev/null; }
+run_search_lines() { "$zvx" search -j "$jobs" "$listing" "$1" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
+run_search_offsets() { "$zvx" search -j "$jobs" --offsets "$listing" "$1" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 run_load() { "$zvx" show "$listing" 0 >/dev/null; }
 # Every entry as a record, held to a few times the index build that it reads the listing like.
 run_export_jsonl() { "$zvx" export "$listing" >/dev/null; }
@@ -85,7 +91,8 @@ run_memchr() { "$count_lines" "$listing" >/dev/null; }
 run_grep() { LC_ALL=C grep -F -i -c -- "$1" "$listing" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 run_rg_read() { rg --no-mmap -F -i -c -- "$1" "$listing" >/dev/null; }
 run_rg_mmap() { rg -F -i -c -- "$1" "$listing" >/dev/null; }
-run_search_adversarial() { "$zvx" search --count "$adversarial" "$adversarial_word" >/dev/null; }
+run_rg_lines() { rg -F -i -- "$1" "$listing" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
+run_search_adversarial() { "$zvx" search -j "$jobs" --count "$adversarial" "$adversarial_word" >/dev/null; }
 run_grep_adversarial() { LC_ALL=C grep -F -i -c -- "$adversarial_word" "$adversarial" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 
 declare -A samples=()
@@ -130,6 +137,7 @@ for ((round = 1; round <= rounds; ++round)); do
     time_command "grep_${kinds[i]}" "grep -F -i -c ${words[i]}" run_grep "${words[i]}"
     time_command "rgread_${kinds[i]}" "rg --no-mmap -F -i -c ${words[i]}" run_rg_read "${words[i]}"
     time_command "rgmmap_${kinds[i]}" "rg -F -i -c ${words[i]}" run_rg_mmap "${words[i]}"
+    time_command "rglines_${kinds[i]}" "rg -F -i ${words[i]} (lines)" run_rg_lines "${words[i]}"
   done
   time_command adversarial "zvx search --count (adversarial)" run_search_adversarial
   time_command grep_adversarial "grep -F -i -c (adversarial)" run_grep_adversarial
@@ -167,6 +175,7 @@ done
 
 # --- report -----------------------------------------------------------------------------------
 echo
+echo "Machine: $cores cores; zvx search on $jobs threads (JOBS)"
 echo "Listing: $listing_bytes bytes, $entries entries (the generator wrote $generated_entries)," \
   "$rounds rounds, timer overhead $(awk -v o="$overhead" 'BEGIN { printf "%.2f", o / 1e6 }') ms subtracted"
 for i in 0 1 2; do
@@ -194,16 +203,26 @@ ratio() {
 
 echo
 echo "Ratios:"
-ratio "index build / memchr line count" "${ms[index]}" "${ms[memchr]}" 1.5 1.25
-ratio "search $rare / rg --no-mmap -F -i -c $rare" "${ms[search_rare]}" "${ms[rgread_rare]}" 1.0
-ratio "search $absent / rg --no-mmap -F -i -c $absent" "${ms[search_absent]}" "${ms[rgread_absent]}" 1.0
-ratio "search $common / rg -F -i -c $common" "${ms[search_common]}" "${ms[rgmmap_common]}" 1.0
+ratio "zvx index --force / 32 KB read()+memchr" "${ms[index]}" "${ms[memchr]}" 1.0 0.8
+for i in 0 2 1; do
+  ratio "search --count ${words[i]} / rg -F -i -c (${kinds[i]})" "${ms[search_${kinds[i]}]}" "${ms[rgmmap_${kinds[i]}]}" 1.0 0.7
+done
+for i in 0 1 2; do
+  ratio "search ${words[i]} (lines) / rg -F -i ${words[i]}" "${ms[lines_${kinds[i]}]}" "${ms[rglines_${kinds[i]}]}" 1.0 0.8
+  ratio "search --offsets ${words[i]} / rg -F -i ${words[i]}" "${ms[offsets_${kinds[i]}]}" "${ms[rglines_${kinds[i]}]}" 1.0 0.8
+done
+for i in 0 1 2; do
+  ratio "search --count ${words[i]} / rg --no-mmap -F -i -c" "${ms[search_${kinds[i]}]}" "${ms[rgread_${kinds[i]}]}" 1.0
+done
 for i in 0 1 2; do
   ratio "search ${words[i]} / grep -F -i -c ${words[i]}" "${ms[search_${kinds[i]}]}" "${ms[grep_${kinds[i]}]}" 0.5
 done
 slowest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | tail -n 1)
 fastest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | head -n 1)
-ratio "slowest search / fastest search" "$slowest" "$fastest" 1.3
+ratio "slowest / fastest word (--count)" "$slowest" "$fastest" 1.3 1.15
+slowest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | tail -n 1)
+fastest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | head -n 1)
+ratio "slowest / fastest word (lines, for information)" "$slowest" "$fastest" 1.3 1.15
 ratio "adversarial: zvx search --count / grep -F -i -c" "${ms[adversarial]}" "${ms[grep_adversarial]}" 3.0
 ratio "loading a valid index / index build" "${ms[load]}" "${ms[index]}" 0.1
 ratio "export (JSON Lines) / index build" "${ms[export_jsonl]}" "${ms[index]}" 3.0
