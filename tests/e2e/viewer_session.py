@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """End-to-end session of the real viewer in a real X window.
 
-Starts its own Xvfb, session bus and accessibility bus, runs the viewer binary in a fresh folder that
-holds a copy of a real listing, and drives it from outside as a person would: keys through xdotool,
-what is on the screen read through the accessibility tree (tests/e2e/atspi_tree.py) and the window
-titles, the index file checked on disk against the zvx tool. Screenshots of every step are kept in
-the artefacts folder.
+Starts its own Xvfb with the openbox window manager, a session bus and the accessibility bus, runs
+the viewer binary in a fresh folder that holds a copy of a real listing, and drives it from outside
+as a person would: windows activated through the window manager and keys typed with xdotool, what
+is on the screen read through the accessibility tree (tests/e2e/atspi_tree.py) and the window
+titles, what the viewer copied read back from the clipboard with xclip, the index file checked on
+disk against the zvx tool. The viewer is started a second time to find its recent listings.
+Screenshots of every step are kept in the artefacts folder.
 
 Usage: viewer_session.py --viewer FYLEX --zvx ZVX --listings DIR --samples DIR --artifacts DIR
 
@@ -44,10 +46,36 @@ INDEXED_SAMPLE = "utility-shed.txt"
 IDLE_CPU_LIMIT = 0.10
 IDLE_SAMPLE_SECONDS = 2.0
 NEEDED_TOOLS = {
-    "Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick",
+    "Xvfb": "xvfb", "openbox": "openbox", "xdotool": "xdotool", "xclip": "xclip", "xprop": "x11-utils",
+    "import": "imagemagick", "convert": "imagemagick",
     "dbus-launch": "dbus-x11", "dbus-send": "dbus-bin",
     "/usr/libexec/at-spi-bus-launcher": "at-spi2-core",
 }
+
+
+# How the viewer shows the control bytes of code page 437 (0x01 to 0x1F, then 0x7F); a copied entry
+# keeps its tabs and line feeds and drops the carriage return of a CR LF.
+CONTROL_GLYPHS = ("\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A"
+                  "\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192"
+                  "\u2190\u221F\u2194\u25B2\u25BC")
+
+
+def clipboard_text(entry_bytes):
+    """The text the viewer puts on the clipboard for an entry's bytes."""
+    shown = []
+    data = entry_bytes.replace(b"\r\n", b"\n")
+    for byte in data:
+        if byte in (0x09, 0x0A):
+            shown.append(chr(byte))
+        elif byte == 0:
+            shown.append(" ")
+        elif byte < 0x20:
+            shown.append(CONTROL_GLYPHS[byte - 1])
+        elif byte == 0x7F:
+            shown.append("\u2302")
+        else:
+            shown.append(bytes([byte]).decode("cp437"))
+    return "".join(shown)
 
 
 class StepFailed(Exception):
@@ -273,6 +301,24 @@ class Screen:
         self.runtime = runtime
         print(f"display {display} (Xvfb {xvfb.pid})")
 
+    def start_window_manager(self):
+        """openbox on the private display, as users have one; windows are then activated through it."""
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(self.artifacts, "openbox.log"), "w"),
+                                   start_new_session=True)
+        self.started.append(manager.pid)
+        self.popens.append(manager)
+
+        def managed():
+            if manager.poll() is not None:
+                fail("openbox ended at start (see openbox.log in the artefacts)")
+            asked = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                   capture_output=True, text=True, timeout=10)
+            return asked.returncode == 0 and "window id" in asked.stdout
+
+        wait_for("openbox to manage the display", managed)
+
     def start_buses(self):
         launched = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True,
                                   text=True, timeout=30)
@@ -357,7 +403,8 @@ class Screen:
         wait_for(f'the window "{name}" to close', lambda: self.window_named(name) is None)
 
     def focus(self, window):
-        self.x("windowfocus", "--sync", window)
+        """Activates the window through the window manager, as a click on it would."""
+        self.x("windowactivate", "--sync", window)
 
     def keys(self, *names, window=None):
         self.focus(window or self.frame_window)
@@ -366,6 +413,12 @@ class Screen:
     def type(self, text, window):
         self.focus(window)
         self.x("type", "--delay", "20", text)
+
+    def clipboard(self):
+        """The clipboard's text, read by another program (xclip) as a paste would read it."""
+        done = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
+                              capture_output=True, timeout=15)
+        return done.stdout.decode("utf-8", errors="replace") if done.returncode == 0 else None
 
     def capture(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True,
@@ -567,12 +620,46 @@ class Session:
                     return path, word, reference, hits
         return None
 
-    def open_listing(self, typed):
-        """File|Open: `typed` entered into the file dialog and confirmed."""
-        self.screen.command("f", "o")
+    def open_listing(self, typed, shortcut=False):
+        """File|Open (or Ctrl+O): `typed` entered into the file dialog and confirmed."""
+        if shortcut:
+            self.screen.keys("ctrl+o")
+        else:
+            self.screen.command("f", "o")
         dialog = self.screen.wait_window("Open")
         self.screen.type(typed, dialog)
         return dialog
+
+    def expect_copied(self, keys, entry, reference, situation):
+        """`keys` in the active window put the whole of entry `entry` on the clipboard, as another
+        program pastes it."""
+        offsets = reference.offsets
+        end = offsets[entry + 1] if entry + 1 < len(offsets) else len(reference.text)
+        wanted = clipboard_text(reference.text[offsets[entry]:end])
+        self.screen.x("key", "--clearmodifiers", "--delay", "40", keys)
+        deadline = time.monotonic() + WAIT_SECONDS / 2
+        copied = self.screen.clipboard()
+        while copied != wanted and time.monotonic() < deadline:
+            time.sleep(POLL_SECONDS)
+            copied = self.screen.clipboard()
+        self.check(copied == wanted, f"{situation}: {keys} copied {copied!r}, expected entry "
+                                     f"{entry}: {wanted!r}")
+
+    def step_through_children(self):
+        """Ctrl+F6 and Ctrl+Tab activate the next child in the order they were made, round the end;
+        Ctrl+Shift+Tab the previous one."""
+        screen = self.screen
+        titles = screen.child_titles()
+        at = titles.index(screen.focused_child())
+        for keys, step in (("ctrl+F6", 1), ("ctrl+Tab", 1), ("ctrl+shift+Tab", -1),
+                           ("ctrl+shift+Tab", -1)):
+            at = (at + step) % len(titles)
+            screen.keys(keys)
+            try:
+                screen.wait_focused_child(titles[at])
+            except StepFailed as missed:
+                self.check(False, f"{keys}: {missed}; the active child is {screen.focused_child()}")
+                at = titles.index(screen.focused_child())
 
     def run(self):
         options = self.options
@@ -613,8 +700,9 @@ class Session:
         print(f"listing {source}: {reference.count} entries; \"{word}\" in {len(hits)} of them; "
               f"working folder {self.folder}")
 
-        self.step("start Xvfb, the session bus and the accessibility bus")
+        self.step("start Xvfb with openbox, the session bus and the accessibility bus")
         screen.start_display()
+        screen.start_window_manager()
         screen.start_buses()
 
         self.step("start the viewer")
@@ -715,6 +803,9 @@ class Session:
         screen.screenshot("entry-list")
         self.expect_commands(find=True, goto=False, detail=True, situation="with the list active")
 
+        self.step("Ctrl+C in the list copies the selected entry, read back by xclip")
+        self.expect_copied("ctrl+c", 0, reference, "the list's first entry")
+
         self.step("Down and Enter open the second entry's detail window")
         second = "File Detail - " + reference.name(1)
         screen.keys("Down", "Return")
@@ -723,9 +814,10 @@ class Session:
         screen.screenshot("entry-detail")
         self.expect_commands(find=True, goto=True, detail=False,
                              situation="with a detail window active")
+        self.expect_copied("ctrl+Insert", 1, reference, "the detail window of the second entry")
 
-        self.step(f'Search|Find for "{word}"')
-        screen.command("s", "f")
+        self.step(f'Ctrl+F: Search|Find for "{word}"')
+        screen.keys("ctrl+f")
         ask = screen.wait_window("Search")
         box = wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
         prompts = [n["name"] for n in walk(box) if n["role"] == "label" and showing(n)]
@@ -760,6 +852,7 @@ class Session:
         screen.screenshot("search-results")
         self.expect_commands(find=True, goto=True, detail=True,
                              situation="with a results window active")
+        self.expect_copied("ctrl+c", hits[0], reference, "the results window's first hit")
 
         self.step("Enter on the first hit opens its detail window")
         hit_detail = "File Detail - " + reference.name(hits[0])
@@ -771,8 +864,8 @@ class Session:
         self.check(before_goto == [listing, second, results, hit_detail],
                    f"children before Goto: {before_goto}")
 
-        self.step("Search|Goto brings the list forward on the hit's entry")
-        screen.command("s", "g")
+        self.step("Ctrl+G: Search|Goto brings the list forward on the hit's entry")
+        screen.keys("ctrl+g")
         screen.wait_focused_child(listing)
         self.expect_commands(find=True, goto=False, detail=True,
                              situation="with the list active after Goto")
@@ -799,6 +892,18 @@ class Session:
             self.check(screen.child_titles() == before_goto + [last_detail],
                        f"children after Goto from the results: {screen.child_titles()}")
 
+        self.step("Ctrl+F6, Ctrl+Tab and Ctrl+Shift+Tab step through the children")
+        self.step_through_children()
+
+        self.step("Ctrl+F4 closes the active detail window alone")
+        screen.activate_from_window_menu(hit_detail)
+        screen.wait_focused_child(hit_detail)
+        before_close = screen.child_titles()
+        screen.keys("ctrl+F4")
+        wait_for(f'"{hit_detail}" to close', lambda: hit_detail not in screen.child_titles())
+        self.check(screen.child_titles() == [t for t in before_close if t != hit_detail],
+                   f"Ctrl+F4 on {hit_detail} left {screen.child_titles()}")
+
         self.step("Window|Tile stacks the children full width, each repainted whole")
         screen.command("w", "t")
         tiled = wait_for("the children to be tiled", lambda: self.tiled(screen.tree()))
@@ -810,7 +915,7 @@ class Session:
         readme = os.path.join(os.path.dirname(os.path.realpath(options.viewer)), "README.TXT")
         with open(readme, "rb") as text:
             readme_text = text.read().decode("cp437").replace("\r\n", "\n")
-        screen.command("h", "r")
+        screen.keys("F1")
         screen.wait_child(readme)
         screen.wait_focused_child(readme)
 
@@ -870,7 +975,7 @@ class Session:
                    f"the samples' index is not valid for the sample ({checked.stdout.strip()})")
         with open(copy_index, "rb") as before:
             index_before = before.read()
-        self.open_listing(sample_copy)
+        self.open_listing(sample_copy, shortcut=True)
         screen.x("key", "Return")
 
         def sample_shown():
@@ -884,6 +989,14 @@ class Session:
             self.check(after.read() == index_before, f"opening {sample_copy} rewrote its index")
         screen.wait_focused_child(sample_copy)
         screen.screenshot("sample-list")
+
+        self.step("Ctrl+F4 on the list closes the whole listing")
+        screen.keys("F1")
+        screen.wait_child(readme)
+        screen.activate_from_window_menu(sample_copy)
+        screen.wait_focused_child(sample_copy)
+        screen.keys("ctrl+F4")
+        wait_for("no child after Ctrl+F4 on the list", lambda: screen.child_titles() == [])
 
         self.step("Window|Close All closes every window and grays the commands")
         screen.command("h", "r")
@@ -900,6 +1013,49 @@ class Session:
         except subprocess.TimeoutExpired:
             fail("the viewer did not end after File|Exit")
         self.check(status == 0, f"the viewer ended with status {status}")
+
+        self.step("a second run lists the listings shown, the last one first")
+        screen.start_viewer(os.path.realpath(options.viewer), self.folder)
+        frames = wait_for("the frame window of the second run",
+                          lambda: [w for w, t in screen.top_level_windows() if t == APPLICATION])
+        screen.frame_window = frames[0]
+        wait_for("the second run on the accessibility bus", lambda: screen.frame_node() is not None)
+        recent = [f"1 {sample_copy}", f"2 {listing}"]
+        items = screen.menu_states("File", "f")
+        self.check([name for name in items if name not in ("Open...", "Exit")] == recent,
+                   f"the File menu of the second run lists {sorted(items)}, expected {recent}")
+        screen.screenshot("recent-listings")
+
+        self.step("File|1 opens the last listing without the file dialog")
+        screen.command("f", "1")
+        screen.wait_child(sample_copy)
+        screen.wait_focused_child(sample_copy)
+        self.check(screen.window_named("Open") is None, "File|1 showed the file dialog")
+
+        self.step("a recent listing that no longer exists is reported and dropped")
+        os.remove(listing)
+        screen.command("f", "2")
+        told = screen.wait_window(APPLICATION)
+        box = wait_for("the message on the accessibility bus", lambda: screen.dialog_node(APPLICATION))
+        texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
+        wanted = f"The listing {listing} no longer exists. It has been taken off the recent listings."
+        self.check(texts == [wanted], f"the message reads {texts}, expected {[wanted]}")
+        screen.screenshot("vanished-listing")
+        screen.keys("Return", window=told)
+        screen.wait_window_gone(APPLICATION)
+        items = screen.menu_states("File", "f")
+        self.check([name for name in items if name not in ("Open...", "Exit")] == [f"1 {sample_copy}"],
+                   f"after the vanished listing the File menu lists {sorted(items)}")
+        self.check(screen.child_titles() == [sample_copy],
+                   f"after the vanished listing the children are {screen.child_titles()}")
+
+        self.step("Ctrl+Q ends the viewer")
+        screen.keys("ctrl+q")
+        try:
+            status = screen.viewer.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            fail("the viewer did not end after Ctrl+Q")
+        self.check(status == 0, f"the second run ended with status {status}")
 
     def expect_blank_margins(self, shot):
         """Every child's client area right of its text shows only the area's background colour
