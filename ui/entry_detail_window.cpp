@@ -30,7 +30,7 @@ EntryDetailWindow::EntryDetailWindow(TWindow* parent, const std::string& title,
       MatchOffset(matchOffset),
       MatchLength(matchLength) {
   // Opens maximised like the MDI child it was opened from.
-  if (IsZoomed(GetFocus())) Attr.Style |= WS_MAXIMIZE;
+  if (OpensMaximised(parent)) Attr.Style |= WS_MAXIMIZE;
 }
 
 std::int16_t EntryDetailWindow::GetKind() { return kEntryDetailKind; }
