@@ -35,6 +35,14 @@ EntryDetailWindow::EntryDetailWindow(TWindow* parent, const std::string& title,
 
 std::int16_t EntryDetailWindow::GetKind() { return kEntryDetailKind; }
 
+void EntryDetailWindow::ShowMatch(std::int32_t matchOffset, std::int16_t matchLength) {
+  MatchOffset = matchOffset;
+  MatchLength = matchLength;
+  if (HWindow == nullptr) return;
+  InvalidateRect(HWindow, nullptr, TRUE);
+  UpdateWindow(HWindow);
+}
+
 std::optional<std::int32_t> EntryDetailWindow::SelectedEntry(const ListingIndex& index) const {
   return index.Find(EntryStart);
 }

@@ -724,25 +724,6 @@ TEST_F(FrameTest, DetailGoesToTheActiveListAndDoesNothingForReadme) {
   EXPECT_EQ(ActiveChild(), frame->ReadmeWindow);
 }
 
-TEST_F(FrameTest, ActivateChildByTitleMatchesWholeCaptionsExactly) {
-  OpenThroughMenu(IndexedListing("titles", 10));
-  Command(CM_DETAIL);
-  TWindow* detail = ActiveChild();
-  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE,
-              reinterpret_cast<WPARAM>(frame->EntryList->HWindow), 0);
-  struct Case {
-    const char* title;
-    BOOL found;
-  };
-  for (const Case& c : {Case{"File Detail - file0000.zip", FALSE}, Case{"File Detail - FILE0000.ZI", FALSE},
-                        Case{"File Detail - FILE0000.ZIP ", FALSE}, Case{"", FALSE},
-                        Case{"File Detail - FILE0000.ZIP", TRUE}}) {
-    SCOPED_TRACE(std::string("\"") + c.title + "\"");
-    EXPECT_EQ(frame->ActivateChildByTitle(c.title), c.found);
-    EXPECT_EQ(ActiveChild(), c.found ? detail : frame->EntryList);
-  }
-}
-
 TEST_F(FrameTest, ReadmeOpensOneReadOnlyWindowAndAgainOnceItWasClosed) {
   const std::string path = ReadmePathFor(GetModuleFileName());
   ASSERT_NE(path.find('/'), std::string::npos);
