@@ -308,8 +308,14 @@ void ListingIndex::BuildSlice(int largeSlices) {
   // leaves flags that must not end this one.
   listing->clear();
   const std::streamoff position = listing->tellg();
-  if (position < 0 || position >= kLargestListing) {
+  if (position < 0) {
     state = Done;
+    return;
+  }
+  if (position >= kLargestListing) {
+    // A listing of exactly the largest length is done; one byte more and it has grown too large.
+    state = listing->peek() == std::char_traits<char>::eof() ? Done : TooLarge;
+    listing->clear();
     return;
   }
   const auto base = static_cast<std::int32_t>(position);
@@ -331,8 +337,12 @@ void ListingIndex::BuildSlice(int largeSlices) {
     listing->clear();
     listing->seekg(got - arrived, std::ios_base::cur);
   }
-  // Offsets past the largest listing cannot be stored; a listing grown that far mid-build stops there.
-  got = std::min<std::int64_t>(got, kLargestListing - base);
+  // A listing grown past the largest one since the build began: its offsets no longer fit, and the
+  // build ends as it would have ended had the listing been that long from the start.
+  if (got > kLargestListing - base) {
+    state = TooLarge;
+    return;
+  }
   ScanSlice(slice, base, static_cast<std::int32_t>(got));
 }
 

@@ -48,7 +48,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // `largeSlices` non-zero reads 32,687 bytes and the rest of the line, 0 reads 80. The first slice
   // creates a new file beside the index path for Save (nothing at the index path is touched) and
   // measures the listing; when the file cannot be created, or the index path names the listing, the
-  // build goes on in memory. Sets Done at the end of the listing.
+  // build goes on in memory. Sets Done at the end of the listing, TooLarge when the listing is, or
+  // has grown during the build to, 2 GiB or more (the entries of the slice that reaches that far are
+  // not added).
   void BuildSlice(int largeSlices);
 
   // Writes the listing length, the count and every offset to the file created by the build and puts

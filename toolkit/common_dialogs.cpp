@@ -54,12 +54,17 @@ std::string TFileDialog::ResolveChoice(const std::string& folder, const std::str
   std::string result = chosen.toStdString();
   const std::size_t slash = result.find_last_of('/');
   const std::string name = slash == std::string::npos ? result : result.substr(slash + 1);
-  if (!name.empty() && name.find('.') == std::string::npos) result += ExtensionOf(filePattern);
+  // A file that exists (one picked from the list, or typed in full) opens as it is named.
+  if (!name.empty() && name.find('.') == std::string::npos && !QFileInfo::exists(chosen)) {
+    result += ExtensionOf(filePattern);
+  }
   return result;
 }
 
-void TFileDialog::Accept(const std::string& typed) {
-  path = ResolveChoice(GetFolder(), pattern, typed);
+void TFileDialog::Accept(const std::string& typed) { AcceptWith(typed, pattern); }
+
+void TFileDialog::AcceptWith(const std::string& typed, const std::string& activePattern) {
+  path = ResolveChoice(GetFolder(), activePattern, typed);
   CloseWindow(IDOK);
 }
 
@@ -80,19 +85,24 @@ HWND TFileDialog::CreateElement() {
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   // The listings of bulletin boards go by several extensions; the pattern asked for comes first.
-  dialog->setNameFilters({QStringLiteral("Listings (%1)").arg(filter),
-                          QStringLiteral("BBS listings (*.bbs *.lst *.dir *.cat *.txt)"),
-                          QStringLiteral("All files (*)")});
+  const QString listingsFilter = QStringLiteral("Listings (%1)").arg(filter);
+  const QString allFilesFilter = QStringLiteral("All files (*)");
+  dialog->setNameFilters({listingsFilter, QStringLiteral("BBS listings (*.bbs *.lst *.dir *.cat *.txt)"),
+                          allFilesFilter});
   element->outer = dialog;
   RegisterElement(element, dialog);
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [this, dialog, element](int result) {
+  const auto finished = [this, dialog, element, allFilesFilter](int result) {
     if (!IsLiveElement(element)) return;
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
-      Accept(dialog->selectedFiles().constFirst().toStdString());
+      // Under "All files" a name typed without an extension is taken as it is.
+      const bool listings = dialog->selectedNameFilter() != allFilesFilter;
+      AcceptWith(dialog->selectedFiles().constFirst().toStdString(),
+                 listings ? pattern : std::string("*"));
     } else {
       CloseWindow(IDCANCEL);
     }
-  });
+  };
+  QObject::connect(dialog, &QFileDialog::finished, dialog, finished);
   return element;
 }
 

@@ -10,14 +10,17 @@
 // The file-open dialog (resource 32512). `path` is borrowed and must outlive the dialog: it holds the
 // file pattern (such as "*.txt") when the dialog starts, which also chooses the folder when it names
 // one; on OK the dialog leaves the chosen file's absolute path there, as typed (never lower-cased),
-// with the pattern's extension added to a name typed without one. It does not check that the file
-// exists. It starts in `folder` when the pattern names none, in the current folder when both do not.
+// with the pattern's extension added only to a name without one that names no existing file (a
+// picked or existing file opens as it is). It starts in `folder` when the pattern names none, in the
+// current folder when both do not.
 class TFileDialog : public TDialog {
  public:
   TFileDialog(TWindow* parent, int resourceId, std::string& path, std::string folder = {});
   // Takes `typed` as the user's choice (a name or path, relative to the dialog's folder) and ends the
-  // dialog with IDOK, as the OK button does.
+  // dialog with IDOK, as the OK button does with the listings' pattern chosen.
   void Accept(const std::string& typed);
+  // The same with `activePattern` the pattern chosen in the dialog ("*" for all files).
+  void AcceptWith(const std::string& typed, const std::string& activePattern);
   // The absolute path the dialog would answer for `typed` in `folder` with `pattern`.
   static std::string ResolveChoice(const std::string& folder, const std::string& pattern,
                                    const std::string& typed);

@@ -33,6 +33,7 @@ HWND TDialog::CreateElement() {
 
 int TDialog::Execute() {
   if (!Create()) return Status < 0 ? Status : EM_INVALIDWINDOW;
+  const ArrowWhileWaiting arrow;
   HWND element = HWindow;
   HWND owner = Parent != nullptr ? Parent->HWindow : nullptr;
   modal = true;

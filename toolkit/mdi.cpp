@@ -143,17 +143,6 @@ void TMDIFrame::ActivateChild(TWindow* child) {
   SendMessage(ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow), 0);
 }
 
-BOOL TMDIFrame::ActivateChildByTitle(const std::string& title) {
-  for (TWindow* child : GetChildren()) {
-    if (child->HWindow == nullptr) continue;
-    if (GetWindowText(child->HWindow) == title) {
-      ActivateChild(child);
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 BOOL TMDIFrame::CanClose() {
   for (TWindow* child : MdiChildrenOf(*this)) {
     if (!child->CanClose()) return FALSE;

@@ -35,8 +35,6 @@ class TMDIFrame : public TWindow {
   TWindow* GetActiveChild() const;
   // Brings `child` to the front of the client area (a null child changes nothing).
   void ActivateChild(TWindow* child);
-  // Activates the first child whose caption is exactly `title`; TRUE when there was one.
-  BOOL ActivateChildByTitle(const std::string& title);
   // The frame asks its children CanClose first.
   BOOL CanClose() override;
   const char* GetClassName() override { return "TMDIFrame"; }

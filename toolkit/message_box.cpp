@@ -5,6 +5,7 @@
 
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/system.h"
 #include "toolkit/testing.h"
 
 namespace {
@@ -21,6 +22,7 @@ void SetMessageBoxResponder(std::function<std::optional<int>(const MessageBoxReq
 }
 
 int BWCCMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
+  const ArrowWhileWaiting arrow;
   if (Responder()) {
     if (std::optional<int> answer = Responder()(MessageBoxRequest{owner, text, caption, style})) {
       return *answer;

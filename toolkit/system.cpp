@@ -443,8 +443,23 @@ HCURSOR LoadCursor(void*, int cursorId) {
   return cursorId == IDC_WAIT ? &wait : &arrow;
 }
 
-HCURSOR SetCursor(HCURSOR cursor) {
+namespace {
+
+HCURSOR& CurrentCursor() {
   static HCURSOR current = LoadCursor(nullptr, IDC_ARROW);
+  return current;
+}
+
+}  // namespace
+
+HCURSOR GetCursor() { return CurrentCursor(); }
+
+ArrowWhileWaiting::ArrowWhileWaiting() : previous(SetCursor(LoadCursor(nullptr, IDC_ARROW))) {}
+
+ArrowWhileWaiting::~ArrowWhileWaiting() { SetCursor(previous); }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR& current = CurrentCursor();
   HCURSOR previous = current;
   if (cursor == nullptr) return previous;
   current = cursor;

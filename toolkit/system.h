@@ -90,9 +90,24 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, const std::strin
 // Removes item `item` (MF_BYCOMMAND or MF_BYPOSITION) of popup `menu`; FALSE when there is none.
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 
-// Cursors.
+// Cursors. SetCursor sets the application-wide cursor and answers the previous one; GetCursor answers
+// the one set last (the arrow at first).
 HCURSOR LoadCursor(void* instance, int cursorId);
 HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
+// Shows the arrow for its lifetime, while a dialog or a message box waits for the user, and puts the
+// cursor it found back afterwards, so that a wait cursor never stands over a question.
+class ArrowWhileWaiting {
+ public:
+  ArrowWhileWaiting();
+  ~ArrowWhileWaiting();
+  ArrowWhileWaiting(const ArrowWhileWaiting&) = delete;
+  ArrowWhileWaiting& operator=(const ArrowWhileWaiting&) = delete;
+
+ private:
+  HCURSOR previous;
+};
 
 int GetSystemMetrics(int index);
 

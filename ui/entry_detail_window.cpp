@@ -30,10 +30,18 @@ EntryDetailWindow::EntryDetailWindow(TWindow* parent, const std::string& title,
       MatchOffset(matchOffset),
       MatchLength(matchLength) {
   // Opens maximised like the MDI child it was opened from.
-  if (IsZoomed(GetFocus())) Attr.Style |= WS_MAXIMIZE;
+  if (OpensMaximised(parent)) Attr.Style |= WS_MAXIMIZE;
 }
 
 std::int16_t EntryDetailWindow::GetKind() { return kEntryDetailKind; }
+
+void EntryDetailWindow::ShowMatch(std::int32_t matchOffset, std::int16_t matchLength) {
+  MatchOffset = matchOffset;
+  MatchLength = matchLength;
+  if (HWindow == nullptr) return;
+  InvalidateRect(HWindow, nullptr, TRUE);
+  UpdateWindow(HWindow);
+}
 
 std::optional<std::int32_t> EntryDetailWindow::SelectedEntry(const ListingIndex& index) const {
   return index.Find(EntryStart);

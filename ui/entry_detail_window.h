@@ -19,6 +19,9 @@ class EntryDetailWindow : public ViewWindow {
                     std::int16_t matchLength);
 
   std::int16_t GetKind() override;
+  // Highlights the match at `matchOffset` of `matchLength` bytes instead of the one shown (none for
+  // a length of 0) and repaints.
+  void ShowMatch(std::int32_t matchOffset, std::int16_t matchLength);
   // The entry of the index that starts at EntryStart.
   std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
   const char* GetClassName() override;

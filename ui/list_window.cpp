@@ -100,6 +100,18 @@ void ListWindow::DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::i
 void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd,
                                   std::int32_t matchOffset, std::int16_t matchLength) {
   if (!IsListingOpen()) return;
+  auto* frame = dynamic_cast<TMDIFrame*>(Parent);
+  // One detail window per entry, told apart by where the entry starts: the one showing this entry
+  // comes forward with the match asked for, and an entry that only shares its name gets its own.
+  if (frame != nullptr) {
+    for (TWindow* child : frame->GetChildren()) {
+      auto* detail = dynamic_cast<EntryDetailWindow*>(child);
+      if (detail == nullptr || detail->HWindow == nullptr || detail->EntryStart != entryStart) continue;
+      detail->ShowMatch(matchOffset, matchLength);
+      frame->ActivateChild(detail);
+      return;
+    }
+  }
   char name[kFileNameChars + 1] = {};
   if (SetListingTo(*Listing, entryStart)) {
     // Listings that indent their file names would otherwise give every entry the same empty name
@@ -115,9 +127,6 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
     }
   }
   const std::string title = kDetailTitlePrefix + std::string(name);
-  // Detail windows are told apart by their titles alone: an open one is brought forward as it is.
-  auto* frame = dynamic_cast<TMDIFrame*>(Parent);
-  if (frame != nullptr && frame->ActivateChildByTitle(title)) return;
   TApplication* application = GetApplicationObject();
   if (application == nullptr) return;
   application->MakeWindow(std::make_unique<EntryDetailWindow>(Parent, title, Listing, entryStart,

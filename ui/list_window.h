@@ -49,9 +49,9 @@ class ListWindow : public ViewWindow {
   std::int32_t ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit);
   // Draws the `cells` cells of a row buffer from the first visible column on, at x = 0.
   void DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells);
-  // Brings forward the detail window titled with the file name of the entry at `entryStart` (at most
-  // 12 characters up to a blank or a line end, any blanks before it passed over), or opens one
-  // showing entryStart..entryEnd with the given match highlighted.
+  // Brings forward the detail window of the entry at `entryStart` with the given match highlighted
+  // in it, or opens one showing entryStart..entryEnd with that match, titled with the entry's file
+  // name (at most 12 characters up to a blank or a line end, any blanks before it passed over).
   void OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd, std::int32_t matchOffset,
                         std::int16_t matchLength);
 

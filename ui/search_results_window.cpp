@@ -22,7 +22,7 @@ SearchResultsWindow::SearchResultsWindow(TWindow* parent, const std::string& tit
                                          std::unique_ptr<ListingSearch> search)
     : ListWindow(parent, title, listing), Search(std::move(search)) {
   // Opens maximised like the MDI child that was active when the search was made.
-  if (IsZoomed(GetFocus())) Attr.Style |= WS_MAXIMIZE;
+  if (OpensMaximised(parent)) Attr.Style |= WS_MAXIMIZE;
 }
 
 std::int16_t SearchResultsWindow::GetKind() { return kSearchResultsKind; }

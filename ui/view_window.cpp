@@ -1,4 +1,5 @@
-// ViewWindow: scroll bars and scroller, and the positioning of the shared listing for a read.
+// ViewWindow: scroll bars and scroller, the positioning of the shared listing for a read, and the
+// maximise rule of a new child.
 #include "ui/view_window.h"
 
 #include <memory>
@@ -6,9 +7,10 @@
 #include "toolkit/accelerators.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/gdi.h"
-
+#include "toolkit/mdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
+#include "toolkit/system.h"
 
 ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(parent, title) {
   Attr.Style |= WS_VSCROLL | WS_HSCROLL;
@@ -17,6 +19,13 @@ ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(pare
 }
 
 bool ViewWindow::IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+bool ViewWindow::OpensMaximised(TWindow* frame) {
+  if (HWND focus = GetFocus(); focus != nullptr) return IsZoomed(focus);
+  auto* mdiFrame = dynamic_cast<TMDIFrame*>(frame);
+  TWindow* active = mdiFrame != nullptr ? mdiFrame->GetActiveChild() : nullptr;
+  return active != nullptr && IsZoomed(active->HWindow);
+}
 
 bool ViewWindow::SetListingTo(ListingStream& listing, std::int32_t offset) {
   listing.clear();

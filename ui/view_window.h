@@ -48,5 +48,8 @@ class ViewWindow : public TWindow {
   static bool SetListingTo(ListingStream& listing, std::int32_t offset);
   // A carriage return or a line feed: the only characters a row or a detail line blanks.
   static bool IsLineEnd(char c);
+  // Whether a child opening in `frame` opens maximised: when the window with the keyboard focus is
+  // maximised or, when nothing has the focus (a dialog has just closed), the active child is.
+  static bool OpensMaximised(TWindow* frame);
 };
 

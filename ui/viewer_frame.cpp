@@ -153,12 +153,16 @@ void ViewerFrame::OpenChosenListing() {
       outcome = IDOK;
       break;
     case TooLarge:
-      Listing.close();
       break;
     case Pending:
     case Stale:
       outcome = ReindexListing();
       break;
+  }
+  // Refused before the build or grown to 2 GiB during it: the listing is closed and nothing shown.
+  if (Index.GetState() == TooLarge) {
+    Listing.close();
+    outcome = 0;
   }
   Index.Close();
   if (outcome == IDOK) EntryList = static_cast<EntryListWindow*>(CreateChild());

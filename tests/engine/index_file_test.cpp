@@ -828,6 +828,59 @@ TEST(ListingTooLargeTest, ListingOf2GiBIsNotIndexed) {
   EXPECT_FALSE(std::filesystem::exists(indexPath)) << "no index is written";
 }
 
+// A listing that reaches 2 GiB while it is being indexed ends the build as TooLarge, as one that long
+// from the start does; one that grows to exactly the largest length is indexed to its end. The build
+// reads on from the stream's position, so it is started near the end of the sparse file.
+TEST(ListingTooLargeTest, ListingGrownTo2GiBDuringTheBuildEndsTooLarge) {
+  struct Case {
+    const char* why;
+    std::int64_t grownLength;
+    ListingState end;
+  };
+  const Case cases[] = {
+      {"grown past the largest listing", std::int64_t{1} << 31, TooLarge},
+      {"grown by far", (std::int64_t{1} << 31) + 100000, TooLarge},
+      {"grown to exactly the largest listing", kLargestListing, Done},
+  };
+  constexpr std::int64_t kStartLength = kLargestListing - 60000;
+  constexpr std::int64_t kBuildFrom = kStartLength - 50000;
+  for (const int largeSlices : {1, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + (largeSlices ? ", large slices" : ", small slices"));
+      TempDir dir;
+      const std::string listingPath = dir.File("growing-txt");
+      WriteBytes(listingPath, "");
+      std::error_code error;
+      std::filesystem::resize_file(listingPath, static_cast<std::uintmax_t>(kStartLength), error);
+      if (error) GTEST_SKIP() << "cannot make a 2 GiB sparse file here: " << error.message();
+      {
+        std::fstream text(listingPath, std::ios::in | std::ios::out | std::ios::binary);
+        text.seekp(kBuildFrom);
+        text << "README.TXT  first\nNEXT.ZIP  second\n";
+      }
+      std::ifstream listing(listingPath, std::ios::in | std::ios::binary);
+      ListingIndex index;
+      ASSERT_EQ(index.Open(ListingIndex::IndexPathFor(listingPath), &listing), Pending);
+      listing.seekg(kBuildFrom);
+      index.BuildSlice(largeSlices);
+      ASSERT_EQ(index.GetState(), Pending);
+      ASSERT_EQ(index.GetListingLength(), kStartLength);
+      std::filesystem::resize_file(listingPath, static_cast<std::uintmax_t>(c.grownLength), error);
+      ASSERT_FALSE(error) << error.message();
+
+      int slices = 0;
+      while (!IsFinished(index.GetState()) && slices < 10'000'000) {
+        index.BuildSlice(largeSlices);
+        ++slices;
+      }
+      EXPECT_EQ(index.GetState(), c.end);
+      ASSERT_GE(index.GetCount(), 2);
+      EXPECT_EQ(index[0], kBuildFrom);
+      for (std::int32_t i = 0; i < index.GetCount(); ++i) ASSERT_LE(std::int64_t{index[i]}, kLargestListing);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Index files on a medium that cannot take them: a full disk and a read-only one, each a small tmpfs
 // mounted for the test (skipped where this process may not mount).

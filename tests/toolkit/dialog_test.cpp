@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -338,6 +340,78 @@ TEST(FileDialogTest, ChoicesBecomeAbsolutePathsWithThePatternExtensionWhenTheyHa
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(TFileDialog::ResolveChoice("/data/Lists", "*.txt", c.typed), c.expected);
   }
+}
+
+// Regression: an existing file without an extension (ALLFILES) was opened as ALLFILES.txt.
+TEST(FileDialogTest, AnExistingFileIsTakenAsItIsAndOnlyANewNameWithoutExtensionGetsThePatterns) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "fylex_file_choice";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "sub");
+  for (const char* existing : {"ALLFILES", "sub/FILES", "both", "both.txt"}) std::ofstream(folder / existing) << "x";
+  const std::string base = folder.string();
+  const struct {
+    std::string typed;
+    const char* pattern;
+    std::string expected;
+  } cases[] = {
+      {"ALLFILES", "*.txt", base + "/ALLFILES"},
+      {"sub/FILES", "*.txt", base + "/sub/FILES"},
+      {base + "/ALLFILES", "*.txt", base + "/ALLFILES"},
+      {"both", "*.txt", base + "/both"},
+      {"NEWNAME", "*.txt", base + "/NEWNAME.txt"},
+      {"NEWNAME", "*", base + "/NEWNAME"},
+      {"NEWNAME.BBS", "*.txt", base + "/NEWNAME.BBS"},
+      {"sub", "*.txt", base + "/sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + " under " + c.pattern);
+    EXPECT_EQ(TFileDialog::ResolveChoice(base, c.pattern, c.typed), c.expected);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The real dialog: it starts in the pattern's folder, and a file picked from it under "All files",
+// or a new name typed under it, is answered without an extension added.
+TEST(FileDialogTest, TheRealDialogStartsInThePatternsFolderAndKeepsAPickedName) {
+  IdleApplication app;
+  HookReset reset;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "fylex_file_pick";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "ALLFILES") << "x";
+  struct Case {
+    const char* name;
+    bool allFiles;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"ALLFILES", true, (folder / "ALLFILES").string()},
+                        Case{"ALLFILES", false, (folder / "ALLFILES").string()},
+                        Case{"NEWNAME", true, (folder / "NEWNAME").string()},
+                        Case{"NEWNAME", false, (folder / "NEWNAME.txt").string()}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.allFiles ? " under All files" : " under Listings"));
+    std::string path = (folder / "*.txt").string();
+    std::string startedIn;
+    int idles = 0;
+    SetModalIdleHook([&](TDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog.HWindow->outer.data());
+      if (files == nullptr || ++idles > 1) {
+        ADD_FAILURE() << "the file dialog did not end when accepted";
+        dialog.CloseWindow(IDCANCEL);
+        return;
+      }
+      startedIn = files->directory().absolutePath().toStdString();
+      if (c.allFiles) files->selectNameFilter(QStringLiteral("All files (*)"));
+      // What a click on the file in the list or typing its name leaves in the name field.
+      auto* nameField = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(nameField, nullptr);
+      nameField->setText(QString::fromStdString(c.name));
+      QMetaObject::invokeMethod(files, "accept");
+    });
+    EXPECT_EQ(app.ExecDialog(std::make_unique<TFileDialog>(app.Frame(), 32512, path)), IDOK);
+    EXPECT_EQ(startedIn, folder.string());
+    EXPECT_EQ(path, c.expected);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(FileDialogTest, AcceptLeavesThePathInTheBufferAndEndsWithOk) {

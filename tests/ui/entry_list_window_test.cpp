@@ -389,7 +389,8 @@ TEST_F(EntryListWindowTest, EnterTwiceMakesOneDetailWindowAndBringsItForward) {
   EXPECT_EQ(session.ActiveChild(), detail);
 }
 
-TEST(EntryListWindowDetailTest, EntriesWithTheSameFileNameShareOneDetailWindow) {
+// Regression: the second of two entries of one name brought forward the first one's window.
+TEST(EntryListWindowDetailTest, EntriesWithTheSameFileNameOpenADetailWindowEach) {
   ViewerSession session;
   EntryListWindow* list =
       session.OpenListing(Entry("SAME.ZIP  the first one", {"  first text"}) +
@@ -400,13 +401,24 @@ TEST(EntryListWindowDetailTest, EntriesWithTheSameFileNameShareOneDetailWindow) 
   SendKey(list, VK_DOWN);
   SendKey(list, VK_RETURN);
   const std::vector<TWindow*> detail = session.ChildrenTitled("File Detail - SAME.ZIP");
-  ASSERT_EQ(detail.size(), 1u);
-  EXPECT_EQ(session.ActiveChild(), detail[0]);
-  // The window keeps showing the entry it was opened on.
-  TextOutLog log;
-  Repaint(detail[0]);
-  ASSERT_FALSE(log.Of(detail[0]).empty());
-  EXPECT_EQ(log.Of(detail[0])[0].bytes.substr(0, 23), "SAME.ZIP  the first one");
+  ASSERT_EQ(detail.size(), 2u);
+  EXPECT_EQ(session.ActiveChild(), detail[1]);
+  const std::string firstLines[] = {"SAME.ZIP  the first one", "SAME.ZIP  the second one"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(firstLines[i]);
+    TextOutLog log;
+    Repaint(detail[i]);
+    ASSERT_FALSE(log.Of(detail[i]).empty());
+    EXPECT_EQ(log.Of(detail[i])[0].bytes.substr(0, firstLines[i].size()), firstLines[i]);
+  }
+  // Each entry asked for again brings its own window forward.
+  for (const WPARAM key : {VK_UP, VK_DOWN}) {
+    session.Activate(list);
+    SendKey(list, key);
+    SendKey(list, VK_RETURN);
+    EXPECT_EQ(session.ChildCount(), 3u);
+    EXPECT_EQ(session.ActiveChild(), detail[key == VK_UP ? 0 : 1]);
+  }
 }
 
 TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeABlankOrALineEnd) {

@@ -9,6 +9,7 @@
 #include "toolkit/common_dialogs.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
+#include "ui/entry_list_window.h"
 #include "ui/search_results_window.h"
 
 namespace shell_test {
@@ -38,6 +39,27 @@ class FindTest : public ShellTest {
   }
   std::string listing;
 };
+
+// Regression: with the focus gone when the progress dialog closes, the results window of a search
+// made from a maximised list was not asked to open maximised.
+TEST_F(FindTest, TheResultsWindowOpensMaximisedAfterAMaximisedListWhenNothingHasTheFocus) {
+  OpenIndexed("maximised", ListingWithWord(20, {4, 9}, "Modem"));
+  SendMessage(frame->EntryList->HWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ProcessPendingEvents();
+  ASSERT_TRUE(IsZoomed(frame->EntryList->HWindow));
+  Find("Modem");
+  ASSERT_EQ(ResultsWindows().size(), 1u);
+  EXPECT_NE(ResultsWindows()[0]->Attr.Style & WS_MAXIMIZE, 0u);
+  EXPECT_TRUE(IsZoomed(ResultsWindows()[0]->HWindow));
+
+  // Not maximised: neither is the next results window.
+  SendMessage(ResultsWindows()[0]->HWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ProcessPendingEvents();
+  ASSERT_FALSE(IsZoomed(ActiveChild()->HWindow));
+  Find("Modem");
+  ASSERT_EQ(ResultsWindows().size(), 2u);
+  EXPECT_EQ(ResultsWindows()[1]->Attr.Style & WS_MAXIMIZE, 0u);
+}
 
 TEST_F(FindTest, AsksWithItsCaptionPromptAndA79ByteBuffer) {
   OpenIndexed("asks", ListingText(5));

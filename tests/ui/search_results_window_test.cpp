@@ -1,5 +1,6 @@
 // The search results window: one row of 81 cells per hit, detail windows with the match highlighted
-// (or the one already open under the title), several results windows at once, closing one alone.
+// (or the one already open on the entry, given the new match), several results windows at once,
+// closing one alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,7 +122,7 @@ TEST_F(SearchResultsWindowTest, EnterOpensTheHitsDetailWindowWithTheMatchHighlig
   EXPECT_EQ(session.ActiveChild(), detail[0]);
 }
 
-TEST_F(SearchResultsWindowTest, AHitWhoseEntryIsShownFromTheListBringsThatWindowForwardUnchanged) {
+TEST_F(SearchResultsWindowTest, AHitWhoseEntryIsShownFromTheListBringsThatWindowForwardWithTheMatch) {
   session.Activate(list);
   list->GotoEntry(1);
   SendKey(list, VK_RETURN);
@@ -132,7 +133,34 @@ TEST_F(SearchResultsWindowTest, AHitWhoseEntryIsShownFromTheListBringsThatWindow
   SendKey(results, VK_RETURN);
   EXPECT_EQ(session.ChildrenTitled("File Detail - BETA.ZIP"), fromList);
   EXPECT_EQ(session.ActiveChild(), fromList[0]);
+  EXPECT_EQ(Highlighted(fromList[0]), std::vector<std::string>{"Modem"});
+
+  // Asked for again from the list, it shows the entry without a match.
+  session.Activate(list);
+  SendKey(list, VK_RETURN);
+  EXPECT_EQ(session.ChildrenTitled("File Detail - BETA.ZIP"), fromList);
   EXPECT_TRUE(Highlighted(fromList[0]).empty());
+}
+
+// Regression: the window of CAFE.ZIP opened on a hit of "caf" came forward still highlighting
+// "CAF" when the hit of another search in the same entry was opened.
+TEST(SearchResultsDetailTest, TheDetailWindowOfAnEntryTakesTheMatchOfTheLatestHitOpened) {
+  ViewerSession session;
+  ASSERT_NE(session.OpenListing(Entry("MENU.TXT  the bill") + Entry("CAFE.ZIP  Caf\x82 Paris", {"  menus"})),
+            nullptr);
+  SearchResultsWindow* caf = session.OpenResults("caf");
+  ASSERT_NE(caf, nullptr);
+  SendKey(caf, VK_RETURN);
+  const std::vector<TWindow*> detail = session.ChildrenTitled("File Detail - CAFE.ZIP");
+  ASSERT_EQ(detail.size(), 1u);
+  EXPECT_EQ(Highlighted(detail[0]), std::vector<std::string>{"CAF"});
+
+  SearchResultsWindow* accented = session.OpenResults("caf\x82");
+  ASSERT_NE(accented, nullptr);
+  SendKey(accented, VK_RETURN);
+  EXPECT_EQ(session.ChildrenTitled("File Detail - CAFE.ZIP"), detail) << "one window per entry";
+  EXPECT_EQ(session.ActiveChild(), detail[0]);
+  EXPECT_EQ(Highlighted(detail[0]), std::vector<std::string>{"Caf\x82"});
 }
 
 TEST_F(SearchResultsWindowTest, ADoubleClickOpensTheClickedHitsDetailWindow) {

@@ -16,6 +16,7 @@
 #include "resources/viewer_resources.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/dialog.h"
+#include "toolkit/messages.h"
 #include "toolkit/system.h"
 #include "ui/view_window.h"
 
@@ -138,6 +139,7 @@ DialogScript::DialogScript() {
   SetModalIdleHook([this](TDialog& dialog) { OnIdle(dialog); });
   SetMessageBoxResponder([this](const MessageBoxRequest& request) -> std::optional<int> {
     boxes.push_back(request);
+    if (GetCursor() == LoadCursor(nullptr, IDC_WAIT)) underWaitCursor.push_back(request.text);
     if (boxAnswers.empty()) return IDOK;
     const int answer = boxAnswers.front();
     boxAnswers.erase(boxAnswers.begin());
@@ -184,6 +186,9 @@ void DialogScript::OnIdle(TDialog& dialog) {
     ADD_FAILURE() << "dialog " << dialog.ResourceId << " was never ended; cancelling it";
     dialog.CloseWindow(IDCANCEL);
     return;
+  }
+  if (GetCursor() == LoadCursor(nullptr, IDC_WAIT)) {
+    underWaitCursor.push_back("dialog " + std::to_string(dialog.ResourceId));
   }
   if (beforeAnswer) beforeAnswer(dialog);
   if (auto* fileDialog = dynamic_cast<TFileDialog*>(&dialog)) {

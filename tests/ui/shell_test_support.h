@@ -94,6 +94,9 @@ class DialogScript {
   LONGLONG clockStepMilliseconds = 1000;
 
   std::vector<MessageBoxRequest> boxes;
+  // What waited for an answer under the wait cursor: the text of each such message box, and
+  // "dialog N" for each such dialog (by template id) when it went idle.
+  std::vector<std::string> underWaitCursor;
   std::vector<ProgressShown> progressShown;
   // The ids of the plain template dialogs that were opened (the About box).
   std::vector<int> templateDialogs;

@@ -468,6 +468,92 @@ TEST_F(FrameTest, ListingOf2GiBIsRefusedWithoutWritingAnIndex) {
   EXPECT_FALSE(FileExists(ListingIndex::IndexPathFor(listing)));
 }
 
+// Regression: a listing that reached 2 GiB once its build had begun ended as a cancelled build with
+// the listing left open.
+TEST_F(FrameTest, ListingGrownTo2GiBDuringTheBuildIsClosedAndNothingShown) {
+  const std::string listing = UnindexedListing("growing", 40);
+  script->onPump = [&](ProgressDialog&, int pump) {
+    if (pump == 1) {
+      ASSERT_EQ(truncate(listing.c_str(), std::int64_t{1} << 31), 0);
+    }
+  };
+
+  OpenThroughMenu(listing);
+
+  ASSERT_EQ(script->boxes.size(), 2u) << "the reindex question, then the refusal";
+  EXPECT_EQ(script->boxes[0].caption, "Reindex File");
+  EXPECT_EQ(script->boxes[1].caption, "Fylex");
+  EXPECT_EQ(script->boxes[1].text, "The listing " + listing +
+                                       " is 2 GiB or larger. Listings must be smaller than 2 GiB to be "
+                                       "indexed; it was not opened.");
+  EXPECT_TRUE(Children().empty());
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_FALSE(frame->Listing.is_open());
+  EXPECT_EQ(frame->Index.GetCount(), 0);
+  OpenReadme();
+  EXPECT_EQ(ItemState(frame->SearchMenu, CM_FIND), MF_GRAYED) << "no listing to search";
+}
+
+// Regression: the wait cursor set for the opening stayed over the reindex question, the progress
+// dialog and the message boxes.
+TEST_F(FrameTest, NoQuestionBoxOrDialogWaitsUnderTheWaitCursor) {
+  const std::string unindexed = UnindexedListing("waits", 30);
+  const std::string blocked = UnindexedListing("blocked", 30);
+  std::filesystem::create_directory(ListingIndex::IndexPathFor(blocked));
+  const std::string huge = dir.File("huge.txt");
+  WriteFile(huge, ListingText(3));
+  ASSERT_EQ(truncate(huge.c_str(), std::int64_t{1} << 31), 0);
+
+  OpenThroughMenu(unindexed);
+  ASSERT_NE(frame->EntryList, nullptr);
+  OpenThroughMenu(blocked);
+  ASSERT_NE(frame->EntryList, nullptr);
+  OpenThroughMenu(dir.File("missing.txt"));
+  OpenThroughMenu(huge);
+  OpenThroughMenu(unindexed);
+  script->textsToFind = {"Sample"};
+  Command(CM_FIND);
+
+  // The question and progress of each build, the index that could not be written, the listing
+  // that cannot be opened and the one too large.
+  ASSERT_EQ(script->boxes.size(), 5u);
+  EXPECT_EQ(script->progressShown.size(), 3u);
+  EXPECT_EQ(script->underWaitCursor, std::vector<std::string>{});
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+}
+
+// Regression: an existing listing without an extension (ALLFILES) was opened as ALLFILES.txt.
+TEST_F(FrameTest, AnExistingListingWithoutExtensionOpensAsItIsAndANewNameTypedGetsOne) {
+  const std::string folder = dir.File("lists");
+  std::filesystem::create_directory(folder);
+  const std::string allFiles = folder + "/ALLFILES";
+  WriteFile(allFiles, ListingText(6));
+  WriteFile(ListingIndex::IndexPathFor(allFiles), EngineIndexBytes(allFiles));
+  const std::string other = folder + "/other.txt";
+  WriteFile(other, ListingText(4));
+  WriteFile(ListingIndex::IndexPathFor(other), EngineIndexBytes(other));
+
+  OpenThroughMenu(allFiles);
+  EXPECT_EQ(script->fileDialogPattern, "*.txt");
+  EXPECT_EQ(frame->FileName, allFiles);
+  ASSERT_NE(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 6);
+
+  // A name typed in the next dialog is taken in the folder of the listing opened last.
+  OpenThroughMenu("other");
+  EXPECT_EQ(script->fileDialogPattern, "*.txt");
+  EXPECT_EQ(frame->FileName, other);
+  ASSERT_NE(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 4);
+
+  // A name typed without an extension that names no file gets the pattern's.
+  script->boxes.clear();
+  OpenThroughMenu("NEWNAME");
+  EXPECT_EQ(frame->FileName, folder + "/NEWNAME.txt");
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_NE(script->boxes[0].text.find("cannot be opened"), std::string::npos) << script->boxes[0].text;
+}
+
 TEST_F(FrameTest, IndexThatCannotBeWrittenIsToldOnceAndTheListingStillShown) {
   struct Case {
     const char* name;
@@ -636,25 +722,6 @@ TEST_F(FrameTest, DetailGoesToTheActiveListAndDoesNothingForReadme) {
   Command(CM_DETAIL);
   EXPECT_EQ(ChildTitles(), titles);
   EXPECT_EQ(ActiveChild(), frame->ReadmeWindow);
-}
-
-TEST_F(FrameTest, ActivateChildByTitleMatchesWholeCaptionsExactly) {
-  OpenThroughMenu(IndexedListing("titles", 10));
-  Command(CM_DETAIL);
-  TWindow* detail = ActiveChild();
-  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE,
-              reinterpret_cast<WPARAM>(frame->EntryList->HWindow), 0);
-  struct Case {
-    const char* title;
-    BOOL found;
-  };
-  for (const Case& c : {Case{"File Detail - file0000.zip", FALSE}, Case{"File Detail - FILE0000.ZI", FALSE},
-                        Case{"File Detail - FILE0000.ZIP ", FALSE}, Case{"", FALSE},
-                        Case{"File Detail - FILE0000.ZIP", TRUE}}) {
-    SCOPED_TRACE(std::string("\"") + c.title + "\"");
-    EXPECT_EQ(frame->ActivateChildByTitle(c.title), c.found);
-    EXPECT_EQ(ActiveChild(), c.found ? detail : frame->EntryList);
-  }
 }
 
 TEST_F(FrameTest, ReadmeOpensOneReadOnlyWindowAndAgainOnceItWasClosed) {
