@@ -1,5 +1,6 @@
-// EntryDetailWindow: the full text of one file entry, read from the listing on every paint, with an
-// optional match shown in the highlight colours.
+// EntryDetailWindow: the full text of one file entry in display lines, with an optional match shown
+// in the highlight colours. Where each display line starts is found once; a paint reads and draws
+// only the lines it shows.
 //
 // Borrows the frame's listing stream, which outlives it.
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/listing_stream.h"
 #include "ui/view_window.h"
@@ -28,6 +30,10 @@ class EntryDetailWindow : public ViewWindow {
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
   void CopyEntry() override;
 
+  // The listing offsets where the display lines start, and after them where the last one ends;
+  // empty until the first paint finds them.
+  const std::vector<std::int32_t>& DisplayLineStarts() const { return lineStarts; }
+
   ListingStream* Listing;
   std::int32_t EntryStart;
   std::int32_t EntryEnd;
@@ -37,4 +43,15 @@ class EntryDetailWindow : public ViewWindow {
  protected:
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
   void WMKeyDown(TMessage& msg);
+
+ private:
+  // Reads the entry once and records where each display line starts, as reading it line by line
+  // with getline would cut it.
+  void FindDisplayLines();
+  // Draws the display lines from `first` to before `last`; false when a line no longer reads as it
+  // did when the starts were found (the listing changed).
+  bool DrawDisplayLines(HDC dc, std::int32_t first, std::int32_t last, std::int32_t lineHeight,
+                        std::int32_t charWidth);
+
+  std::vector<std::int32_t> lineStarts;
 };

@@ -3,6 +3,8 @@
 // own, and opening maximised after a maximised window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,84 @@ TEST(EntryDetailWindowTest, ALineFeedOnlyListingShowsEveryCharacterInTheListResu
                                       longLine.substr(0, 80), longLine.substr(80) + " "}));
 }
 
+// The display lines of `listing` from `start` while before `end`, read as the window read them on
+// every paint before it found their starts once: getline of at most 80 characters at a time.
+std::vector<std::string> LinesReadOneByOne(const std::string& listing, std::int32_t start, std::int32_t end) {
+  std::istringstream in(listing);
+  in.seekg(start);
+  std::vector<std::string> lines;
+  std::int64_t pos = start;
+  bool endOfFile = false;
+  while (!endOfFile && pos < end) {
+    char buffer[82] = {};
+    in.getline(buffer, 81);
+    const auto count = static_cast<std::int32_t>(in.gcount());
+    if (count == 0) break;
+    endOfFile = in.eof();
+    if (!endOfFile && in.fail()) in.clear();
+    if (count >= 2 && (buffer[count - 2] == '\r' || buffer[count - 2] == '\n')) buffer[count - 2] = ' ';
+    lines.push_back(Shown(std::string(buffer, static_cast<std::size_t>(count))));
+    pos += count;
+  }
+  return lines;
+}
+
+TEST(EntryDetailWindowTest, ATallEntryPaintsOnlyTheLinesInViewAsReadingItLineByLineWould) {
+  // Every kind of line: CR LF, line feed only, 80 characters and a line feed, 79 and a CR LF (the
+  // line feed on a line of its own), 200 characters cut into pieces, empty lines.
+  std::string body;
+  for (int n = 0; n < 3000; ++n) {
+    switch (n % 6) {
+      case 0: body += "  line " + std::to_string(n) + " of the description\r\n"; break;
+      case 1: body += "  line feed only " + std::to_string(n) + "\n"; break;
+      case 2: body += Letters(80) + "\n"; break;
+      case 3: body += Letters(79) + "\r\n"; break;
+      case 4: body += Letters(200) + "\r\n"; break;
+      default: body += "\r\n"; break;
+    }
+  }
+  const std::string listing = Entry("FIRST.TXT  x") + "TALL.TXT  the tall entry\r\n" + body +
+                              Entry("NEXT.TXT  after it") + "  the last line, no line end";
+  const std::int32_t tall = OffsetOf(listing, "TALL.TXT");
+  const std::int32_t next = OffsetOf(listing, "NEXT.TXT");
+  struct Case {
+    const char* name;
+    std::int32_t start, end;
+  };
+  for (const Case& c : {Case{"the tall entry", tall, next},
+                        Case{"the last entry, to the end of the listing", next,
+                             static_cast<std::int32_t>(listing.size())}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> expected = LinesReadOneByOne(listing, c.start, c.end);
+    ViewerSession session;
+    ASSERT_NE(session.OpenListing(listing), nullptr);
+    EntryDetailWindow* detail = session.OpenDetail("File Detail - X", c.start, c.end, 0, 0);
+    ASSERT_NE(detail, nullptr);
+    (void)PaintDetail(detail);
+    const auto total = static_cast<std::int32_t>(expected.size());
+    ASSERT_EQ(detail->Scroller->YRange, total);
+    const int height = detail->Scroller->YUnit;
+    const int rowsInView = (ClientHeight(detail) + height - 1) / height;
+    for (const std::int32_t top : {0, total / 3, total / 2 + 7, total - 1}) {
+      SCOPED_TRACE("view from line " + std::to_string(top));
+      detail->Scroller->ScrollTo(0, std::min(top, total - 1));
+      const std::int32_t shownTop = detail->Scroller->YPos;
+      const DetailPaint paint = PaintDetail(detail);
+      ASSERT_FALSE(paint.lines.empty());
+      // The lines drawn are the ones in view, each as reading the entry line by line gives it.
+      EXPECT_LE(paint.lines.size(), static_cast<std::size_t>(rowsInView));
+      for (std::size_t i = 0; i < paint.lines.size(); ++i) {
+        const int line = paint.lineYs[i] / height;
+        ASSERT_GE(line, shownTop);
+        ASSERT_LT(line, total);
+        EXPECT_EQ(paint.lines[i], expected[static_cast<std::size_t>(line)]) << "line " << line;
+      }
+      EXPECT_EQ(paint.lineYs.front() / height, shownTop);
+      EXPECT_EQ(paint.lineYs.back() / height, std::min(total - 1, shownTop + rowsInView - 1));
+    }
+  }
+}
+
 TEST(EntryDetailWindowTest, TheMatchIsHighlightedOnTheDisplayLineWhereItStarts) {
   const std::string hundred = "LONG.TXT " + Letters(91);
   const std::string listing = Entry("FIRST.TXT  x") + Entry("MODEM.ZIP  A fast Modem driver", {"modem tools"}) +
@@ -252,10 +332,12 @@ TEST(EntryDetailWindowTest, TheVerticalRangeIsTheNumberOfDisplayLinesAndOnlyTheS
   TextOutLog log;
   Repaint(detail);
   const std::vector<TextOutRecord> drawn = log.Of(detail);
-  ASSERT_EQ(drawn.size(), 60u);
-  EXPECT_EQ(drawn[3].y, 0);
-  EXPECT_EQ(Shown(drawn[3].bytes), "  line 3 of the description  ");
-  EXPECT_EQ(drawn[0].y, -3 * detail->Scroller->YUnit);
+  // Only the lines in view are drawn, from line 3 on.
+  const int height = detail->Scroller->YUnit;
+  ASSERT_EQ(drawn.size(), static_cast<std::size_t>((ClientHeight(detail) + height - 1) / height));
+  EXPECT_EQ(drawn[0].y, 0);
+  EXPECT_EQ(Shown(drawn[0].bytes), "  line 3 of the description  ");
+  EXPECT_EQ(drawn[1].y, height);
 }
 
 TEST(EntryDetailWindowTest, OpensMaximisedWhenTheFocusedWindowIsMaximised) {
