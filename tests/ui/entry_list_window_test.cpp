@@ -406,6 +406,8 @@ TEST(EntryListWindowDetailTest, EntriesWithTheSameFileNameOpenADetailWindowEach)
   const std::string firstLines[] = {"SAME.ZIP  the first one", "SAME.ZIP  the second one"};
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(firstLines[i]);
+    // A detail window paints only the lines its update area meets, so each is brought forward first.
+    session.Activate(detail[i]);
     TextOutLog log;
     Repaint(detail[i]);
     ASSERT_FALSE(log.Of(detail[i]).empty());
