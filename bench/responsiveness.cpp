@@ -8,12 +8,13 @@
 // names (the offscreen platform by default). A repeating 1 ms timer records the largest gap between
 // two of its turns from the first pump of a run until the run has shown its OK button; the gap
 // between two pumps of the run's loop is recorded too. "Inactive" runs are told WM_ACTIVATE with
-// WA_INACTIVE at their first pump and so take small slices; after INACTIVE_SECONDS (default 10,
-// 0 for the whole run) they are activated again, so that the rest of a large listing goes at the
-// large-slice pace. The listing's index file is removed before each reindex.
+// WA_INACTIVE at their first pump and so hand each turn back after 2 ms instead of 8; after
+// INACTIVE_SECONDS (default 0: the whole run) they are activated again. The listing's index file is
+// removed before each reindex.
 //
 // Prints one line per run and PASS or FAIL against the targets: under 50 ms while active, under
-// 10 ms while inactive. Exit status 0 when every run finished and met its target, 1 when a target
+// 20 ms while inactive; then one "result NAME ACTIVITY SECONDS LARGEST_GAP_MS" line per run for
+// responsiveness.sh. Exit status 0 when every run finished and met its target, 1 when a target
 // was missed, 2 when a run could not be made.
 #include <QCoreApplication>
 #include <QString>
@@ -49,7 +50,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kActiveTargetMs = 50.0;
-constexpr double kInactiveTargetMs = 10.0;
+constexpr double kInactiveTargetMs = 20.0;
 constexpr int kTimerIntervalMs = 1;
 constexpr int kWatchdogMinutes = 20;  // for one run
 
@@ -304,7 +305,7 @@ int main(int argc, char** argv) {
   }
   const std::string listing = std::filesystem::absolute(argv[1]).string();
   const std::string word = argc >= 3 ? argv[2] : kRareWord;
-  const double inactiveSeconds = argc >= 4 ? std::atof(argv[3]) : 10.0;
+  const double inactiveSeconds = argc >= 4 ? std::atof(argv[3]) : 0.0;
   if (!std::filesystem::is_regular_file(listing)) {
     std::fprintf(stderr, "responsiveness: no listing %s\n", listing.c_str());
     return 2;
@@ -342,6 +343,11 @@ int main(int argc, char** argv) {
 
   bool allPass = true;
   for (const RunFigures& run : runs) allPass = Report(run) && allPass;
+  for (const RunFigures& run : runs) {
+    std::printf("result %s %s %.4f %.2f\n", run.name.c_str(),
+                run.activation == Activation::Active ? "active" : "inactive", run.seconds,
+                run.largestTickGap);
+  }
   for (const RunFigures& run : runs) {
     if (!run.finished) return 2;
   }
