@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
 #include <vector>
@@ -153,6 +155,51 @@ void Tile(QMdiArea* area, bool stacked) {
   // Every frame is drawn anew at its new place, edges included.
   area->viewport()->update();
   for (QMdiSubWindow* sub : windows) sub->update();
+}
+
+// Cascades as desktop MDI does: a maximised child is restored first, each child that is not
+// minimised is placed one title bar further down and right than the one before, two thirds of the
+// client in size, back at the top left when it would leave the client. The active child comes last,
+// in front of the others, and stays active.
+void Cascade(QMdiArea* area) {
+  QMdiSubWindow* active = area->activeSubWindow();
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub->isVisible() && !sub->isMinimized() && sub != active && ElementOfWidget(sub) != nullptr) {
+      windows.push_back(sub);
+    }
+  }
+  if (active != nullptr && active->isVisible() && !active->isMinimized()) windows.push_back(active);
+  if (windows.empty()) return;
+  for (QMdiSubWindow* sub : windows) {
+    if (sub->isMaximized()) sub->showNormal();
+  }
+  // The content starts below the title bar and the frame's top edge: each title shows in full.
+  int offset = 1;
+  for (QMdiSubWindow* sub : windows) {
+    QStyleOptionTitleBar options;
+    options.initFrom(sub);
+    offset = std::max(offset, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub));
+    if (sub->widget() != nullptr) offset = std::max(offset, sub->widget()->y());
+  }
+  // Scrolled back to the origin first, so that the client's top left is where the cascade starts.
+  area->horizontalScrollBar()->setValue(0);
+  area->verticalScrollBar()->setValue(0);
+  const QSize client = area->viewport()->size();
+  int step = 0;
+  for (QMdiSubWindow* sub : windows) {
+    const QSize size = QSize(client.width() * 2 / 3, client.height() * 2 / 3).expandedTo(sub->minimumSize());
+    QPoint place(step * offset, step * offset);
+    if (step > 0 && (place.x() + size.width() > client.width() || place.y() + size.height() > client.height())) {
+      step = 0;
+      place = QPoint(0, 0);
+    }
+    sub->setGeometry(QRect(place, size));
+    sub->raise();
+    ++step;
+  }
+  if (active != nullptr) area->setActiveSubWindow(active);
+  area->viewport()->update();
 }
 
 void ArrangeMinimised(QMdiArea* area) {
@@ -623,7 +670,7 @@ bool MdiClientDefault(HWND client, TMessage& msg) {
       Tile(area, msg.WParam == MDITILE_HORIZONTAL);
       return true;
     case WM_MDICASCADE:
-      area->cascadeSubWindows();
+      Cascade(area);
       return true;
     case WM_MDIICONARRANGE:
       ArrangeMinimised(area);

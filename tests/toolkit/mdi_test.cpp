@@ -1,10 +1,12 @@
-// The MDI frame and client: children, closing all or none, tiling and the child list.
+// The MDI frame and client: children, closing all or none, tiling, cascading and the child list.
 #include <memory>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include "toolkit/qt/elements.h"
 #include "toolkit/system.h"
@@ -72,6 +74,91 @@ TEST(MdiFrameTest, VerticalTilingPlacesWindowsSideBySide) {
   EXPECT_EQ(leftGeometry.x(), 0);
   EXPECT_EQ(rightGeometry.x(), leftGeometry.width());
   EXPECT_EQ(leftGeometry.height(), rightGeometry.height());
+}
+
+// The title bar's height as the style gives it for this child.
+int TitleBarHeight(QMdiSubWindow* sub) {
+  QStyleOptionTitleBar options;
+  options.initFrom(sub);
+  return sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub);
+}
+
+// The child whose frame or content is in front at `point` of the MDI client.
+QMdiSubWindow* SubWindowAt(QMdiArea* area, QPoint point) {
+  for (QWidget* widget = area->viewport()->childAt(point); widget != nullptr; widget = widget->parentWidget()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget)) return sub;
+  }
+  return nullptr;
+}
+
+// Regression: cascading shrank every child to a stub showing its title and one row.
+TEST(MdiFrameTest, CascadeStepsByATitleBarWithEachChildTwoThirdsOfTheClient) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (const char* title : {"one", "two", "three", "four"}) children.push_back(MakeChild(app, title));
+  RecordingWindow* minimised = MakeChild(app, "minimised");
+  minimised->HWindow->subWindow->showMinimized();
+  SendMessage(app.Frame()->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(children[1]->HWindow), 0);
+  children[1]->HWindow->subWindow->showMaximized();
+  ProcessPendingEvents();
+  ASSERT_EQ(app.Frame()->GetActiveChild(), children[1]);
+
+  app.Frame()->CascadeChildren();
+  ProcessPendingEvents();
+
+  QMdiArea* area = app.Frame()->ClientWnd->HWindow->mdiArea;
+  const QSize client = area->viewport()->size();
+  EXPECT_TRUE(minimised->HWindow->subWindow->isMinimized());
+  EXPECT_EQ(app.Frame()->GetActiveChild(), children[1]);
+  // The active child comes last, in front of the others, which keep their order.
+  const std::vector<RecordingWindow*> cascaded = {children[0], children[2], children[3], children[1]};
+  const int step = TitleBarHeight(children[0]->HWindow->subWindow);
+  for (std::size_t i = 0; i < cascaded.size(); ++i) {
+    QMdiSubWindow* sub = cascaded[i]->HWindow->subWindow;
+    SCOPED_TRACE(cascaded[i]->Title);
+    const QRect geometry = sub->geometry();
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_GE(geometry.width(), client.width() * 2 / 3);
+    EXPECT_GE(geometry.height(), client.height() * 2 / 3);
+    EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(geometry));
+    if (i > 0) {
+      const QRect before = cascaded[i - 1]->HWindow->subWindow->geometry();
+      EXPECT_EQ(geometry.topLeft() - before.topLeft(), QPoint(step, step)) << "title bar " << step;
+      EXPECT_GE(geometry.top() - before.top(), sub->widget()->y());  // the whole title band shows
+    }
+    // Its title is in front in the middle of its title bar.
+    const QPoint title(geometry.center().x(), geometry.top() + sub->widget()->y() / 2);
+    EXPECT_EQ(SubWindowAt(area, title), sub);
+  }
+  EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).back(), children[1]->HWindow->subWindow);
+}
+
+TEST(MdiFrameTest, CascadeStartsAgainAtTheTopLeftWhenTheNextChildWouldLeaveTheClient) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (int i = 0; i < 16; ++i) children.push_back(MakeChild(app, "child " + std::to_string(i)));
+  app.Frame()->CascadeChildren();
+  ProcessPendingEvents();
+
+  QMdiArea* area = app.Frame()->ClientWnd->HWindow->mdiArea;
+  const QRect client(QPoint(0, 0), area->viewport()->size());
+  int wraps = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    SCOPED_TRACE(children[i]->Title);
+    const QRect geometry = children[i]->HWindow->subWindow->geometry();
+    EXPECT_TRUE(client.contains(geometry));
+    EXPECT_EQ(geometry.x(), geometry.y());
+    if (i == 0) {
+      EXPECT_EQ(geometry.topLeft(), QPoint(0, 0));
+    } else if (geometry.topLeft() == QPoint(0, 0)) {
+      ++wraps;
+      // Only when one more step would have left the client.
+      const QRect before = children[i - 1]->HWindow->subWindow->geometry();
+      const int step = TitleBarHeight(children[i]->HWindow->subWindow);
+      EXPECT_FALSE(client.contains(before.translated(step, step)));
+    }
+  }
+  EXPECT_GE(wraps, 1);
 }
 
 TEST(MdiFrameTest, MdiActivateBringsAChildForward) {

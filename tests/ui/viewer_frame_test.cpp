@@ -1,5 +1,5 @@
 // The frame: placement, menu enabling, File|Open and the index check, the listing that cannot be
-// opened, Goto and Detail routing, Read me, Tile, the idle notice and About.
+// opened, Goto and Detail routing, Read me, Tile, Cascade, the idle notice and About.
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "toolkit/drop_files.h"
 #include "toolkit/dialog.h"
 #include "toolkit/gdi.h"
+#include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
 #include "ui/entry_detail_window.h"
@@ -812,6 +813,45 @@ TEST_F(FrameTest, TileStacksFullWidthWindowsTopToBottom) {
     if (i > 0) {
       EXPECT_GE(placed[i].top, placed[i - 1].bottom);
     }
+  }
+}
+
+// Regression: Cascade shrank every window to its title and one row.
+TEST_F(FrameTest, CascadeOffsetsWindowsByATitleBarAndEachShowsItsRows) {
+  OpenThroughMenu(IndexedListing("cascade", 60));
+  Command(CM_DETAIL);
+  OpenReadme();
+  const std::vector<TWindow*> children = Children();
+  ASSERT_EQ(children.size(), 3u);
+  TWindow* active = children[1];  // not the one made last
+  SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(active->HWindow), 0);
+  ASSERT_EQ(ActiveChild(), active);
+
+  Command(CM_CASCADECHILDREN);
+
+  EXPECT_EQ(ActiveChild(), active);
+  RECT client;
+  GetClientRect(frame->ClientWnd->HWindow, &client);
+  std::vector<POINT> corners;
+  for (TWindow* child : children) {
+    SCOPED_TRACE(child->Title);
+    RECT area;
+    GetClientRect(child->HWindow, &area);
+    POINT corner = {0, 0};
+    MapWindowPoints(child->HWindow, frame->ClientWnd->HWindow, &corner, 1);
+    corners.push_back(corner);
+    // Two thirds of the client, apart from the window's title bar, frame and scroll bars.
+    EXPECT_GT(area.right, client.right * 2 / 3 - 40);
+    EXPECT_GT(area.bottom, client.bottom * 2 / 3 - 60);
+    if (auto* list = dynamic_cast<EntryListWindow*>(child)) {
+      EXPECT_GE(list->Scroller->YPage, 10);
+    }
+  }
+  // Each one a title bar further down and right than another: no two windows share a place.
+  std::sort(corners.begin(), corners.end(), [](POINT a, POINT b) { return a.y < b.y; });
+  for (std::size_t i = 1; i < corners.size(); ++i) {
+    EXPECT_EQ(corners[i].x - corners[i - 1].x, corners[i].y - corners[i - 1].y);
+    EXPECT_GE(corners[i].y - corners[i - 1].y, 18);
   }
 }
 
