@@ -13,6 +13,7 @@
 
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/qt/event_filter.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
 
@@ -32,59 +33,57 @@ std::vector<std::string> LocalFilesOf(const QMimeData* data) {
   return paths;
 }
 
-class DropFilter : public QObject {
- public:
-  DropFilter(HWND windowElement, QObject* parent) : QObject(parent), element(windowElement) {}
+// The name of the filter that takes drops, so that a window has at most one.
+constexpr char kDropFilterName[] = "fylex-drop-filter";
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (LocalFilesOf(drag->mimeData()).empty()) return QObject::eventFilter(watched, event);
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        std::vector<std::string> paths = LocalFilesOf(drop->mimeData());
-        if (paths.empty()) return QObject::eventFilter(watched, event);
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        // Handled after the drag has ended, so that the source is not kept waiting while the
-        // window opens what was dropped.
-        HWND target = element;
-        QMetaObject::invokeMethod(
-            qApp,
-            [target, paths = std::move(paths)] {
-              if (!IsLiveElement(target)) return;
-              DropElement files{paths};
-              SendMessage(target, WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
-            },
-            Qt::QueuedConnection);
-        return true;
-      }
-      default:
-        return QObject::eventFilter(watched, event);
+// Takes drags that carry local files to `element` and, once dropped, posts WM_DROPFILES with them;
+// false for every other event.
+bool FilterDrop(HWND element, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (LocalFilesOf(drag->mimeData()).empty()) return false;
+      drag->setDropAction(Qt::CopyAction);
+      drag->accept();
+      return true;
     }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      std::vector<std::string> paths = LocalFilesOf(drop->mimeData());
+      if (paths.empty()) return false;
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      // Handled after the drag has ended, so that the source is not kept waiting while the
+      // window opens what was dropped.
+      QMetaObject::invokeMethod(
+          qApp,
+          [element, paths = std::move(paths)] {
+            if (!IsLiveElement(element)) return;
+            DropElement files{paths};
+            SendMessage(element, WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+          },
+          Qt::QueuedConnection);
+      return true;
+    }
+    default:
+      return false;
   }
-
- private:
-  HWND element;
-};
+}
 
 }  // namespace
 
 void DragAcceptFiles(HWND window, BOOL accept) {
   if (!IsLiveElement(window) || !window->outer) return;
   QWidget* outer = window->outer;
-  for (QObject* child : outer->children()) {
-    if (dynamic_cast<DropFilter*>(child) != nullptr) child->deleteLater();
+  for (QObject* filter : outer->findChildren<QObject*>(kDropFilterName, Qt::FindDirectChildrenOnly)) {
+    filter->deleteLater();
   }
   outer->setAcceptDrops(accept != FALSE);
-  if (accept) outer->installEventFilter(new DropFilter(window, outer));
+  if (!accept) return;
+  auto* filter = new EventFilter(outer, [window](QEvent* event) { return FilterDrop(window, event); });
+  filter->setObjectName(kDropFilterName);
+  outer->installEventFilter(filter);
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, std::string* path) {

@@ -25,6 +25,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/qt/event_filter.h"
 #include "toolkit/qt/keyboard.h"
 #include "toolkit/qt/paint_context.h"
 #include "toolkit/system.h"
@@ -86,23 +87,12 @@ QScrollBar* AddScrollBar(HWND element, QGridLayout* layout, Qt::Orientation orie
 }
 
 // Turns the Close of a child's title bar or system menu into WM_SYSCOMMAND SC_CLOSE, which decides.
-class SystemCloseFilter : public QObject {
- public:
-  SystemCloseFilter(HWND windowElement, QObject* parent) : QObject(parent), element(windowElement) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && IsLiveElement(element) && !element->destroying) {
-      event->ignore();
-      DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  HWND element;
-};
+bool FilterSystemClose(HWND element, QEvent* event) {
+  if (event->type() != QEvent::Close || !IsLiveElement(element) || element->destroying) return false;
+  event->ignore();
+  DeliverInput(element, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return true;
+}
 
 // Turns the frame's Close (title bar, Alt+F4, window manager) into WM_SYSCOMMAND SC_CLOSE.
 class FrameWindow : public QMainWindow {
@@ -395,7 +385,8 @@ HWND CreateMdiChildElement(ElementOwner* owner, HWND client, const std::string& 
   sub->setWidget(container);
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->setWindowTitle(DisplayText(title));
-  sub->installEventFilter(new SystemCloseFilter(element, sub));
+  sub->installEventFilter(new EventFilter(sub,
+                                          [element](QEvent* event) { return FilterSystemClose(element, event); }));
   area->addSubWindow(sub);
   element->outer = sub;
   element->subWindow = sub;
