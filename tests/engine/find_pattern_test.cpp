@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/match_reference.h"
 
 namespace {
 
-unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+using fylex_test::Repeat;
+using fylex_test::ReferenceMatches;
+using fylex_test::Upper;
 
 // The plain definition: the leftmost i where every pattern byte equals the text byte after upper-casing
 // a-z, with the match wholly inside the text.
@@ -188,31 +191,7 @@ TEST(FindPatternTest, SingleMatchAtEveryPositionOfLongTexts) {
 std::vector<std::ptrdiff_t> AllMatches(const std::string& text, const std::string& pattern) {
   const std::vector<char> exact(text.begin(), text.end());
   const PatternFinder finder(pattern.data(), pattern.size());
-  std::vector<std::ptrdiff_t> found;
-  for (std::size_t from = 0; from <= exact.size();) {
-    const std::ptrdiff_t at = finder.FindIn(exact.data() + from, exact.size() - from);
-    if (at < 0) break;
-    found.push_back(static_cast<std::ptrdiff_t>(from) + at);
-    from += static_cast<std::size_t>(at) + 1;
-  }
-  return found;
-}
-
-std::vector<std::ptrdiff_t> ReferenceMatches(const std::string& text, const std::string& pattern) {
-  std::vector<std::ptrdiff_t> found;
-  for (std::size_t from = 0; from <= text.size();) {
-    const std::ptrdiff_t at = ReferenceFind(text.substr(from), pattern);
-    if (at < 0) break;
-    found.push_back(static_cast<std::ptrdiff_t>(from) + at);
-    from += static_cast<std::size_t>(at) + 1;
-  }
-  return found;
-}
-
-std::string Repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
+  return fylex_test::EveryFind(finder, exact.data(), exact.size());
 }
 
 // Lines of "e." and 77 "e": a search for 78 "e" passes every probe nearly everywhere and then fails

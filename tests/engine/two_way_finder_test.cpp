@@ -9,43 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/match_reference.h"
+
 namespace {
 
-unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
-
-// Every position where the pattern matches, a-z upper-cased on both sides, tested one by one.
-std::vector<std::ptrdiff_t> ReferenceMatches(const std::string& text, const std::string& pattern) {
-  std::vector<std::ptrdiff_t> found;
-  if (pattern.empty()) return found;
-  for (std::size_t i = 0; i + pattern.size() <= text.size(); ++i) {
-    bool matches = true;
-    for (std::size_t j = 0; j < pattern.size() && matches; ++j) {
-      matches = Upper(static_cast<unsigned char>(text[i + j])) == Upper(static_cast<unsigned char>(pattern[j]));
-    }
-    if (matches) found.push_back(static_cast<std::ptrdiff_t>(i));
-  }
-  return found;
-}
+using fylex_test::ReferenceMatches;
+using fylex_test::Repeat;
 
 // Every match the finder reports, asking again from one byte after each, on an exactly sized copy.
 std::vector<std::ptrdiff_t> TwoWayMatches(const std::string& text, const std::string& pattern) {
   const std::vector<unsigned char> exact(text.begin(), text.end());
   const std::vector<unsigned char> wanted(pattern.begin(), pattern.end());
   const TwoWayFinder finder(wanted.data(), wanted.size());
-  std::vector<std::ptrdiff_t> found;
-  for (std::size_t from = 0; from <= exact.size();) {
-    const std::ptrdiff_t at = finder.FindIn(exact.data() + from, exact.size() - from);
-    if (at < 0) break;
-    found.push_back(static_cast<std::ptrdiff_t>(from) + at);
-    from += static_cast<std::size_t>(at) + 1;
-  }
-  return found;
-}
-
-std::string Repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
+  return fylex_test::EveryFind(finder, exact.data(), exact.size());
 }
 
 // Fibonacci words: the classic worst cases for factorizations (abaababaabaab...).
