@@ -13,6 +13,9 @@
 
 namespace {
 
+using zvx_test::Contains;
+using zvx_test::Describe;
+using zvx_test::Exited;
 using zvx_test::RunOptions;
 using zvx_test::RunResult;
 using zvx_test::RunZvx;
@@ -33,17 +36,6 @@ const std::string kSecondListing =
     "DISKS.ARJ  floppy disk images\n";
 // One entry without "disk".
 const std::string kThirdListing = "NOTHING.TXT  no match here\n";
-
-std::string Describe(const RunResult& run) {
-  std::ostringstream text;
-  text << "exited " << run.exited << " status " << run.exitStatus << (run.killedAsHung ? " (killed: hung)" : "")
-       << "\nstdout: " << run.out.substr(0, 2000) << "\nstderr: " << run.err.substr(0, 2000);
-  return text.str();
-}
-
-bool Exited(const RunResult& run, int status) { return run.exited && run.exitStatus == status; }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string Spaced(const std::vector<std::string>& words) {
   std::string line;

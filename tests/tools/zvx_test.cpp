@@ -26,7 +26,10 @@
 namespace {
 
 using namespace std::string_literals;
+using zvx_test::Contains;
 using zvx_test::DecodeIndexFile;
+using zvx_test::Describe;
+using zvx_test::Exited;
 using zvx_test::IndexContent;
 using zvx_test::IndexFileBytes;
 using zvx_test::ModelEntryStarts;
@@ -142,17 +145,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
-
-std::string Describe(const RunResult& run) {
-  std::ostringstream text;
-  text << "exited " << run.exited << " status " << run.exitStatus << (run.killedAsHung ? " (killed: hung)" : "")
-       << "\nstdout: " << run.out.substr(0, 2000) << "\nstderr: " << run.err.substr(0, 2000);
-  return text.str();
-}
-
-bool Exited(const RunResult& run, int status) { return run.exited && run.exitStatus == status; }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Every path under `root`, with the target of each symbolic link, the bytes of each regular file and
 // its modification time: two equal snapshots mean nothing was created, removed or written.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -146,6 +147,13 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
   result.exited = WIFEXITED(status);
   result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::string Describe(const RunResult& run) {
+  std::ostringstream text;
+  text << "exited " << run.exited << " status " << run.exitStatus << (run.killedAsHung ? " (killed: hung)" : "")
+       << "\nstdout: " << run.out.substr(0, 2000) << "\nstderr: " << run.err.substr(0, 2000);
+  return text.str();
 }
 
 std::string IndexFileBytes(std::int32_t listingLength, const std::vector<std::int32_t>& offsets) {

@@ -61,6 +61,14 @@ inline constexpr int kCannotExec = 127;
 // Runs FYLEX_ZVX_PATH with `arguments` (fork and exec, no shell), capturing stdout and stderr.
 RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
+// How the run ended and the first 2,000 bytes of its stdout and stderr, for failure messages.
+std::string Describe(const RunResult& run);
+
+// True when the run ended by exit with `status`.
+inline bool Exited(const RunResult& run, int status) { return run.exited && run.exitStatus == status; }
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // The bytes an index file must hold: little-endian listing length, count, offsets.
 std::string IndexFileBytes(std::int32_t listingLength, const std::vector<std::int32_t>& offsets);
 
