@@ -3,6 +3,7 @@
 // and after the end, activation and the turns of slices, and the numbers shown.
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,11 +19,7 @@ namespace {
 
 class ReindexTest : public ShellTest {
  protected:
-  std::string Listing(const std::string& name, const std::string& text) {
-    const std::string path = dir.File(name + ".txt");
-    WriteFile(path, text);
-    return path;
-  }
+  std::string Listing(const std::string& name, const std::string& text) { return WriteListing(name, text); }
   std::string IndexOf(const std::string& listing) { return ListingIndex::IndexPathFor(listing); }
 };
 
@@ -348,21 +345,14 @@ TEST_F(ReindexTest, TimedTurnsWriteTheSameIndexAsOneSlicePerTurn) {
   }
   const std::string listing = Listing("timed", text);
   std::string indexBytes[2];
-  int pumps[2] = {0, 0};
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "one slice per turn" : "the real clock");
-    script->clockStepMilliseconds = run == 0 ? 1000 : 0;
-    script->onPump = [&](ProgressDialog& dialog, int pump) {
-      pumps[run] = pump;
-      // Half of the real-clock run inactive.
-      if (run == 1 && pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
-    };
+  const auto indexAfresh = [&](int run) {
     unlink(IndexOf(listing).c_str());
     OpenThroughMenu(listing);
     ASSERT_EQ(frame->Index.GetCount(), 6000);
     indexBytes[run] = ReadFile(IndexOf(listing));
-    script->ResetPumps();
-  }
+  };
+  std::array<int, 2> pumps{};
+  ASSERT_NO_FATAL_FAILURE(pumps = RunUnderBothClocks(indexAfresh));
   EXPECT_EQ(indexBytes[1], indexBytes[0]);
   EXPECT_EQ(indexBytes[0], EngineIndexBytes(listing));
   EXPECT_GT(pumps[0], pumps[1]) << "the real clock runs several slices a turn";

@@ -20,7 +20,8 @@
 namespace shell_test {
 namespace {
 
-class RecentListingsTest : public ::testing::Test {
+// Each test starts and ends its runs itself, with the configuration folder a fresh one.
+class RecentListingsTest : public ShellTest {
  protected:
   void SetUp() override {
     const char* before = std::getenv("XDG_CONFIG_HOME");
@@ -29,26 +30,8 @@ class RecentListingsTest : public ::testing::Test {
     RegisterViewerResources();
   }
   void TearDown() override {
-    EndRun();
+    ShellTest::TearDown();
     setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
-  }
-
-  // Starts the viewer, as a new run of the program does.
-  void StartRun() {
-    static int argc = 0;
-    application = std::make_unique<ViewerApplication>(kApplicationName, argc, nullptr);
-    script = std::make_unique<DialogScript>();
-    application->InitInstance();
-    ASSERT_EQ(application->Status, 0);
-    frame = static_cast<ViewerFrame*>(application->MainWindow);
-    script->frame = frame;
-    ProcessPendingEvents();
-  }
-  void EndRun() {
-    application.reset();
-    script.reset();
-    frame = nullptr;
-    ProcessPendingEvents();
   }
 
   std::string Listing(const std::string& name, int entries, bool indexed = true) {
@@ -57,19 +40,9 @@ class RecentListingsTest : public ::testing::Test {
     if (indexed) WriteFile(ListingIndex::IndexPathFor(path), EngineIndexBytes(path));
     return path;
   }
-  void Open(const std::string& path, std::vector<int> answers = {}) {
-    script->filesToOpen.push_back(path);
-    script->boxAnswers = std::move(answers);
-    Command(CM_FILEOPEN);
-  }
-  void Command(UINT command) {
-    script->ResetPumps();
-    SendMessage(frame->HWindow, WM_COMMAND, command, 0);
-    ProcessPendingEvents();
-  }
-  // The File popup's items as shown: their texts, "-" for a separator.
   // The path of listing `label` in the listings folder, as a menu item shows it.
   std::string ListingsAnd(const std::string& label) { return listings.File(label + ".txt"); }
+  // The File popup's items as shown: their texts, "-" for a separator.
   std::vector<std::string> FileItems() {
     std::vector<std::string> items;
     for (int position = 0; position < GetMenuItemCount(frame->FileMenu); ++position) {
@@ -82,9 +55,6 @@ class RecentListingsTest : public ::testing::Test {
   TempDir config;
   TempDir listings;
   std::string previousConfig;
-  std::unique_ptr<ViewerApplication> application;
-  std::unique_ptr<DialogScript> script;
-  ViewerFrame* frame = nullptr;
 };
 
 TEST_F(RecentListingsTest, TheLastFourListingsShownLastFromOneRunToTheNext) {
@@ -96,9 +66,9 @@ TEST_F(RecentListingsTest, TheLastFourListingsShownLastFromOneRunToTheNext) {
 
   StartRun();
   EXPECT_EQ(FileItems(), (std::vector<std::string>{"&Open...", "E&xit"})) << "nothing recent yet";
-  Open(first);
-  Open(second);
-  Open(fish);
+  OpenThroughMenu(first);
+  OpenThroughMenu(second);
+  OpenThroughMenu(fish);
   EXPECT_EQ(FileItems(), (std::vector<std::string>{"&Open...", "-", "&1 " + ListingsAnd("fish&&chips"),
                                                    "&2 " + second, "&3 " + first, "E&xit"}));
   EndRun();
@@ -116,8 +86,8 @@ TEST_F(RecentListingsTest, TheLastFourListingsShownLastFromOneRunToTheNext) {
   EXPECT_EQ(frame->Index.GetCount(), 5);
   EXPECT_EQ(frame->Recent.Paths(), (std::vector<std::string>{second, fish, first}));
   // Two more: the oldest goes.
-  Open(fourth);
-  Open(fifth);
+  OpenThroughMenu(fourth);
+  OpenThroughMenu(fifth);
   EXPECT_EQ(frame->Recent.Paths(), (std::vector<std::string>{fifth, fourth, second, fish}));
   EXPECT_EQ(FileItems(), (std::vector<std::string>{"&Open...", "-", "&1 " + fifth, "&2 " + fourth,
                                                    "&3 " + second, "&4 " + ListingsAnd("fish&&chips"),
@@ -132,8 +102,8 @@ TEST_F(RecentListingsTest, AListingThatNoLongerExistsIsReportedAndDropped) {
   const std::string gone = Listing("gone", 4);
   const std::string kept = Listing("kept", 5);
   StartRun();
-  Open(gone);
-  Open(kept);
+  OpenThroughMenu(gone);
+  OpenThroughMenu(kept);
   ASSERT_EQ(frame->Recent.Paths(), (std::vector<std::string>{kept, gone}));
   ASSERT_TRUE(std::filesystem::remove(gone));
   script->boxes.clear();
@@ -158,12 +128,12 @@ TEST_F(RecentListingsTest, OnlyListingsThatWereShownAreListed) {
   const std::string declined = Listing("declined", 4, false);
   const std::string shown = Listing("shown", 5);
   StartRun();
-  Open(shown);
-  Open(declined, {IDCANCEL});
-  Open(listings.File("missing.txt"));
+  OpenThroughMenu(shown);
+  OpenThroughMenu(declined, {IDCANCEL});
+  OpenThroughMenu(listings.File("missing.txt"));
   EXPECT_EQ(frame->Recent.Paths(), std::vector<std::string>{shown});
   // Shown again: still listed once.
-  Open(shown);
+  OpenThroughMenu(shown);
   EXPECT_EQ(frame->Recent.Paths(), std::vector<std::string>{shown});
 }
 

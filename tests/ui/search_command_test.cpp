@@ -1,6 +1,7 @@
 // Find: the input box, the search under its progress dialog, and the results window it opens only
 // when the search ended with hits.
 #include <algorithm>
+#include <array>
 
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
@@ -19,9 +20,7 @@ class FindTest : public ShellTest {
  protected:
   // Opens a listing of `text` with a valid index, so that Find has an entry list to search.
   void OpenIndexed(const std::string& name, const std::string& text) {
-    listing = dir.File(name + ".txt");
-    WriteFile(listing, text);
-    WriteFile(ListingIndex::IndexPathFor(listing), EngineIndexBytes(listing));
+    listing = WriteListing(name, text, true);
     OpenThroughMenu(listing);
     ASSERT_NE(frame->EntryList, nullptr);
     script->boxes.clear();
@@ -305,29 +304,22 @@ TEST_F(FindTest, TimedTurnsFindTheSameHitsAsOneSlicePerTurn) {
   for (int entry = 0; entry < 20000; entry += 3) withWord.push_back(entry);
   OpenIndexed("timed", ListingWithWord(20000, withWord, "Common"));
   std::vector<std::vector<SearchHit>> found(2);
-  int pumps[2] = {0, 0};
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "one slice per turn" : "the real clock");
-    script->clockStepMilliseconds = run == 0 ? 1000 : 0;
-    script->onPump = [&](ProgressDialog& dialog, int pump) {
-      pumps[run] = pump;
-      if (run == 1 && pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
-    };
-    script->ResetPumps();
+  const auto findCommon = [&](int run) {
     Find("common");
     const std::vector<SearchResultsWindow*> results = ResultsWindows();
     ASSERT_EQ(results.size(), static_cast<std::size_t>(run + 1));
     const ListingSearch& search = *results.back()->Search;
     for (std::int32_t hit = 0; hit < search.GetCount(); ++hit) found[run].push_back(search[hit]);
-  }
+  };
+  std::array<int, 2> pumps{};
+  ASSERT_NO_FATAL_FAILURE(pumps = RunUnderBothClocks(findCommon));
   EXPECT_EQ(found[0].size(), withWord.size());
   EXPECT_TRUE(found[1] == found[0]) << "the same hits in the same order";
   EXPECT_GT(pumps[0], pumps[1]) << "the real clock runs several slices a turn";
 }
 
 TEST_F(FindTest, EmptyIndexAfterACancelledReindexFinishesAtOnce) {
-  listing = dir.File("cancelled.txt");
-  WriteFile(listing, ListingWithWord(1000, {1, 2, 3}, "Present"));
+  listing = WriteListing("cancelled", ListingWithWord(1000, {1, 2, 3}, "Present"));
   script->onPump = [](ProgressDialog& dialog, int pump) {
     if (pump == 2) ClickButton(dialog, IDCANCEL);
   };

@@ -239,6 +239,16 @@ void DialogScript::OnIdle(TDialog& dialog) {
 
 void ShellTest::SetUp() {
   RegisterViewerResources();
+  StartRun();
+}
+
+void ShellTest::TearDown() {
+  EndRun();
+  SetFullScreenSizeForTesting(0, 0);
+  ProcessPendingEvents();
+}
+
+void ShellTest::StartRun() {
   static int argc = 0;
   application = std::make_unique<ViewerApplication>(kApplicationName, argc, nullptr);
   script = std::make_unique<DialogScript>();
@@ -250,11 +260,18 @@ void ShellTest::SetUp() {
   ProcessPendingEvents();
 }
 
-void ShellTest::TearDown() {
+void ShellTest::EndRun() {
   application.reset();
   script.reset();
-  SetFullScreenSizeForTesting(0, 0);
+  frame = nullptr;
   ProcessPendingEvents();
+}
+
+std::string ShellTest::WriteListing(const std::string& name, const std::string& text, bool indexed) {
+  const std::string path = dir.File(name + ".txt");
+  WriteFile(path, text);
+  if (indexed) WriteFile(ListingIndex::IndexPathFor(path), EngineIndexBytes(path));
+  return path;
 }
 
 void ShellTest::OpenThroughMenu(const std::string& path, std::vector<int> answers) {
@@ -290,5 +307,23 @@ std::vector<std::string> ShellTest::ChildTitles() {
 }
 
 TWindow* ShellTest::ActiveChild() { return frame->GetActiveChild(); }
+
+std::array<int, 2> ShellTest::RunUnderBothClocks(const std::function<void(int run)>& work) {
+  std::array<int, 2> pumps = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "one slice per turn" : "the real clock");
+    script->clockStepMilliseconds = run == 0 ? 1000 : 0;
+    script->onPump = [&pumps, run](ProgressDialog& dialog, int pump) {
+      pumps[run] = pump;
+      // Half of the real-clock run inactive.
+      if (run == 1 && pump == 2) SendMessage(dialog.HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    };
+    script->ResetPumps();
+    work(run);
+    if (HasFatalFailure()) break;
+  }
+  script->onPump = nullptr;
+  return pumps;
+}
 
 }  // namespace shell_test

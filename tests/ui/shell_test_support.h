@@ -2,6 +2,7 @@
 // and shown, and a script that answers the modal dialogs and message boxes the frame opens.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -140,10 +141,19 @@ class HeapLimit {
 
 class ShellTest : public ::testing::Test {
  protected:
+  // Registers the resources and starts the viewer.
   void SetUp() override;
   void TearDown() override;
 
+  // Starts the viewer with a new application and dialog script, as a new run of the program does.
+  void StartRun();
+  // Ends the run: the application and its frame go, then the script.
+  void EndRun();
+
   ViewerFrame& Frame() { return *frame; }
+  // Writes listing "`name`.txt" of `text` in the test's folder, with the engine's index file beside
+  // it when `indexed`, and answers its path.
+  std::string WriteListing(const std::string& name, const std::string& text, bool indexed = false);
   // File|Open of `path`, with the message boxes answered by `answers` (IDOK once they run out).
   void OpenThroughMenu(const std::string& path, std::vector<int> answers = {});
   // Sends menu command `command` to the frame.
@@ -154,6 +164,11 @@ class ShellTest : public ::testing::Test {
   std::vector<TWindow*> Children();
   std::vector<std::string> ChildTitles();
   TWindow* ActiveChild();
+  // Runs `work(run)` twice to compare how turns are timed: run 0 with one slice a turn (the script's
+  // clock), run 1 with the real clock and the progress dialog made inactive at its second pump, each
+  // under a trace naming its clock. Answers the number of pumps of each run; stops after a run that
+  // failed fatally.
+  std::array<int, 2> RunUnderBothClocks(const std::function<void(int run)>& work);
 
   std::unique_ptr<ViewerApplication> application;
   ViewerFrame* frame = nullptr;

@@ -61,16 +61,9 @@ class FrameTest : public ShellTest {
   // A listing "name.txt" of `entries` entries with a valid index file beside it, built by the
   // engine. (The file dialog adds ".txt" to a name typed without an extension.)
   std::string IndexedListing(const std::string& name, int entries) {
-    const std::string path = dir.File(name + ".txt");
-    WriteFile(path, ListingText(entries));
-    WriteFile(ListingIndex::IndexPathFor(path), EngineIndexBytes(path));
-    return path;
+    return WriteListing(name, ListingText(entries), true);
   }
-  std::string UnindexedListing(const std::string& name, int entries) {
-    const std::string path = dir.File(name + ".txt");
-    WriteFile(path, ListingText(entries));
-    return path;
-  }
+  std::string UnindexedListing(const std::string& name, int entries) { return WriteListing(name, ListingText(entries)); }
   // The children's kinds as the frame sees them: 0 for the Read me window.
   std::vector<int> ChildKinds() {
     std::vector<int> kinds;
