@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "tests/engine/engine_test_support.h"
 #include "engine/global_memory.h"
@@ -159,6 +162,26 @@ TEST_F(FatalAssertionTest, ASliceWhileAnotherHoldsTheSliceBuffer) {
   // One slice after the other is the rule kept.
   fylex_test::SearchToEnd(search, index, "zip", 1);
   EXPECT_EQ(search.GetCount(), 2);
+}
+
+TEST_F(FatalAssertionTest, TwoThreadsClaimingTheSliceBufferAtOnce) {
+  // Both threads are let go together and each holds its claim until both have claimed: one of the
+  // two claims must find the buffer taken, however their steps interleave.
+  EXPECT_EXIT(
+      {
+        std::latch start(2);
+        std::latch bothClaimed(2);
+        const auto claim = [&] {
+          start.arrive_and_wait();
+          const SliceBufferClaim held;
+          bothClaimed.arrive_and_wait();
+        };
+        std::thread other(claim);
+        claim();
+        other.join();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(kFatalAssertionStatus), kTwoSlicesAtOnce);
 }
 
 TEST_F(FatalAssertionTest, TheHeapRefusingOnlyTheArrayGrowthIsNoFailure) {
