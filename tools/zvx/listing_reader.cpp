@@ -13,7 +13,11 @@ ListingReader::~ListingReader() {
 }
 
 bool ListingReader::Open(const std::string& path) {
+  if (descriptor >= 0) ::close(descriptor);
   descriptor = OpenRegularFile(path, O_RDONLY);
+  windowStart = 0;
+  windowLength = 0;
+  lastLine = 0;
   return descriptor >= 0;
 }
 

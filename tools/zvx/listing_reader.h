@@ -20,6 +20,8 @@ class ListingReader {
   ListingReader& operator=(const ListingReader&) = delete;
   ~ListingReader();
 
+  // Opens `path` for reading, closing the file opened before and forgetting what was read of it;
+  // false when it cannot be opened (then nothing can be read).
   [[nodiscard]] bool Open(const std::string& path);
 
   // The line that starts at `offset`, without its line feed and carriage return; a line longer than
