@@ -157,6 +157,15 @@ def cpu_ticks(pid):
 
 # --- the index file ------------------------------------------------------------------------------
 
+def index_path_for(listing_path):
+    """The index file beside a listing, as the engine names it: the file name cut at its first "."
+    (a hidden name's leading "." kept) with ".zvx" in place of the rest, or ".zvx" appended to a
+    name without one. Folders' dots do not count; a backslash ends a folder's name as "/" does."""
+    name_start = max(listing_path.rfind("/"), listing_path.rfind("\\")) + 1
+    dot = listing_path.find(".", name_start + 1)
+    return (listing_path if dot < 0 else listing_path[:dot]) + ".zvx"
+
+
 def read_index(path):
     """(listing length, count, offsets) of an index file; fails when its size does not add up."""
     with open(path, "rb") as index:
@@ -187,8 +196,7 @@ class Reference:
         shutil.copyfile(listing, self.copy)
         with open(self.copy, "rb") as text:
             self.text = text.read()
-        stem = os.path.join(scratch, os.path.basename(listing).split(".", 1)[0])
-        self.index_path = stem + ".zvx"
+        self.index_path = index_path_for(self.copy)
         self.run("index", "--force", self.copy)
         with open(self.index_path, "rb") as built:
             self.large_index = built.read()
@@ -589,12 +597,9 @@ class Session:
                                          "Arrange icons": True, "Close All": True}, situation)
 
     def make_folder(self):
-        for _ in range(20):
-            folder = tempfile.mkdtemp(prefix="fylex-e2e-", dir="/tmp")
-            if "." not in folder:
-                return folder
-            shutil.rmtree(folder)
-        fail("could not make a temporary folder without a '.' in its path")
+        """A working folder with a "." in its path, as many users' are (~/.local, j.doe, bbs.d):
+        each index file still goes beside its listing."""
+        return tempfile.mkdtemp(prefix="fylex-e2e.", dir="/tmp")
 
     def choose_listing(self, folder, preferred, scratch):
         """The first listing of `folder` (those named in `preferred` first) that the session can use:
@@ -672,7 +677,7 @@ class Session:
             fail(f"no viewer binary at {options.viewer}")
 
         self.folder = self.make_folder()
-        scratch = tempfile.mkdtemp(prefix="fylex-e2e-reference-", dir="/tmp")
+        scratch = tempfile.mkdtemp(prefix="fylex-e2e.reference-", dir="/tmp")
         try:
             self.session(scratch)
         finally:
@@ -696,7 +701,7 @@ class Session:
         listing = os.path.join(self.folder, name)
         shutil.copyfile(source, listing)
         os.chmod(listing, 0o644)
-        index_path = os.path.join(self.folder, name.split(".", 1)[0] + ".zvx")
+        index_path = index_path_for(listing)
         print(f"listing {source}: {reference.count} entries; \"{word}\" in {len(hits)} of them; "
               f"working folder {self.folder}")
 
@@ -964,7 +969,7 @@ class Session:
         indexed = os.path.join(self.folder, "indexed")
         os.mkdir(indexed)
         sample = os.path.join(options.samples, INDEXED_SAMPLE)
-        sample_index = os.path.join(options.samples, INDEXED_SAMPLE.split(".", 1)[0] + ".zvx")
+        sample_index = index_path_for(sample)
         for path in (sample, sample_index):
             shutil.copyfile(path, os.path.join(indexed, os.path.basename(path)))
         sample_copy = os.path.join(indexed, INDEXED_SAMPLE)
