@@ -46,11 +46,17 @@ std::size_t ReadFully(int descriptor, void* target, std::size_t bytes, std::int6
   return done;
 }
 
-bool WriteFully(int descriptor, const void* source, std::size_t bytes, int* error) {
+namespace {
+
+// Writes from the descriptor's position (kFilePosition) or at `position`, retrying as WriteFully does.
+bool WriteAll(int descriptor, const void* source, std::size_t bytes, std::int64_t position, int* error) {
   const char* const from = static_cast<const char*>(source);
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t put = ::write(descriptor, from + done, bytes - done);
+    const ssize_t put = position == kFilePosition
+                            ? ::write(descriptor, from + done, bytes - done)
+                            : ::pwrite(descriptor, from + done, bytes - done,
+                                       static_cast<off_t>(position + static_cast<std::int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (error != nullptr) *error = errno;
@@ -59,4 +65,14 @@ bool WriteFully(int descriptor, const void* source, std::size_t bytes, int* erro
     done += static_cast<std::size_t>(put);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFully(int descriptor, const void* source, std::size_t bytes, int* error) {
+  return WriteAll(descriptor, source, bytes, kFilePosition, error);
+}
+
+bool WriteFullyAt(int descriptor, const void* source, std::size_t bytes, std::int64_t position, int* error) {
+  return WriteAll(descriptor, source, bytes, position, error);
 }

@@ -32,3 +32,8 @@ std::size_t ReadFully(int descriptor, void* target, std::size_t bytes, std::int6
 // Writes the `bytes` bytes of `source` at the descriptor's position, retrying interrupted and short
 // writes; false on an error, whose errno is then stored in `error` (when given).
 [[nodiscard]] bool WriteFully(int descriptor, const void* source, std::size_t bytes, int* error = nullptr);
+
+// Writes the `bytes` bytes of `source` at file offset `position`, leaving the descriptor's position
+// as it was; retries and fails as WriteFully does.
+[[nodiscard]] bool WriteFullyAt(int descriptor, const void* source, std::size_t bytes, std::int64_t position,
+                                int* error = nullptr);

@@ -147,6 +147,32 @@ bool IndexFile::Write(const void* buffer, std::size_t bytes) {
   return false;
 }
 
+bool IndexFile::WriteAt(const void* buffer, std::size_t bytes, std::int64_t offset) {
+  if (descriptor < 0 || !writable) return false;
+  int error = 0;
+  if (WriteFullyAt(descriptor, buffer, bytes, offset, &error)) return true;
+  NoteError(error);
+  return false;
+}
+
+void IndexFile::StartWriteBack(std::int64_t offset, std::int64_t bytes) {
+#ifdef __linux__
+  if (descriptor >= 0 && writable) {
+    (void)::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
+  }
+#else
+  (void)offset;
+  (void)bytes;
+#endif
+}
+
+bool IndexFile::Truncate(std::int64_t bytes) {
+  if (descriptor < 0 || !writable) return false;
+  if (::ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) return true;
+  NoteError(errno);
+  return false;
+}
+
 bool IndexFile::Reserve(std::int64_t bytes) {
   if (descriptor < 0 || !writable) return false;
 #ifdef __linux__

@@ -43,6 +43,15 @@ class IndexFile {
   std::size_t Read(void* buffer, std::size_t bytes);
 
   [[nodiscard]] bool Write(const void* buffer, std::size_t bytes);
+  // Writes `bytes` bytes at file offset `offset`; the file position stays where it was.
+  [[nodiscard]] bool WriteAt(const void* buffer, std::size_t bytes, std::int64_t offset);
+
+  // Starts putting the written bytes `offset` to `offset + bytes` on the disk without waiting for
+  // them, so that PutInPlace has less left to wait for; does nothing where the system cannot.
+  void StartWriteBack(std::int64_t offset, std::int64_t bytes);
+
+  // Makes the file exactly `bytes` bytes long, cutting what lies beyond.
+  [[nodiscard]] bool Truncate(std::int64_t bytes);
 
   // Makes sure the disk holds room for the first `bytes` bytes of the file, without changing what
   // it holds; false (contents and size as they were) when it has not, as on a full disk. Where the

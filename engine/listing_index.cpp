@@ -24,6 +24,8 @@ constexpr char kNotEveryEntryKept[] = "not every entry could be kept in memory";
 constexpr std::int64_t kHeaderBytes = 8;
 // Offsets moved between the index file and memory in one read or write.
 constexpr std::size_t kOffsetsPerChunk = 16384;
+// Offsets the build gathers before it writes them to the new index file (1 MB).
+constexpr std::int32_t kStreamedOffsets = 262144;
 // Characters of a line within which its first "." makes it an entry start.
 constexpr std::int32_t kNameWindow = 9;
 // Offsets of an index file that Open checks against the listing: the first, the last and as many
@@ -374,6 +376,36 @@ void ListingIndex::ScanSlice(const SliceBufferClaim& slice, std::int32_t base, s
 
   (void)GrowTo(count + found);
   for (std::int32_t i = 0; i < found; ++i) Keep(starts[i]);
+  StreamOffsets(false);
+}
+
+void ListingIndex::StreamOffsets(bool all) {
+  if (streamStopped || !indexFile.IsWritable() || incomplete) return;
+  const std::int32_t waiting = count - streamed;
+  if (waiting <= 0 || (!all && waiting < kStreamedOffsets)) return;
+  const std::int64_t at = kHeaderBytes + 4 * static_cast<std::int64_t>(streamed);
+  const std::int64_t bytes = 4 * static_cast<std::int64_t>(waiting);
+  bool written = true;
+  if constexpr (std::endian::native == std::endian::little) {
+    written = indexFile.WriteAt(data + streamed, static_cast<std::size_t>(bytes), at);
+  } else {
+    std::array<unsigned char, 4 * kOffsetsPerChunk> encoded;
+    for (std::int32_t done = 0; written && done < waiting;) {
+      const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(kOffsetsPerChunk, waiting - done));
+      for (std::int32_t i = 0; i < chunk; ++i) {
+        EncodeLittleEndian(data[streamed + done + i], &encoded[4 * static_cast<std::size_t>(i)]);
+      }
+      written = indexFile.WriteAt(encoded.data(), 4 * static_cast<std::size_t>(chunk),
+                                  at + 4 * static_cast<std::int64_t>(done));
+      done += chunk;
+    }
+  }
+  if (!written) {
+    streamStopped = true;
+    return;
+  }
+  indexFile.StartWriteBack(at, bytes);
+  streamed = count;
 }
 
 bool ListingIndex::Save() {
@@ -392,7 +424,7 @@ bool ListingIndex::Save() {
     indexFile.Close();
     return FileHoldsContents();
   }
-  if (!indexFile.SeekTo(0) || !WriteContents()) {
+  if (!WriteContents()) {
     indexFile.Close();
     return false;
   }
@@ -428,24 +460,15 @@ bool ListingIndex::FileHoldsContents() const {
 }
 
 bool ListingIndex::WriteContents() {
-  std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
-  EncodeLittleEndian(listingLength, &bytes[0]);
-  EncodeLittleEndian(count, &bytes[4]);
-  if constexpr (std::endian::native == std::endian::little) {
-    // The offsets are already laid out as the file holds them.
-    return indexFile.Write(bytes.data(), kHeaderBytes) &&
-           indexFile.Write(data, 4 * static_cast<std::size_t>(count));
-  }
-  std::size_t used = kHeaderBytes;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (used == bytes.size()) {
-      if (!indexFile.Write(bytes.data(), used)) return false;
-      used = 0;
-    }
-    EncodeLittleEndian((*this)[i], &bytes[used]);
-    used += 4;
-  }
-  return indexFile.Write(bytes.data(), used);
+  streamStopped = false;
+  StreamOffsets(true);
+  if (streamed != count) return false;
+  std::array<unsigned char, kHeaderBytes> header;
+  EncodeLittleEndian(listingLength, &header[0]);
+  EncodeLittleEndian(count, &header[4]);
+  // Elements removed after they were written ahead leave more behind them in the file.
+  return indexFile.WriteAt(header.data(), header.size(), 0) &&
+         indexFile.Truncate(kHeaderBytes + 4 * static_cast<std::int64_t>(count));
 }
 
 std::int32_t ListingIndex::PercentDone() const {
@@ -457,12 +480,14 @@ void ListingIndex::Close() {
   // A cancelled build leaves an empty file in place of an index that was no good anyway, so that
   // the next opening asks for the index to be built again as for a damaged one.
   if (building && !saveTried && !fileWasSound && state != TooLarge && indexFile.IsWritable() &&
-      fileName != nullptr) {
+      fileName != nullptr && indexFile.Truncate(0)) {
     (void)indexFile.PutInPlace(fileName.get());
   }
   preloaded = {};
   fileName.reset();
   indexFile.Close();
+  streamed = 0;
+  streamStopped = false;
   building = false;
   fileWasSound = false;
   namesListing = false;
@@ -475,6 +500,7 @@ void ListingIndex::StartOver() {
   incomplete = false;
   indexFile.Close();
   Flush(0);
+  streamStopped = false;
   building = false;
   saveTried = false;
   state = Pending;

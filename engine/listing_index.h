@@ -77,10 +77,12 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   }
   int Remove(std::int32_t index) override {
     preloaded.intact = false;
+    if (index >= 0 && index < streamed) streamed = index;
     return ListingArray::Remove(index);
   }
   void Flush(int release) override {
     preloaded.intact = false;
+    streamed = 0;
     ListingArray::Flush(release);
   }
 
@@ -119,7 +121,11 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   bool SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
   void ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got);
-  // Writes the header and the offsets from the file's start.
+  // Writes the offsets found since the last call to the build's new file, once enough of them have
+  // gathered (all of them with `all`), and starts putting them on the disk, so that Save is left
+  // with little to write and wait for. A write that fails ends this until Save.
+  void StreamOffsets(bool all);
+  // Writes the header and the offsets the build has not streamed yet, then cuts the file to its size.
   bool WriteContents();
   // True when the file at the index path holds exactly what Save would write.
   bool FileHoldsContents() const;
@@ -133,4 +139,6 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   std::string listingPath;    // where the listing was read from, when Open was told
   CheckedOffsets preloaded;
   std::int32_t validated = 0;  // offsets Open found sound, all that Load may take
+  std::int32_t streamed = 0;   // elements 0..streamed-1 are written at their places in the new file
+  bool streamStopped = false;  // a streamed write failed: Save writes what is left
 };

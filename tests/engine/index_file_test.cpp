@@ -582,6 +582,75 @@ TEST_F(IndexFileTest, CancelledBuildLeavesTheFileTruncatedAndStale) {
   EXPECT_EQ(OpenIndex(again), Stale);
 }
 
+// A listing of one-line entries whose offsets outnumber what the build gathers before it writes
+// them to the new index file (a megabyte of them); answers the offsets.
+Offsets WriteListingOfManyEntries(const std::string& path, int entries) {
+  Offsets offsets;
+  std::string text;
+  for (int n = 0; n < entries; ++n) {
+    offsets.push_back(static_cast<std::int32_t>(text.size()));
+    text += "F" + std::to_string(n % 10) + ".Z\n";
+  }
+  WriteBytes(path, text);
+  return offsets;
+}
+
+constexpr int kManyEntries = 600000;
+
+TEST_F(IndexFileTest, CancelledBuildLeavesAnEmptyFileAfterOffsetsWereWrittenAhead) {
+  WriteListingOfManyEntries(listingPath, kManyEntries);
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  while (index.GetCount() < 400000) index.BuildSlice(1);
+  EXPECT_NE(index.GetState(), Done);
+  index.Flush(0);  // the user cancelled
+  index.Close();
+  ASSERT_TRUE(std::filesystem::exists(indexPath));
+  EXPECT_EQ(std::filesystem::file_size(indexPath), 0u);
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Stale);
+}
+
+TEST_F(IndexFileTest, SaveWritesTheElementsAsTheyAreAfterSomeWereWrittenAhead) {
+  const Offsets offsets = WriteListingOfManyEntries(listingPath, kManyEntries);
+  const auto length = static_cast<std::int32_t>(std::filesystem::file_size(listingPath));
+  struct Case {
+    const char* name;
+    std::int32_t removed;  // element removed after the build, or -1
+    bool startOver;        // the build set aside and run again first
+  };
+  const Case cases[] = {
+      {"as built", -1, false},
+      {"an early element removed", 5, false},
+      {"the last element removed", kManyEntries - 1, false},
+      {"built again after StartOver", -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(indexPath);
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Pending);
+    BuildToEnd(index, 1);
+    ASSERT_EQ(Elements(index), offsets);
+    if (c.startOver) {
+      index.StartOver();
+      listing.clear();
+      listing.seekg(0);
+      BuildToEnd(index, 0);
+    }
+    Offsets expected = offsets;
+    if (c.removed >= 0) {
+      ASSERT_EQ(index.Remove(c.removed), 1);
+      expected.erase(expected.begin() + c.removed);
+    }
+    ASSERT_TRUE(index.Save()) << index.GetFileError();
+    index.Close();
+    std::vector<std::int32_t> words = {length, static_cast<std::int32_t>(expected.size())};
+    words.insert(words.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(ReadBytes(indexPath) == LittleEndianWords(words)) << "the file differs from the elements";
+  }
+}
+
 TEST_F(IndexFileTest, LinkAtTheIndexPathIsReplacedAndWhatItLedToIsKept) {
   const std::string target = dir.File("precious");
   const std::string content = "another user's file, not an index";
