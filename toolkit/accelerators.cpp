@@ -140,7 +140,7 @@ SHORT GetKeyState(int virtualKey) {
 bool PreviewInputEvent(QObject* receiver, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::MouseButtonPress ||
-      type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+      type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick || type == QEvent::Wheel) {
     InputModifiers() = static_cast<QInputEvent*>(event)->modifiers();
   }
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;

@@ -29,6 +29,8 @@ inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 inline constexpr UINT WM_MDIACTIVATE = 0x0222;
 inline constexpr UINT WM_MDINEXT = 0x0224;
 inline constexpr UINT WM_MDITILE = 0x0226;
@@ -74,6 +76,17 @@ inline constexpr WPARAM SB_BOTTOM = 7;
 inline constexpr WPARAM SB_ENDSCROLL = 8;
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
+
+// The wheel messages: wParam's low word holds the mouse key state (MK_), its high word the signed
+// distance turned, WHEEL_DELTA a notch (WM_MOUSEWHEEL: positive away from the user, scrolling up;
+// WM_MOUSEHWHEEL: positive to the right); lParam holds the pointer in screen coordinates.
+inline constexpr int WHEEL_DELTA = 120;
+inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wParam) {
+  return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(wParam)));
+}
+inline constexpr WORD GET_KEYSTATE_WPARAM(WPARAM wParam) {
+  return LOWORD(static_cast<std::uintptr_t>(wParam));
+}
 
 // System commands (WM_SYSCOMMAND's wParam).
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <vector>
@@ -80,6 +81,10 @@ void ConnectScrollBar(HWND element, QScrollBar* bar, UINT message) {
 QScrollBar* AddScrollBar(HWND element, QGridLayout* layout, Qt::Orientation orientation) {
   auto* bar = new QScrollBar(orientation, layout->parentWidget());
   bar->setRange(0, 0);
+  // The keyboard stays with the client area when a bar is clicked; the wheel over it scrolls the
+  // window through its messages.
+  bar->setFocusPolicy(Qt::NoFocus);
+  RouteScrollBarWheel(element, bar);
   const bool vertical = orientation == Qt::Vertical;
   layout->addWidget(bar, vertical ? 0 : 1, vertical ? 1 : 0);
   ConnectScrollBar(element, bar, vertical ? WM_VSCROLL : WM_HSCROLL);
@@ -111,6 +116,26 @@ class FrameWindow : public QMainWindow {
 
  private:
   HWND element;
+};
+
+// The workspace that holds the MDI children. Only its scroll bars move it: keys that no window took
+// and the wheel anywhere over it (its background, a child's frame, its own bars) do nothing.
+class Workspace : public QMdiArea {
+ public:
+  explicit Workspace(QWidget* parent) : QMdiArea(parent) {
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+      bar->installEventFilter(new EventFilter(bar, [](QEvent* event) {
+        if (event->type() != QEvent::Wheel) return false;
+        event->accept();
+        return true;
+      }));
+    }
+  }
+
+ protected:
+  // Passed on to the frame, never read as scrolling keys.
+  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+  void wheelEvent(QWheelEvent* event) override { event->accept(); }
 };
 
 std::vector<QMdiSubWindow*> LiveSubWindows(QMdiArea* area) {
@@ -430,7 +455,7 @@ HWND CreateMdiClientElement(ElementOwner* owner, HWND frame) {
   auto* element = new WindowElement;
   element->kind = ElementKind::MdiClient;
   element->object = owner;
-  auto* area = new QMdiArea(window);
+  auto* area = new Workspace(window);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area->setActivationOrder(QMdiArea::CreationOrder);

@@ -74,6 +74,36 @@ void TScroller::ScrollBy(std::int32_t dx, std::int32_t dy) {
            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{YPos} + dy, 0, YRange)));
 }
 
+std::int32_t TScroller::LastPageX() const { return std::max<std::int32_t>(0, XRange - 1 - XPage); }
+std::int32_t TScroller::LastPageY() const { return std::max<std::int32_t>(0, YRange - 1 - YPage); }
+
+void TScroller::StepBy(std::int32_t dx, std::int32_t dy) {
+  const auto stepped = [](std::int32_t pos, std::int32_t delta, std::int32_t lastPage) {
+    const std::int64_t target = std::int64_t{pos} + delta;
+    if (delta > 0) return static_cast<std::int32_t>(std::min<std::int64_t>(target, std::max(pos, lastPage)));
+    return static_cast<std::int32_t>(std::max<std::int64_t>(target, 0));
+  };
+  ScrollTo(stepped(XPos, dx, LastPageX()), stepped(YPos, dy, LastPageY()));
+}
+
+void TScroller::Wheel(std::int32_t delta, bool across) {
+  std::int32_t& rest = across ? wheelRestX : wheelRestY;
+  if ((rest < 0 && delta > 0) || (rest > 0 && delta < 0)) rest = 0;
+  rest = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(std::int64_t{rest} + delta, -WHEEL_DELTA * 64, WHEEL_DELTA * 64));
+  // A unit's share of a notch; what is left over waits for the next turn.
+  constexpr std::int32_t kPerUnit = WHEEL_DELTA / kWheelScrollLines;
+  const std::int32_t units = rest / kPerUnit;
+  if (units == 0) return;
+  rest -= units * kPerUnit;
+  // Turning away from the user scrolls toward the start.
+  if (across) {
+    StepBy(-units, 0);
+  } else {
+    StepBy(0, -units);
+  }
+}
+
 void TScroller::HScroll(WPARAM scrollCode, std::int32_t thumbPos) {
   switch (scrollCode) {
     case SB_LINEUP: ScrollBy(-XLine, 0); break;

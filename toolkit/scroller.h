@@ -12,6 +12,8 @@ class ElementOwner;
 
 // The timer a window runs while the mouse button is held for its scroller's auto-scroll.
 inline constexpr UINT kAutoScrollTimer = 1;
+// Lines (or columns across) that one notch of the mouse wheel scrolls.
+inline constexpr std::int32_t kWheelScrollLines = 3;
 
 class TScroller {
  public:
@@ -30,6 +32,17 @@ class TScroller {
   // and erases the whole client area; then the window is updated at once.
   void ScrollTo(std::int32_t x, std::int32_t y);
   void ScrollBy(std::int32_t dx, std::int32_t dy);
+  // Moves by (dx, dy) units as a key or the wheel does: a step toward the end stops at the last
+  // page (LastPageX, LastPageY) and never moves back a view that a scroll bar took beyond it.
+  void StepBy(std::int32_t dx, std::int32_t dy);
+  // The position that shows the last unit as the last fully visible one: range - 1 - page, at
+  // least 0.
+  std::int32_t LastPageX() const;
+  std::int32_t LastPageY() const;
+  // The mouse wheel turned by `delta` (WHEEL_DELTA a notch; positive scrolls up, or left when
+  // `across`): kWheelScrollLines units a notch through StepBy. Parts of a notch (a touchpad's) are
+  // gathered until they make a whole unit; turning the other way forgets what was gathered.
+  void Wheel(std::int32_t delta, bool across);
   // Scroll-bar messages: one unit per arrow, one page per page click, the thumb per TrackMode.
   void HScroll(WPARAM scrollCode, std::int32_t thumbPos);
   void VScroll(WPARAM scrollCode, std::int32_t thumbPos);
@@ -53,4 +66,8 @@ class TScroller {
 
  private:
   void SyncScrollBars();
+
+  // The wheel's distance turned and not yet scrolled, down and across.
+  std::int32_t wheelRestY = 0;
+  std::int32_t wheelRestX = 0;
 };

@@ -67,6 +67,10 @@ QObject* Receiver() {
 
 QScrollBar* BarOf(HWND window, int bar) {
   if (!IsLiveElement(window)) return nullptr;
+  if (window->kind == ElementKind::MdiClient && window->mdiArea) {
+    // The workspace's own bars, shown while children reach beyond it.
+    return bar == SB_HORZ ? window->mdiArea->horizontalScrollBar() : window->mdiArea->verticalScrollBar();
+  }
   return bar == SB_HORZ ? window->hBar.data() : window->vBar.data();
 }
 
@@ -353,6 +357,14 @@ void SetScrollPos(HWND window, int bar, int pos) {
 int GetScrollPos(HWND window, int bar) {
   QScrollBar* scrollBar = BarOf(window, bar);
   return scrollBar != nullptr ? scrollBar->value() : 0;
+}
+
+BOOL GetScrollRange(HWND window, int bar, int* minPos, int* maxPos) {
+  QScrollBar* scrollBar = BarOf(window, bar);
+  if (scrollBar == nullptr) return FALSE;
+  if (minPos != nullptr) *minPos = scrollBar->minimum();
+  if (maxPos != nullptr) *maxPos = scrollBar->maximum();
+  return TRUE;
 }
 
 HMENU GetMenu(HWND window) { return IsLiveElement(window) ? window->menu.get() : nullptr; }

@@ -67,10 +67,13 @@ BOOL UpdateWindow(HWND window);
 // Scrolls the client area by (dx, dy) pixels and invalidates the strip uncovered.
 BOOL ScrollWindow(HWND window, int dx, int dy);
 
-// Scroll bars of a window with WS_HSCROLL / WS_VSCROLL (bar: SB_HORZ or SB_VERT).
+// Scroll bars of a window with WS_HSCROLL / WS_VSCROLL (bar: SB_HORZ or SB_VERT); of the MDI
+// client, the bars of its workspace (in pixels).
 void SetScrollRange(HWND window, int bar, int minPos, int maxPos, int pageSize);
 void SetScrollPos(HWND window, int bar, int pos);
 int GetScrollPos(HWND window, int bar);
+// FALSE for a window without that bar.
+BOOL GetScrollRange(HWND window, int bar, int* minPos, int* maxPos);
 
 // Menus.
 HMENU GetMenu(HWND window);

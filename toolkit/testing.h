@@ -43,6 +43,12 @@ void SetFullScreenSizeForTesting(int width, int height);
 // through the application's accelerator translation.
 void SendKeyForTesting(HWND window, WPARAM key, UINT flags);
 
+// Turns the mouse wheel over the point (x, y) of `window`'s client area by `angleX`, `angleY`
+// (eighths of a degree, 120 a notch; positive: away from the user, or to the left) with the
+// modifiers `flags` (FSHIFT, FCONTROL, FALT), as the window system would: Qt's wheel event to the
+// widget under that point, whatever it is (the window, a scroll bar, another window, the workspace).
+void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT flags);
+
 // Drags the files `paths` onto `window` and drops them there, through Qt's drag-enter and drop
 // events; the window's WM_DROPFILES follows when the pending events are handled.
 void DropFilesForTesting(HWND window, const std::vector<std::string>& paths);

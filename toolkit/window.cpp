@@ -141,6 +141,8 @@ bool TWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) 
       OnMessage(WM_LBUTTONUP, &TWindow::WMLButtonUp),
       OnMessage(WM_TIMER, &TWindow::WMTimer),
       OnMessage(WM_ACTIVATE, &TWindow::WMActivate),
+      OnMessage(WM_MOUSEWHEEL, &TWindow::WMMouseWheel),
+      OnMessage(WM_MOUSEHWHEEL, &TWindow::WMMouseHWheel),
   };
   return Respond(*this, kResponses, route, number, msg);
 }
@@ -219,6 +221,25 @@ void TWindow::WMTimer(TMessage& msg) {
 }
 
 void TWindow::WMActivate(TMessage& msg) { DefWndProc(msg); }
+
+void TWindow::WMMouseWheel(TMessage& msg) {
+  if (!Scroller) {
+    DefWndProc(msg);
+    return;
+  }
+  const bool across = (GET_KEYSTATE_WPARAM(msg.WParam) & MK_SHIFT) != 0;
+  // Shift turns the wheel sideways: away from the user scrolls to the left.
+  Scroller->Wheel(GET_WHEEL_DELTA_WPARAM(msg.WParam), across);
+}
+
+void TWindow::WMMouseHWheel(TMessage& msg) {
+  if (!Scroller) {
+    DefWndProc(msg);
+    return;
+  }
+  // Positive to the right, where the scroller's positive turn goes left.
+  Scroller->Wheel(-GET_WHEEL_DELTA_WPARAM(msg.WParam), true);
+}
 
 HWND TWindow::CreateElement() {
   if (Parent != nullptr) return Parent->CreateChildElement(*this);

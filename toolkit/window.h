@@ -88,7 +88,7 @@ class TWindow : public ElementOwner {
 
  protected:
   // See response_table.h. The base answers WM_SIZE, WM_PAINT, WM_HSCROLL, WM_VSCROLL, WM_LBUTTONDOWN,
-  // WM_LBUTTONUP, WM_TIMER and WM_ACTIVATE for the scroller.
+  // WM_LBUTTONUP, WM_TIMER, WM_ACTIVATE, WM_MOUSEWHEEL and WM_MOUSEHWHEEL for the scroller.
   virtual bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg);
 
   void WMSize(TMessage& msg);
@@ -99,6 +99,10 @@ class TWindow : public ElementOwner {
   void WMLButtonUp(TMessage& msg);
   void WMTimer(TMessage& msg);
   void WMActivate(TMessage& msg);
+  // The wheel scrolls through the scroller (TScroller::Wheel); with Shift held, WM_MOUSEWHEEL
+  // scrolls across. A window without a scroller gives them default processing.
+  void WMMouseWheel(TMessage& msg);
+  void WMMouseHWheel(TMessage& msg);
 
   // Makes this window's own element; the toolkit's classes override it for frames, dialogs and
   // controls. Answers null on failure. The default asks the parent (CreateChildElement), or makes a

@@ -3,6 +3,7 @@
 #include "ui/entry_detail_window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +71,23 @@ void EntryDetailWindow::WMKeyDown(TMessage& msg) {
     CopyEntry();
     return;
   }
-  DefWndProc(msg);
+  TScroller& scroller = *Scroller;
+  const std::int32_t repeat = msg.LParamLo();
+  const std::int32_t page = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{scroller.YPage} * repeat, INT32_MAX));
+  // As a text viewer reads: a line, a page, the top or the last page, a column across; a step
+  // toward the end stops where the last line is the last one fully shown.
+  switch (msg.WParam) {
+    case VK_UP: scroller.StepBy(0, -repeat); break;
+    case VK_DOWN: scroller.StepBy(0, repeat); break;
+    case VK_PRIOR: scroller.StepBy(0, -page); break;
+    case VK_NEXT: scroller.StepBy(0, page); break;
+    case VK_HOME: scroller.ScrollTo(scroller.XPos, 0); break;
+    case VK_END: scroller.ScrollTo(scroller.XPos, scroller.LastPageY()); break;
+    case VK_LEFT: scroller.StepBy(-repeat, 0); break;
+    case VK_RIGHT: scroller.StepBy(repeat, 0); break;
+    default: DefWndProc(msg); break;
+  }
 }
 
 void EntryDetailWindow::FindDisplayLines() {

@@ -42,6 +42,7 @@ class EntryDetailWindow : public ViewWindow {
 
  protected:
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
+  // The copy keys; the arrows, Page Up and Down, Home and End scroll the text through the scroller.
   void WMKeyDown(TMessage& msg);
 
  private:

@@ -1,6 +1,6 @@
 // The entry detail window: display lines of at most 80 characters read on every paint, the match in
-// the highlight colours on the line where it starts, ranges from the lines drawn, no keys of its
-// own, and opening maximised after a maximised window.
+// the highlight colours on the line where it starts, ranges from the lines drawn, and opening
+// maximised after a maximised window. Its reading keys are tested with the wheel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,7 +306,7 @@ TEST(EntryDetailWindowTest, EveryPaintReadsAgainFromItsOwnOffset) {
   }
 }
 
-TEST(EntryDetailWindowTest, TheVerticalRangeIsTheNumberOfDisplayLinesAndOnlyTheScrollBarsScroll) {
+TEST(EntryDetailWindowTest, TheVerticalRangeIsTheNumberOfDisplayLinesAndTheOriginFollowsTheThumb) {
   std::vector<std::string> more;
   for (int i = 0; i < 59; ++i) more.push_back("  line " + std::to_string(i + 1) + " of the description");
   const std::string listing = Entry("MANY.TXT  sixty lines", more) + Entry("NEXT.TXT  x");
@@ -319,12 +319,6 @@ TEST(EntryDetailWindowTest, TheVerticalRangeIsTheNumberOfDisplayLinesAndOnlyTheS
   EXPECT_EQ(detail->Scroller->YRange, 60);
   EXPECT_GT(detail->Scroller->YUnit, 0);
   EXPECT_GT(detail->Scroller->XUnit, 0);
-
-  for (const WPARAM key : {VK_DOWN, VK_NEXT, VK_END, VK_RIGHT}) {
-    SendKey(detail, key);
-    EXPECT_EQ(detail->Scroller->YPos, 0) << "key " << key;
-    EXPECT_EQ(detail->Scroller->XPos, 0) << "key " << key;
-  }
 
   // The drawing origin follows the scroll position: line 3 is drawn at the top.
   SendMessage(detail->HWindow, WM_VSCROLL, SB_THUMBTRACK, 3);

@@ -15,12 +15,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
+#include "toolkit/qt/event_filter.h"
 #include "toolkit/qt/paint_context.h"
+#include "toolkit/testing.h"
 
 namespace {
 
@@ -47,7 +52,36 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return keys;
 }
 
+WORD WheelWord(int delta) {
+  return static_cast<WORD>(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
+}
+
 }  // namespace
+
+void DeliverWheel(HWND window, const QWheelEvent& event, bool sideways) {
+  const WORD keys = static_cast<WORD>(MouseKeys(event.buttons(), event.modifiers()));
+  const LPARAM at = PointParam(event.globalPosition().toPoint());
+  const QPoint angle = event.angleDelta();
+  // Qt's angles are positive away from the user and to the left; WM_MOUSEHWHEEL's to the right.
+  const int upward = sideways ? 0 : angle.y();
+  const int rightward = sideways ? -(angle.x() + angle.y()) : -angle.x();
+  if (upward != 0) {
+    DeliverInput(window, WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELPARAM(keys, WheelWord(upward))), at);
+  }
+  if (rightward != 0) {
+    DeliverInput(window, WM_MOUSEHWHEEL, static_cast<WPARAM>(MAKELPARAM(keys, WheelWord(rightward))), at);
+  }
+}
+
+void RouteScrollBarWheel(HWND window, QScrollBar* bar) {
+  const bool sideways = bar->orientation() == Qt::Horizontal;
+  bar->installEventFilter(new EventFilter(bar, [window, sideways](QEvent* event) {
+    if (event->type() != QEvent::Wheel) return false;
+    DeliverWheel(window, *static_cast<QWheelEvent*>(event), sideways);
+    event->accept();
+    return true;
+  }));
+}
 
 bool IsLiveElement(HWND window) {
   return window != nullptr && Registry().count(window) != 0;
@@ -225,6 +259,28 @@ void ClientSurface::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   DeliverInput(element, WM_LBUTTONUP, MouseKeys(event->buttons(), event->modifiers()),
                PointParam(event->position().toPoint()));
+}
+
+void ClientSurface::wheelEvent(QWheelEvent* event) {
+  DeliverWheel(element, *event, false);
+  event->accept();
+}
+
+void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT flags) {
+  if (!IsLiveElement(window)) return;
+  QWidget* client = window->client ? window->client.data() : window->outer.data();
+  if (client == nullptr) return;
+  const QPoint global = client->mapToGlobal(QPoint(x, y));
+  QWidget* top = client->window();
+  QWidget* target = top->childAt(top->mapFromGlobal(global));
+  if (target == nullptr) target = top;
+  Qt::KeyboardModifiers modifiers;
+  if (flags & FSHIFT) modifiers |= Qt::ShiftModifier;
+  if (flags & FCONTROL) modifiers |= Qt::ControlModifier;
+  if (flags & FALT) modifiers |= Qt::AltModifier;
+  QWheelEvent wheel(QPointF(target->mapFromGlobal(global)), QPointF(global), QPoint(),
+                    QPoint(angleX, angleY), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &wheel);
 }
 
 void ClientSurface::resizeEvent(QResizeEvent* event) {

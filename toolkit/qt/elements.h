@@ -92,12 +92,21 @@ class ClientSurface : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Always taken, so that the wheel never reaches the workspace behind the window.
+  void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
   HWND element;
 };
+
+// Hands a wheel turn to the window as WM_MOUSEWHEEL (up and down) and WM_MOUSEHWHEEL (across);
+// `sideways` turns a vertical wheel into one across, as over a horizontal scroll bar.
+void DeliverWheel(HWND window, const QWheelEvent& event, bool sideways);
+// The wheel over one of a window's scroll bars scrolls the window as over its client area (across
+// over the horizontal bar), instead of moving the bar's thumb alone.
+void RouteScrollBarWheel(HWND window, QScrollBar* bar);
 
 // Builds the menu bar of `menuTemplate` into `bar`. Every item sends WM_COMMAND to `owner`; every
 // popup sends WM_INITMENUPOPUP to it before it opens, and the popup at the owner's childMenuPos then
