@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -159,6 +160,31 @@ TEST(MdiFrameTest, CascadeStartsAgainAtTheTopLeftWhenTheNextChildWouldLeaveTheCl
     }
   }
   EXPECT_GE(wraps, 1);
+}
+
+TEST(MdiFrameTest, CascadeOfAScrolledClientPlacesEveryChildInView) {
+  TestApplication app;
+  RecordingWindow* first = MakeChild(app, "first");
+  RecordingWindow* far = MakeChild(app, "far");
+  far->HWindow->subWindow->move(0, 2000);  // the client scrolls to reach it
+  ProcessPendingEvents();
+  QMdiArea* area = app.Frame()->ClientWnd->HWindow->mdiArea;
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  ProcessPendingEvents();
+  ASSERT_GT(area->verticalScrollBar()->value(), 0);
+
+  app.Frame()->CascadeChildren();
+  ProcessPendingEvents();
+
+  const QRect client(QPoint(0, 0), area->viewport()->size());
+  EXPECT_EQ(first->HWindow->subWindow->pos(), QPoint(0, 0));
+  for (RecordingWindow* child : {first, far}) {
+    SCOPED_TRACE(child->Title);
+    EXPECT_TRUE(client.contains(child->HWindow->subWindow->geometry()));
+  }
+  // Nothing is left to scroll to.
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(MdiFrameTest, MdiActivateBringsAChildForward) {
