@@ -6,10 +6,11 @@
 # The searches are timed counting (zvx search --count) against grep -c and rg -c, and printing
 # (first lines, offsets) against rg printing the lines; output that prints goes through a pipe,
 # since grep and rg stop at their first match when they see /dev/null. rg maps the listing, as it
-# does by default; its --no-mmap form is timed for information.
+# does by default; its --no-mmap form is timed for information. The viewer's Find (one thread,
+# every hit stored) is timed for the three words by stored_search, which reports its own time.
 #
 # Usage: bench/compare.sh BUILD_DIR
-#   BUILD_DIR holds tools/zvx/zvx, bench/make_listing and bench/count_lines.
+#   BUILD_DIR holds tools/zvx/zvx, bench/make_listing, bench/count_lines and bench/stored_search.
 #   ROUNDS (default 5): rounds, each running every command once in turn.
 #   LISTING_BYTES (default 536870912): size of the generated listing.
 #   JOBS (default: the cores present, at most 4, as zvx chooses): threads zvx search runs on.
@@ -39,7 +40,8 @@ jobs=${JOBS:-$((cores < 4 ? cores : 4))}
 zvx=$build_dir/tools/zvx/zvx
 make_listing=$build_dir/bench/make_listing
 count_lines=$build_dir/bench/count_lines
-for tool in "$zvx" "$make_listing" "$count_lines"; do
+stored_search=$build_dir/bench/stored_search
+for tool in "$zvx" "$make_listing" "$count_lines" "$stored_search"; do
   [[ -x $tool ]] || die "$tool is missing: build $build_dir first (cmake --build $build_dir)"
 done
 for tool in rg grep cat wc awk sort date stat yes head nproc; do
@@ -115,12 +117,28 @@ time_command() {
   samples[$label]+="$((end - start)) "
 }
 
+# time_stored LABEL DESCRIPTION WORD: the viewer's search for WORD once, its hits stored; adds the
+# search's own nanoseconds (as stored_search reports them) to LABEL.
+time_stored() {
+  local label=$1 description=$2 status=0 report
+  report=$("$stored_search" "$listing" "$3") || status=$?
+  ((status <= 1)) || die "$description failed with status $status"
+  if [[ -z ${described[$label]+set} ]]; then
+    labels+=("$label")
+    described[$label]=$description
+  fi
+  samples[$label]+="${report#* } "
+}
+
 echo "Timing $rounds rounds ..."
 for ((round = 1; round <= rounds; ++round)); do
   time_command noop "(timer overhead)" run_noop
   time_command index "zvx index --force" run_index
   for i in 0 1 2; do
     time_command "search_${kinds[i]}" "zvx search --count ${words[i]}" run_search "${words[i]}"
+  done
+  for i in 0 1 2; do
+    time_stored "stored_${kinds[i]}" "viewer search, hits stored: ${words[i]}" "${words[i]}"
   done
   for i in 0 1 2; do
     time_command "lines_${kinds[i]}" "zvx search ${words[i]} (first lines)" run_search_lines "${words[i]}"
@@ -153,7 +171,9 @@ declare -A ms=()
 overhead=$(median "${samples[noop]}")
 for label in "${labels[@]}"; do
   [[ $label == noop ]] && continue
-  ms[$label]=$(awk -v ns="$(median "${samples[$label]}")" -v o="$overhead" \
+  # stored_search times itself: no timer overhead to take off.
+  [[ $label == stored_* ]] && o=0 || o=$overhead
+  ms[$label]=$(awk -v ns="$(median "${samples[$label]}")" -v o="$o" \
     'BEGIN { t = ns - o; if (t < 0) t = 0; printf "%.3f", t / 1e6 }')
 done
 
@@ -223,6 +243,9 @@ ratio "slowest / fastest word (--count)" "$slowest" "$fastest" 1.3 1.15
 slowest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | tail -n 1)
 fastest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | head -n 1)
 ratio "slowest / fastest word (lines, for information)" "$slowest" "$fastest" 1.3 1.15
+slowest=$(printf '%s\n' "${ms[stored_rare]}" "${ms[stored_common]}" "${ms[stored_absent]}" | sort -g | tail -n 1)
+fastest=$(printf '%s\n' "${ms[stored_rare]}" "${ms[stored_common]}" "${ms[stored_absent]}" | sort -g | head -n 1)
+ratio "slowest / fastest word (viewer search, hits stored)" "$slowest" "$fastest" 1.3 1.15
 ratio "adversarial: zvx search --count / grep -F -i -c" "${ms[adversarial]}" "${ms[grep_adversarial]}" 3.0
 ratio "loading a valid index / index build" "${ms[load]}" "${ms[index]}" 0.1
 ratio "export (JSON Lines) / index build" "${ms[export_jsonl]}" "${ms[index]}" 3.0
