@@ -54,6 +54,23 @@ class HVArray {
     return 1;
   }
 
+  // Appends the `n` values at `values` in order, as that many calls of this class's Add would, and
+  // answers how many were stored: the block grows once, to the capacity those calls would have left.
+  // When it cannot grow that far, the values go through Add one at a time, so the same ones are
+  // stored and the capacity ends where it would have.
+  std::int32_t AddAll(const T* values, std::int32_t n) {
+    if (n <= 0) return 0;
+    if (n > std::numeric_limits<std::int32_t>::max() - count || !GrowTo(count + n)) {
+      std::int32_t stored = 0;
+      for (std::int32_t i = 0; i < n; ++i) stored += HVArray::Add(values[i]);
+      return stored;
+    }
+    for (std::int32_t i = 0; i < n; ++i) data[count + i] = values[i];
+    if (count == 0) cursor = 0;
+    count += n;
+    return n;
+  }
+
   // Removes element `index`, moving the later ones down; answers 0 for an index outside 0..count-1.
   // The cursor does not move.
   virtual int Remove(std::int32_t index) {

@@ -47,6 +47,10 @@ class ListingArray : public HVArray<T> {
   void Keep(const T& value) {
     if (this->Add(value) == 0) incomplete = true;
   }
+  // Appends the `n` values as the work's next elements, as Keep would each of them in turn.
+  void KeepAll(const T* values, std::int32_t n) {
+    if (this->AddAll(values, n) < n) incomplete = true;
+  }
 
   bool incomplete = false;
   std::istream* listing = nullptr;

@@ -43,8 +43,17 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
 
   const auto wanted = static_cast<std::int32_t>(std::max<std::int64_t>(span.length, 0));
   const std::int32_t got = ReadAt(slice, span.start, wanted);
+  // The slice's hits are stored a batch at a time, the array growing once for each batch.
+  std::int32_t batched = 0;
   FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, slice.Text(), got, listingLength,
-                [&](const SearchHit& hit) { Keep(hit); });
+                [&](const SearchHit& hit) {
+                  batch[static_cast<std::size_t>(batched++)] = hit;
+                  if (batched == kHitsStoredTogether) {
+                    KeepAll(batch.data(), batched);
+                    batched = 0;
+                  }
+                });
+  KeepAll(batch.data(), batched);
   nextEntry = span.endEntry;
   if ((wanted > 0 && got == 0) || nextEntry >= entries) state = Done;
 }

@@ -2,6 +2,7 @@
 // recording one hit per entry that holds the text, at its first occurrence.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 
@@ -41,4 +42,8 @@ class ListingSearch final : public ListingArray<SearchHit> {
                            std::int64_t end, const PatternFinder& finder, std::int32_t textLength);
 
   std::int32_t nextEntry = 0;
+  // Hits a slice gathers before they go into the array together (KeepAll), so that the array grows
+  // once for them: more than a slice holds in the listings met in practice.
+  static constexpr std::int32_t kHitsStoredTogether = 512;
+  std::array<SearchHit, kHitsStoredTogether> batch;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -194,6 +195,69 @@ TYPED_TEST(HVArrayGrowthTest, RefusedReallocationMakesAddReturnZeroAndKeepsEvery
   EXPECT_EQ(array.Add(Numbered<TypeParam>(2000)), 1);
   EXPECT_EQ(array.GetCapacity(), 3000);
   for (std::int32_t n = 0; n <= 2000; ++n) ASSERT_EQ(array[n], Numbered<TypeParam>(n)) << "element " << n;
+}
+
+TYPED_TEST(HVArrayGrowthTest, AddAllEndsAsTheSameAddsOneByOne) {
+  // Elements already held, values added together, the largest block the heap grants (in slots; 0:
+  // no limit) while they are added, and the growth step.
+  struct Case {
+    std::int32_t held;
+    std::int32_t added;
+    std::int32_t grantedSlots;
+    std::int32_t delta;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1000},       {0, 1, 0, 1000},       {0, 2000, 0, 1000},    {0, 2001, 0, 1000},
+      {1999, 2, 0, 1000},    {2000, 1000, 0, 1000}, {2000, 1001, 0, 1000}, {2500, 3700, 0, 1000},
+      {1500, 600, 0, 250},   {2500, 600, 3001, 1000},  // room up to 3000: 500 of 600 stored
+      {2500, 2600, 4001, 1000},                          // growth refused beyond 4000
+      {2000, 10, 2001, 1000},                            // no growth at all
+      {1990, 30, 0, 0},                                  // the step forbids growth
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held " << c.held << ", added " << c.added << ", granted " << c.grantedSlots
+                                    << ", delta " << c.delta);
+    HVArray<TypeParam> together;
+    HVArray<TypeParam> oneByOne;
+    together.SetDelta(c.delta);
+    oneByOne.SetDelta(c.delta);
+    for (std::int32_t n = 0; n < c.held; ++n) {
+      ASSERT_EQ(together.Add(Numbered<TypeParam>(n)), 1);
+      ASSERT_EQ(oneByOne.Add(Numbered<TypeParam>(n)), 1);
+    }
+    std::vector<TypeParam> values;
+    for (std::int32_t n = 0; n < c.added; ++n) values.push_back(Numbered<TypeParam>(c.held + n));
+    std::int32_t storedOneByOne = 0;
+    std::int32_t storedTogether = 0;
+    {
+      const HeapLimit limit(c.grantedSlots > 0 ? static_cast<std::size_t>(c.grantedSlots) * sizeof(TypeParam)
+                                               : std::numeric_limits<std::size_t>::max());
+      for (const TypeParam& value : values) storedOneByOne += oneByOne.Add(value);
+      storedTogether = together.AddAll(values.data(), c.added);
+    }
+    EXPECT_EQ(storedTogether, storedOneByOne);
+    ASSERT_EQ(together.GetCount(), oneByOne.GetCount());
+    EXPECT_EQ(together.GetCapacity(), oneByOne.GetCapacity());
+    EXPECT_EQ(together.GetBlockBytes(), oneByOne.GetBlockBytes());
+    EXPECT_EQ(together.GetCursor(), oneByOne.GetCursor());
+    for (std::int32_t n = 0; n < oneByOne.GetCount(); ++n) ASSERT_EQ(together[n], oneByOne[n]) << "element " << n;
+  }
+}
+
+TYPED_TEST(HVArrayGrowthTest, RefusedAddAllChangesNothingAndTheArrayGrowsLater) {
+  HVArray<TypeParam> array;
+  for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(array.Add(Numbered<TypeParam>(n)), 1);
+  const std::vector<TypeParam> values = {Numbered<TypeParam>(2000), Numbered<TypeParam>(2001)};
+  {
+    const HeapLimit limit(array.GetBlockBytes());
+    EXPECT_EQ(array.AddAll(values.data(), 2), 0);
+  }
+  EXPECT_EQ(array.GetCount(), 2000);
+  EXPECT_EQ(array.GetCapacity(), 2000);
+  EXPECT_EQ(array.AddAll(values.data(), 2), 2);
+  EXPECT_EQ(array.GetCount(), 2002);
+  EXPECT_EQ(array.GetCapacity(), 3000);
+  EXPECT_EQ(array[2001], Numbered<TypeParam>(2001));
 }
 
 TEST(HVArrayTest, FindAnswersTheFirstEqualElement) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -339,6 +340,36 @@ TEST(ListingSearchSliceTest, HitArrayThatCannotGrowKeepsTheFirst2000AndFinishes)
   SearchToEnd(whole, index, "modem", kLarge);
   EXPECT_EQ(whole.GetCount(), 2300);
   EXPECT_FALSE(whole.IsIncomplete());
+}
+
+TEST(ListingSearchSliceTest, HitsStoppedByTheHeapWithinASliceEndWhereAddingEachWouldHave) {
+  // 4,500 entries of 12 bytes in two large slices, each entry a hit: the second slice's hits cross
+  // the growth steps at 3,000 and 4,000, where the heap stops granting room.
+  std::vector<std::string> entries;
+  for (int n = 0; n < 4500; ++n) entries.push_back("F.ZIP modem\n");
+  const Listing listing("", entries);
+  ListingIndex index;
+  FillIndex(index, listing.offsets);
+  struct Case {
+    std::int32_t grantedSlots;  // 0: no limit
+    std::int32_t kept;
+    std::int32_t capacity;
+  };
+  for (const Case c : {Case{3001, 3000, 3000}, Case{4001, 4000, 4000}, Case{0, 4500, 5000}}) {
+    SCOPED_TRACE(testing::Message() << "granted " << c.grantedSlots);
+    std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
+    ListingSearch search(&stream);
+    {
+      const fylex_test::HeapLimit limit(c.grantedSlots > 0 ? static_cast<std::size_t>(c.grantedSlots) * sizeof(SearchHit)
+                                                           : std::numeric_limits<std::size_t>::max());
+      SearchToEnd(search, index, "modem", kLarge);
+    }
+    EXPECT_EQ(search.GetNextEntry(), 4500);
+    ASSERT_EQ(search.GetCount(), c.kept);
+    EXPECT_EQ(search.GetCapacity(), c.capacity);
+    for (std::int32_t n = 0; n < c.kept; ++n) ASSERT_EQ(search[n], listing.HitIn(n, 12 * n + 6, 5)) << "hit " << n;
+    EXPECT_EQ(search.IsIncomplete(), c.kept < 4500);
+  }
 }
 
 TEST_P(ListingSearchTest, ListingShorterThanTheIndexSaysEndsTheSearch) {
