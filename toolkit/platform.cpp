@@ -152,7 +152,8 @@ void Tile(QMdiArea* area, bool stacked) {
     if (!sub->isMinimized()) windows.push_back(sub);
   }
   if (windows.empty()) return;
-  const QSize size = area->viewport()->size();
+  // The room without the scroll bars: tiled children all fit, so the bars go.
+  const QSize size = area->maximumViewportSize();
   const int count = static_cast<int>(windows.size());
   for (int i = 0; i < count; ++i) {
     QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];

@@ -666,6 +666,47 @@ class Session:
                 self.check(False, f"{keys}: {missed}; the active child is {screen.focused_child()}")
                 at = titles.index(screen.focused_child())
 
+    def workspace_stays(self):
+        """With the active child dragged down until it reaches below the frame, the keys no window
+        takes and the wheel, in every child, leave every child where it is on the screen: the
+        workspace never scrolls."""
+        screen = self.screen
+        cx, cy, cw, ch = screen.client_node()["extents"]
+        moved = screen.focused_child()
+        x, y, w, h = next(n["extents"] for n in screen.children() if n["name"] == moved)
+        grab = (x + w // 2, y + 10)
+        screen.x("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
+        for step in (1, 2, 3):
+            screen.x("mousemove", str(grab[0]), str(grab[1] + step * ch // 6))
+            time.sleep(0.1)
+        screen.x("mouseup", "1")
+
+        def reaching_below():
+            places = {n["name"]: n["extents"] for n in screen.children()}
+            box = places.get(moved)
+            return places if box and box[1] + box[3] > cy + ch else None
+
+        places = wait_for(f'"{moved}" to reach below the frame', reaching_below)
+        for title in screen.child_titles():
+            screen.activate_from_window_menu(title)
+            screen.wait_focused_child(title)
+            screen.keys("Next", "Next", "Next", "Next", "Next", "Down", "Right", "End", "F5", "Home")
+            node = next(n for n in screen.children() if n["name"] == title)
+            areas = [n["extents"] for n in walk(node)
+                     if n["role"] == "filler" and n["name"] == title and n["extents"]]
+            if areas:
+                ax, ay, aw, ah = areas[0]
+                screen.x("mousemove", str(ax + aw // 2), str(ay + min(ah, cy + ch - ay) // 2))
+                screen.x("click", "--repeat", "3", "5")
+                screen.x("keydown", "shift", "click", "5", "keyup", "shift")
+                screen.x("click", "4")
+            time.sleep(0.3)
+            now = {n["name"]: n["extents"] for n in screen.children()}
+            self.check(now == places, f"keys and the wheel in \"{title}\" moved the windows from "
+                                      f"{places} to {now}")
+        screen.screenshot("workspace-still")
+        screen.x("mousemove", "0", "0")
+
     def run(self):
         options = self.options
         screen = self.screen
@@ -899,6 +940,9 @@ class Session:
 
         self.step("Ctrl+F6, Ctrl+Tab and Ctrl+Shift+Tab step through the children")
         self.step_through_children()
+
+        self.step("keys no window takes and the wheel never scroll the workspace")
+        self.workspace_stays()
 
         self.step("Ctrl+F4 closes the active detail window alone")
         screen.activate_from_window_menu(hit_detail)

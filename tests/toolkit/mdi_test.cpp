@@ -65,6 +65,30 @@ TEST(MdiFrameTest, HorizontalTilingStacksFullWidthWindows) {
   EXPECT_EQ(expectedTop, area.bottom);
 }
 
+TEST(MdiFrameTest, TilingAfterAChildReachedBelowTheWorkspaceFillsAllOfIt) {
+  // The workspace's scroll bars show while the child reaches beyond it and go once the children
+  // are tiled: the tiles fill the room the bars took too.
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (const char* title : {"one", "two"}) children.push_back(MakeChild(app, title));
+  children.back()->HWindow->subWindow->setGeometry(300, 400, 600, 500);
+  ProcessPendingEvents();
+  QMdiArea* area = app.Frame()->ClientWnd->HWindow->mdiArea;
+  ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+  SendMessage(app.Frame()->ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+  ProcessPendingEvents();
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  const QSize room = area->viewport()->size();
+  const QRect first = children.front()->HWindow->subWindow->geometry();
+  const QRect second = children.back()->HWindow->subWindow->geometry();
+  EXPECT_EQ(first.width(), room.width());
+  EXPECT_EQ(second.width(), room.width());
+  EXPECT_EQ(first.top(), 0);
+  EXPECT_EQ(second.top(), first.bottom() + 1);
+  EXPECT_EQ(second.bottom() + 1, room.height());
+}
+
 TEST(MdiFrameTest, VerticalTilingPlacesWindowsSideBySide) {
   TestApplication app;
   RecordingWindow* left = MakeChild(app, "left");
