@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/viewer_ids.h"
+#include "toolkit/common_dialogs.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
@@ -227,6 +229,20 @@ TEST(WorkspaceStaysTest, NoKeyAndNoWheelMovesTheWorkspaceWhenChildrenReachBelowT
       expectStill("the wheel over the window");
     }
   }
+  // The Read me window's text takes its own keys and wheel; what it leaves at its ends stops there.
+  windows.session.Command(CM_README);
+  TFileWindow* readme = windows.session.Frame().ReadmeWindow;
+  ASSERT_NE(readme, nullptr);
+  MoveWindow(readme->HWindow, 120, 300, 420, 320, TRUE);
+  windows.session.Activate(readme);
+  for (int turn = 0; turn < 30; ++turn) {
+    SendKeyForTesting(readme->HWindow, VK_NEXT, 0);
+    SendKeyForTesting(readme->HWindow, VK_DOWN, 0);
+    SendWheelForTesting(readme->HWindow, 40, 40, 0, -120, 0);
+    SendWheelForTesting(readme->HWindow, 40, 40, -120, 0, 0);
+  }
+  ProcessPendingEvents();
+  expectStill("keys and the wheel at the end of the Read me text");
   // Over the workspace's empty top left, left of every child.
   for (int turn = 0; turn < 4; ++turn) {
     SendWheelForTesting(workspace, 20, 20, 0, -120, 0);
