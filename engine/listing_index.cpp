@@ -1,17 +1,21 @@
 #include "engine/listing_index.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
+#include "engine/entry_scan.h"
+#include "engine/file_io.h"
+#include "engine/parallel_index_build.h"
 #include "engine/fatal_assertion.h"
 #include "engine/slice_buffer.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -26,8 +30,6 @@ constexpr std::int64_t kHeaderBytes = 8;
 constexpr std::size_t kOffsetsPerChunk = 16384;
 // Offsets the build gathers before it writes them to the new index file (1 MB).
 constexpr std::int32_t kStreamedOffsets = 262144;
-// Characters of a line within which its first "." makes it an entry start.
-constexpr std::int32_t kNameWindow = 9;
 // Offsets of an index file that Open checks against the listing: the first, the last and as many
 // spread evenly between them as this leaves.
 constexpr std::int32_t kSampledOffsets = 258;
@@ -72,71 +74,7 @@ bool AscendingBelow(const std::int32_t* offsets, std::int32_t count, std::int32_
   return descents == 0 && offsets[count - 1] < limit;
 }
 
-// Bytes of the slice whose line feeds one mask holds.
-constexpr std::int32_t kLineFeedBlock = 64;
-
-// Bit i set where text[block + i] is a line feed, for the bytes of the block before `got`.
-std::uint64_t LineFeedsIn(const char* text, std::int32_t block, std::int32_t got) {
-  const std::int32_t length = std::min(kLineFeedBlock, got - block);
-#ifdef __SSE2__
-  if (block + kLineFeedBlock <= kSliceBufferBytes) {
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const auto* bytes = reinterpret_cast<const __m128i*>(text + block);
-    const auto part = [&](int i) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(bytes + i), lineFeed))));
-    };
-    const std::uint64_t mask = part(0) | (part(1) << 16) | (part(2) << 32) | (part(3) << 48);
-    return length == kLineFeedBlock ? mask : mask & ((std::uint64_t{1} << length) - 1);
-  }
-#endif
-  std::uint64_t mask = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
-    if (text[block + i] == '\n') mask |= std::uint64_t{1} << i;
-  }
-  return mask;
-}
-
-// IsEntryStart for the line at `lineStart` of the slice's `got` bytes, without branches where the
-// buffer allows one 16-byte compare.
-inline bool StartsEntry(const char* text, std::int32_t lineStart, std::int32_t got) {
-#ifdef __SSE2__
-  if (lineStart + 16 <= kSliceBufferBytes) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + lineStart));
-    const auto dots = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-    const auto stops = static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
-    const std::int32_t window = std::min(kNameWindow, got - lineStart);
-    const std::uint32_t dotsInWindow = dots & ((1u << window) - 1);
-    const std::uint32_t beforeFirstDot = (dotsInWindow & (0u - dotsInWindow)) - 1;
-    return (dotsInWindow != 0) & ((stops & beforeFirstDot) == 0);
-  }
-#endif
-  return IsEntryStart(text + lineStart, got - lineStart);
-}
-
-// The read-on after a full slice, over the `available` bytes that follow it, as getline(line, 80)
-// reads them: at most 79 characters are kept, then a zero; a line feed that ends them (even right
-// after 79) is consumed but not kept. Answers the bytes consumed.
-std::int32_t ReadOn(char* line, std::int32_t available) {
-  std::int32_t kept = 0;
-  while (kept < kPieceLength && kept < available && line[kept] != '\n') ++kept;
-  const std::int32_t consumed = kept < available && line[kept] == '\n' ? kept + 1 : kept;
-  line[kept] = '\0';
-  return consumed;
-}
-
 }  // namespace
-
-bool IsEntryStart(const char* line, std::int32_t length) {
-  const std::int32_t window = std::min(length, kNameWindow);
-  for (std::int32_t i = 0; i < window; ++i) {
-    const char c = line[i];
-    if (c == '.') return true;
-    if (c == '\0' || c == '\n') return false;
-  }
-  return false;
-}
 
 std::string ListingIndex::IndexPathFor(const std::string& listingPath) {
   // A backslash ends a folder's name too, so that a path written the DOS way is read the same.
@@ -349,34 +287,66 @@ void ListingIndex::BuildSlice(int largeSlices) {
 }
 
 void ListingIndex::ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got) {
-  const char* const text = slice.Text();
-  // Every line start is written to `starts` and kept by counting it only when it starts an entry,
-  // which spares the scan a hard-to-predict branch per line.
   std::int32_t* const starts = slice.LineStarts();
-  std::int32_t found = 0;
-  const auto examine = [&](std::int32_t lineStart) {
-    starts[found] = base + lineStart;
-    found += StartsEntry(text, lineStart, got) ? 1 : 0;
-  };
-  // Lines end at a line feed, or after 79 characters without one; `lineStart` is where the next
-  // line (or piece of a long line) begins. The line feeds are found a block at a time.
-  std::int32_t lineStart = 0;
-  for (std::int32_t block = 0; block < got; block += kLineFeedBlock) {
-    std::uint64_t lineFeeds = LineFeedsIn(text, block, got);
-    while (lineFeeds != 0) {
-      const std::int32_t lineFeed = block + static_cast<std::int32_t>(__builtin_ctzll(lineFeeds));
-      lineFeeds &= lineFeeds - 1;
-      for (; lineFeed - lineStart >= kPieceLength; lineStart += kPieceLength) examine(lineStart);
-      examine(lineStart);
-      lineStart = lineFeed + 1;
-    }
-  }
-  // The last line of the slice ends with the slice's bytes.
-  for (; lineStart < got; lineStart += kPieceLength) examine(lineStart);
+  const std::int32_t found = FindEntryStarts(slice.Text(), got, kSliceBufferBytes, base, starts);
+  KeepFound(starts, found);
+}
 
-  (void)GrowTo(count + found);
-  for (std::int32_t i = 0; i < found; ++i) Keep(starts[i]);
+void ListingIndex::KeepFound(const std::int32_t* starts, std::int32_t found) {
+  if (found > 0 && found <= kLargestListing - count && GrowTo(count + found)) {
+    preloaded.intact = false;
+    std::memcpy(data + count, starts, sizeof(std::int32_t) * static_cast<std::size_t>(found));
+    if (count == 0) cursor = 0;
+    count += found;
+  } else {
+    for (std::int32_t i = 0; i < found; ++i) Keep(starts[i]);
+  }
   StreamOffsets(false);
+}
+
+void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes) {
+  if (IsFinished(state)) return;
+  // The first slice measures the listing and creates the index file.
+  if (!building) BuildSlice(largeSlices);
+  if (IsFinished(state) || listing == nullptr) return;
+  listing->clear();
+  const std::streamoff from = listing->tellg();
+  if (from < 0) {
+    BuildSlice(largeSlices);
+    return;
+  }
+  const std::int64_t stopAt = from + std::max<std::int64_t>(bytes, 1);
+  if (threads > 1 && !listingPath.empty() && listingLength >= singleThreadBytes && !incomplete) {
+    const int descriptor = OpenRegularFile(listingPath, O_RDONLY);
+    struct stat info;
+    // The file at the path is read only while it is as long as the listing measured.
+    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0 && info.st_size == listingLength) {
+      (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+      class Receiver final : public EntryStartReceiver {
+       public:
+        explicit Receiver(ListingIndex& built) : index(built) {}
+        bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t) override {
+          index.KeepFound(starts, found);
+          return !index.incomplete;
+        }
+
+       private:
+        ListingIndex& index;
+      } receiver(*this);
+      const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
+      const std::int32_t reached = RunSlicesAhead(descriptor, listingLength, static_cast<std::int32_t>(from), stopAt,
+                                                  wanted, threads, receiver);
+      listing->clear();
+      listing->seekg(reached);
+    }
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  // What the threads left of the bytes asked for, slice by slice: always at least one slice.
+  do {
+    BuildSlice(largeSlices);
+    if (IsFinished(state)) return;
+    listing->clear();
+  } while (listing->tellg() >= 0 && listing->tellg() < stopAt);
 }
 
 void ListingIndex::StreamOffsets(bool all) {

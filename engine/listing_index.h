@@ -7,15 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/entry_scan.h"
 #include "engine/global_memory.h"
 #include "engine/index_file.h"
 #include "engine/listing_array.h"
 #include "engine/slice_buffer.h"
-
-// True when the line at `line` (of which at most `length` bytes are there to examine) starts a file
-// entry: its first "." stands within its first nine characters, before any zero byte and before the
-// line feed that ends the line.
-bool IsEntryStart(const char* line, std::int32_t length);
 
 // The offsets (elements) of every entry-start line, strictly ascending, and the index file.
 // The listing stream is borrowed from the caller (see ListingArray); the index file and the copy of
@@ -52,6 +48,17 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // has grown during the build to, 2 GiB or more (the entries of the slice that reaches that far are
   // not added).
   void BuildSlice(int largeSlices);
+
+  // Listings shorter than this are built on the calling thread alone by BuildSlices.
+  static constexpr std::int64_t kSingleThreadBytes = std::int64_t{4} << 20;
+
+  // Runs the slices that BuildSlice(largeSlices) calls would run next, over about `bytes` bytes of the
+  // listing or to its end, with the same elements, state and index file as they would leave. Up to
+  // `threads` threads read their own runs of slices from the file Open was given as the listing's
+  // path, with pread into buffers of their own; the listing's last slices, and all of a listing
+  // shorter than `singleThreadBytes` or read from no file, are run by BuildSlice on this thread.
+  // Every element is added to the index file as it is found.
+  void BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes = kSingleThreadBytes);
 
   // Writes the listing length, the count and every offset to the file created by the build and puts
   // it in place of whatever the index path named, in one step; false when there is no such file, the
@@ -119,6 +126,8 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // True when each of the `sampled` listing offsets begins a line or piece that is an entry start.
   // The stream's read position and state are left as they were.
   bool SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled);
+  // Appends the `found` entry starts and writes them ahead to the index file when enough have gathered.
+  void KeepFound(const std::int32_t* starts, std::int32_t found);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
   void ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got);
   // Writes the offsets found since the last call to the build's new file, once enough of them have

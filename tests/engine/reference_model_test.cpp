@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -724,6 +725,165 @@ TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------------------------------
+// The build that runs its slices ahead on several threads (BuildSlices), over listing files: after
+// every call the listing must stand where one of the model's slices ended, with as many entries, and
+// the saved index file must be the model's byte for byte.
+
+// The entries the model has found once each slice has ended, by where the slice ended.
+struct ModelSliceEnds {
+  std::map<std::int64_t, std::size_t> countAt;
+  std::string fileBytes;
+};
+
+ModelSliceEnds ModelSlicesOf(const std::string& listing, bool largeSlices) {
+  ModelSliceEnds ends;
+  std::istringstream stream(listing, std::ios::in | std::ios::binary);
+  ReferenceIndex model;
+  for (std::size_t slice = 0; model.state != reference_model::kDone && slice < SliceLimit(listing.size()); ++slice) {
+    model.BuildSlice(stream, largeSlices);
+    stream.clear();
+    ends.countAt[static_cast<std::int64_t>(stream.tellg())] = model.offsets.size();
+  }
+  ends.fileBytes = model.FileBytes();
+  return ends;
+}
+
+// Builds the index of the listing file at `listingPath` (holding `listing`) with BuildSlices on
+// `threads` threads, `bytes` at a time, every listing length counted as long enough for threads;
+// answers the first disagreement with the model, or empty.
+std::string CrossCheckSlicesAhead(const std::string& listingPath, const std::string& listing, bool largeSlices,
+                                  int threads, std::int64_t bytes, const ModelSliceEnds& model) {
+  const std::string indexPath = ListingIndex::IndexPathFor(listingPath);
+  std::error_code ignored;
+  std::filesystem::remove(indexPath, ignored);
+  std::ifstream stream(listingPath, std::ios::binary);
+  ListingIndex index;
+  if (index.Open(indexPath, &stream, listingPath) != Pending) return "the index file was there before the build";
+  std::ostringstream difference;
+  for (std::size_t call = 0; !IsFinished(index.GetState()); ++call) {
+    if (call > SliceLimit(listing.size())) return "the build did not finish";
+    index.BuildSlices(largeSlices ? 1 : 0, threads, bytes, 0);
+    if (IsFinished(index.GetState())) break;
+    stream.clear();
+    const std::int64_t position = stream.tellg();
+    const auto found = model.countAt.find(position);
+    if (found == model.countAt.end()) {
+      difference << "after call " << call << " the listing stands at " << position << ", where no slice ends";
+      return difference.str();
+    }
+    if (static_cast<std::size_t>(index.GetCount()) != found->second) {
+      difference << "after call " << call << " (at " << position << "): engine " << index.GetCount()
+                 << " entries, model " << found->second;
+      return difference.str();
+    }
+  }
+  if (index.GetState() != Done) return "final state " + std::to_string(index.GetState());
+  if (!index.Save()) return "Save failed: " + index.GetFileError();
+  index.Close();
+  BuildRun engine;
+  engine.finalState = Done;
+  engine.saved = true;
+  engine.fileBytes = ReadWholeFile(indexPath);
+  BuildRun modelRun;
+  modelRun.finalState = reference_model::kDone;
+  modelRun.fileBytes = model.fileBytes;
+  return CompareBuilds(engine, modelRun);
+}
+
+// Calls of BuildSlices: threads, and bytes asked for at a time (all, some batches of slices, and one
+// slice when they are large: small ones would make that thousands of calls).
+struct SlicesAheadCall {
+  int threads;
+  std::int64_t bytes;
+};
+
+std::vector<SlicesAheadCall> SlicesAheadCalls(bool largeSlices) {
+  return {{2, std::int64_t{1} << 40}, {5, largeSlices ? 1 : 40000}, {3, 300000}};
+}
+
+std::string CallName(const SlicesAheadCall& call) {
+  return std::to_string(call.threads) + " threads, " + std::to_string(call.bytes) + " bytes a call";
+}
+
+class SlicesAheadCrossCheck : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SlicesAheadCrossCheck, EveryRealListingGivesTheModelsIndexFile) {
+  const std::vector<std::string> listings = RealListings();
+  if (listings.empty()) GTEST_SKIP() << "no real listings in " << FYLEX_LISTINGS_DIR;
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const bool largeSlices = GetParam();
+  for (const std::string& path : listings) {
+    SCOPED_TRACE(path);
+    const std::string listing = ReadWholeFile(path);
+    const std::string listingPath = scratch.path + "/listing.txt";
+    WriteWholeFile(listingPath, listing);
+    const ModelSliceEnds model = ModelSlicesOf(listing, largeSlices);
+    for (const SlicesAheadCall& call : SlicesAheadCalls(largeSlices)) {
+      SCOPED_TRACE(CallName(call));
+      EXPECT_EQ(CrossCheckSlicesAhead(listingPath, listing, largeSlices, call.threads, call.bytes, model), "");
+    }
+  }
+}
+
+// A listing of a few megabytes: the generated shapes one after another, with lines far longer than a
+// slice (some longer than what a thread reads at a time), lines that end right at or just past where
+// a slice and its read-on end, and stretches of short lines between.
+std::string LongGeneratedListing(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto below = [&random](std::uint32_t bound) { return static_cast<std::uint32_t>(random() % bound); };
+  static const std::size_t kLongLines[] = {79, 80, 158, 32686, 32687, 32688, 32687 + 79, 32687 + 80,
+                                           32767, 65374, 100000, 300000, 600000};
+  std::string listing;
+  for (std::uint32_t part = 0; listing.size() < (std::size_t{2} << 20); ++part) {
+    switch (below(4)) {
+      case 0:
+        listing += ListingGenerator(seed * 1000 + part).Make().listing;
+        break;
+      case 1: {
+        std::string line(kLongLines[below(sizeof kLongLines / sizeof kLongLines[0])] + below(3), 'q');
+        for (std::size_t at = below(9); at < line.size(); at += 1 + below(400)) line[at] = '.';
+        if (below(4) == 0) line[below(static_cast<std::uint32_t>(line.size()))] = '\0';
+        listing += line + (below(3) == 0 ? "\r\n" : "\n");
+        break;
+      }
+      case 2: {
+        // Short lines up to a slice border of the large slices, then one of 79 characters.
+        const std::size_t border = (listing.size() / 32687 + 1) * 32687 - below(100);
+        while (listing.size() + 10 < border) listing += "F" + std::to_string(below(100)) + ".Z\n";
+        listing += std::string(79, below(2) == 0 ? 'y' : '.') + "\n";
+        break;
+      }
+      default:
+        for (std::uint32_t lines = below(5000); lines > 0; --lines) {
+          listing += "FILE" + std::to_string(below(1000)) + ".ZIP  " + std::string(below(70), 'd') + "\r\n";
+        }
+        break;
+    }
+  }
+  return listing;
+}
+
+TEST_P(SlicesAheadCrossCheck, LongGeneratedListingsGiveTheModelsIndexFile) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const bool largeSlices = GetParam();
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string listing = LongGeneratedListing(seed);
+    const std::string listingPath = scratch.path + "/long.txt";
+    WriteWholeFile(listingPath, listing);
+    const ModelSliceEnds model = ModelSlicesOf(listing, largeSlices);
+    for (const SlicesAheadCall& call : SlicesAheadCalls(largeSlices)) {
+      SCOPED_TRACE(CallName(call));
+      EXPECT_EQ(CrossCheckSlicesAhead(listingPath, listing, largeSlices, call.threads, call.bytes, model), "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SliceSizes, SlicesAheadCrossCheck, ::testing::Values(true, false), SliceName);
 
 // ---------------------------------------------------------------------------------------------------
 // Listings built by hand around one border each, with what both sides must answer worked out by hand.

@@ -34,6 +34,8 @@ std::string AbsoluteListingPath(const std::string& path) {
 
 // The most entry starts one slice of the build can add: every piece of a line is at least a byte.
 constexpr std::int32_t kMostEntriesPerSlice = kSliceBufferBytes + 1;
+// Bytes of the listing built between two updates of the progress line.
+constexpr std::int64_t kBytesBetweenUpdates = std::int64_t{64} << 20;
 
 void ReportOutOfMemory(const std::string& path) {
   std::fprintf(stderr, "zvx: out of memory for the index of %s\n", path.c_str());
@@ -92,7 +94,14 @@ bool ListingSession::Build(bool smallSlices) {
       index.Close();
       return false;
     }
-    index.BuildSlice(smallSlices ? 0 : 1);
+    index.BuildSlices(smallSlices ? 0 : 1, threads, kBytesBetweenUpdates);
+    if (index.IsIncomplete()) {
+      progress.Finish();
+      ReportOutOfMemory(path);
+      complete = false;
+      index.Close();
+      return false;
+    }
     progress.Update(index.PercentDone(), index.GetCount(), "entries");
   }
   progress.Finish();

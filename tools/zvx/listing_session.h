@@ -6,11 +6,15 @@
 
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
+#include "engine/parallel_index_build.h"
 
 // Owns the listing stream and the index over it; the index borrows the stream, so both live and die
 // together here. Every failure is reported on stderr, prefixed "zvx: ".
 class ListingSession {
  public:
+  // Builds run on `buildThreads` threads (0: as many as help on this machine).
+  explicit ListingSession(int buildThreads = 0) : threads(buildThreads > 0 ? buildThreads : DefaultBuildThreads()) {}
+
   // Opens `path` and checks the index file beside it (named by the viewer's rule from the listing's
   // absolute path). False, with a message, when the listing cannot be read or is too large.
   [[nodiscard]] bool Open(const std::string& path);
@@ -40,4 +44,5 @@ class ListingSession {
   ListingIndex index;
   ListingState openState = Pending;
   bool complete = true;
+  int threads;
 };

@@ -99,7 +99,7 @@ class PrintingReceiver final : public SearchReceiver {
 // Answers kExitSuccess (hits), kExitNegative (none) or kExitError.
 int SearchListing(const std::string& listing, const std::string& text, const CommandOptions& options,
                   const SearchForm& form, StandardOutput& out) {
-  ListingSession session;
+  ListingSession session(options.jobs);
   if (!OpenReady(session, listing, options.smallSlices)) return kExitError;
   ListingReader reader;
   if (!OpenReader(reader, listing)) return kExitError;
