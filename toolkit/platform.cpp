@@ -502,16 +502,7 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
   QWidget* lowest = nullptr;
   for (const DialogItemTemplate& item : dialogTemplate->items) {
     QWidget* widget = MakeControlWidget(item, dialog);
-    QRect place(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
-    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !item.text.empty()) {
-      // A text wider than its place grows about its alignment instead of being cut off.
-      const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
-      if (needed > place.width()) {
-        const int extra = needed - place.width();
-        place.setWidth(needed);
-        if (label->alignment() & Qt::AlignHCenter) place.translate(-extra / 2, 0);
-      }
-    }
+    const QRect place(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
     widget->setGeometry(place);
     widget->setFocusPolicy((item.style & WS_TABSTOP) || item.className == "Edit" ? Qt::StrongFocus
                                                                                 : Qt::NoFocus);
@@ -520,7 +511,9 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
     control->outer = widget;
     control->id = item.id;
     control->text = item.text;
+    control->place = place;
     RegisterElement(control, widget);
+    FitTextToPlace(control);
     if (auto* button = qobject_cast<QPushButton*>(widget)) ConnectClick(button, control, element);
     if (item.className == "BorShade") {
       // Panels and lines lie beneath the texts and buttons drawn over them.

@@ -49,6 +49,10 @@ void SendKeyForTesting(HWND window, WPARAM key, UINT flags);
 // widget under that point, whatever it is (the window, a scroll bar, another window, the workspace).
 void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT flags);
 
+// The width in pixels that `text` takes in the font of `control` (a dialog control), as the control
+// draws it; 0 for a stale handle.
+int TextWidthForTesting(HWND control, const std::string& text);
+
 // Drags the files `paths` onto `window` and drops them there, through Qt's drag-enter and drop
 // events; the window's WM_DROPFILES follows when the pending events are handled.
 void DropFilesForTesting(HWND window, const std::vector<std::string>& paths);

@@ -290,6 +290,50 @@ TEST(DialogTemplateTest, ARunTimeButtonIsPlacedInPixelsAndEndsTheDialogWithItsId
   EXPECT_EQ(placed, QRect(12, 34, 56, 28));
 }
 
+// Regression: a number set into a static text narrower than it was cut off at the control's edges.
+TEST(DialogTemplateTest, AStaticTextSetWiderThanItsPlaceGrowsAboutItsAlignmentAndShrinksBack) {
+  constexpr int kTextsDialogId = 503;
+  RegisterDialogTemplate({kTextsDialogId, "BorDlg", "Texts", "", 0, 10, 10, 160, 40, 0x90C80080,
+                          {{201, "Static", "", 4, 4, 20, 8, 0x50020000},
+                           {202, "Static", "", 60, 4, 20, 8, 0x50020001},
+                           {203, "Static", "", 120, 4, 20, 8, 0x50020002},
+                           {2, "BorBtn", "Button", 60, 16, 32, 20, 0x50010000}}});
+  IdleApplication app;
+  HookReset reset;
+  // Each alignment keeps one edge where it was (the centre: the sum of both edges, to a pixel).
+  struct Case {
+    int id;
+    const char* alignment;
+    int (*keptEdge)(const QRect&);
+  };
+  const Case cases[] = {{201, "left", [](const QRect& r) { return r.left(); }},
+                        {202, "centred", [](const QRect& r) { return r.left() + r.right(); }},
+                        {203, "right", [](const QRect& r) { return r.right(); }}};
+  const std::string wide = "2147483647";
+  SetModalIdleHook([&](TDialog& dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.alignment);
+      HWND control = GetDlgItem(dialog.HWindow, c.id);
+      ASSERT_NE(control, nullptr);
+      const QRect place = control->outer->geometry();
+      const int needed = TextWidthForTesting(control, wide);
+      ASSERT_GT(needed, place.width()) << "the text is wider than the control";
+
+      SetWindowText(control, wide);
+      const QRect grown = control->outer->geometry();
+      EXPECT_GE(grown.width(), needed);
+      EXPECT_EQ(grown.top(), place.top());
+      EXPECT_EQ(grown.height(), place.height());
+      EXPECT_LE(std::abs(c.keptEdge(grown) - c.keptEdge(place)), 1);
+
+      SetWindowText(control, "7");
+      EXPECT_EQ(control->outer->geometry(), place) << "back at its place once the text fits";
+    }
+    dialog.CloseWindow(IDCANCEL);
+  });
+  app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTextsDialogId));
+}
+
 void RegisterInputTemplate() {
   RegisterDialogTemplate({32514, "BorDlg", "", "Helv", 8, 72, 63, 170, 64, 0x80C000C0,
                           {{4091, "Static", "", 10, 8, 150, 10, 0x50020000},

@@ -2,6 +2,7 @@
 // when the search ended with hits.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
@@ -370,6 +371,62 @@ TEST_F(FindTest, ShowProgressSetsEachOfTheThreeTextsOnlyWhenItsNumberChanges) {
     EXPECT_EQ(GetWindowText(dialog->PercentText->HWindow), step.percentShown);
     EXPECT_EQ(GetWindowText(dialog->HitsText->HWindow), step.hitsShown);
     EXPECT_EQ(dialog->ShownHits, step.hits);
+  }
+  dialog->ShutDownWindow();
+}
+
+// Regression: counts of eight digits or more were cut off at both edges of their column.
+TEST_F(FindTest, TenDigitNumbersShowInFullCentredInTheirColumns) {
+  ListingIndex spare;
+  ListingStream closed;
+  ListingSearch search(&closed);
+  auto* dialog = new SearchProgressDialog(frame, &spare, &search, "word");
+  ASSERT_TRUE(dialog->Create());
+  ProcessPendingEvents();
+  RECT area;
+  ASSERT_TRUE(GetClientRect(dialog->HWindow, &area));
+  const auto placeOf = [&](TBStatic* text) {
+    RECT client;
+    GetClientRect(text->HWindow, &client);
+    POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
+    MapWindowPoints(text->HWindow, dialog->HWindow, corners, 2);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  };
+  TBStatic* const columns[] = {dialog->CountText, dialog->PercentText, dialog->HitsText};
+  std::vector<RECT> before;
+  for (TBStatic* text : columns) before.push_back(placeOf(text));
+
+  // The largest counts a listing below 2 GiB can give.
+  dialog->ShowProgress(2147483647, 100, 2147483647);
+  ProcessPendingEvents();
+  std::vector<RECT> after;
+  for (std::size_t i = 0; i < 3; ++i) {
+    TBStatic* text = columns[i];
+    const std::string shown = GetWindowText(text->HWindow);
+    SCOPED_TRACE(shown);
+    const RECT place = placeOf(text);
+    after.push_back(place);
+    EXPECT_LE(TextWidthForTesting(text->HWindow, shown), place.right - place.left) << "the whole text shows";
+    EXPECT_LE(std::abs((place.left + place.right) - (before[i].left + before[i].right)), 1)
+        << "centred where the column was";
+    EXPECT_EQ(place.top, before[i].top);
+    EXPECT_EQ(place.bottom, before[i].bottom);
+    EXPECT_GE(place.left, area.left);
+    EXPECT_LE(place.right, area.right);
+  }
+  EXPECT_EQ(GetWindowText(dialog->CountText->HWindow), "2147483647");
+  EXPECT_EQ(GetWindowText(dialog->HitsText->HWindow), "2147483647");
+  EXPECT_LE(after[0].right, after[1].left) << "the columns do not overlap";
+  EXPECT_LE(after[1].right, after[2].left) << "the columns do not overlap";
+
+  // Short numbers again: each column is back at its own place.
+  dialog->ShowProgress(12, 3, 4);
+  ProcessPendingEvents();
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const RECT place = placeOf(columns[i]);
+    EXPECT_EQ(place.left, before[i].left);
+    EXPECT_EQ(place.right, before[i].right);
   }
   dialog->ShutDownWindow();
 }

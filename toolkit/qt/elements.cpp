@@ -137,6 +137,7 @@ void ShowElementText(HWND window) {
     case ElementKind::Control:
       if (auto* label = qobject_cast<QLabel*>(window->outer.data())) {
         label->setText(text);
+        FitTextToPlace(window);
       } else if (auto* button = qobject_cast<QPushButton*>(window->outer.data())) {
         button->setText(text);
       } else if (auto* line = qobject_cast<QLineEdit*>(window->outer.data())) {
@@ -149,6 +150,29 @@ void ShowElementText(HWND window) {
       if (window->outer) window->outer->setWindowTitle(text);
       break;
   }
+}
+
+void FitTextToPlace(HWND control) {
+  if (!IsLiveElement(control) || control->place.isNull()) return;
+  auto* label = qobject_cast<QLabel*>(control->outer.data());
+  if (label == nullptr) return;
+  QRect place = control->place;
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+  if (needed > place.width()) {
+    const int extra = needed - place.width();
+    if (label->alignment() & Qt::AlignHCenter) {
+      place.translate(-extra / 2, 0);
+    } else if (label->alignment() & Qt::AlignRight) {
+      place.translate(-extra, 0);
+    }
+    place.setWidth(needed);
+  }
+  label->setGeometry(place);
+}
+
+int TextWidthForTesting(HWND control, const std::string& text) {
+  if (!IsLiveElement(control) || control->outer == nullptr) return 0;
+  return control->outer->fontMetrics().horizontalAdvance(DisplayText(text));
 }
 
 namespace {

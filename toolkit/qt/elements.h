@@ -53,6 +53,7 @@ struct WindowElement {
   int childMenuPos = -1;           // a frame's popup that lists the MDI children
   std::string text;                // the caption or control text, as the program gave it (bytes)
   int id = 0;                      // control id
+  QRect place;                     // a template control's place in its dialog, in pixels
   UINT classStyle = 0;             // CS_ bits of the window's class
   std::map<int, HWND> controls;    // a dialog's controls by id (the last one for repeated ids)
   std::map<UINT, QPointer<QTimer>> timers;  // SetTimer's timers by id
@@ -70,6 +71,9 @@ HWND ElementOfWidget(QWidget* widget);
 QWidget* ContainerOf(HWND window);
 // Sets the widget's text (caption of a window, text of a control) from program bytes.
 void ShowElementText(HWND window);
+// Puts a template's static text at its place, grown about its alignment while its text is wider than
+// the place, so that no text is cut off; a text that fits again takes the template's place.
+void FitTextToPlace(HWND control);
 // Program bytes as a Qt string: UTF-8 when valid, else code page 437.
 QString DisplayText(const std::string& bytes);
 
