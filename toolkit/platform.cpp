@@ -218,6 +218,21 @@ void Cascade(QMdiArea* area) {
   area->viewport()->update();
 }
 
+// Desktop MDI passes activation on from a child being minimised: to the frontmost other child that
+// is not minimised, which takes the keyboard focus too. With none, the minimised child stays active.
+void PassActivationOn(QMdiSubWindow* minimised) {
+  QMdiArea* area = minimised->mdiArea();
+  if (area == nullptr || area->currentSubWindow() != minimised) return;
+  const QList<QMdiSubWindow*> backToFront = area->subWindowList(QMdiArea::StackingOrder);
+  for (auto sub = backToFront.rbegin(); sub != backToFront.rend(); ++sub) {
+    HWND child = ElementOfWidget(*sub);
+    if (*sub == minimised || !(*sub)->isVisible() || (*sub)->isMinimized() || child == nullptr) continue;
+    area->setActiveSubWindow(*sub);
+    if (child->client) child->client->setFocus();
+    return;
+  }
+}
+
 void ArrangeMinimised(QMdiArea* area) {
   int x = 0;
   const int height = area->viewport()->height();
@@ -414,6 +429,10 @@ HWND CreateMdiChildElement(ElementOwner* owner, HWND client, const std::string& 
   sub->installEventFilter(new EventFilter(sub,
                                           [element](QEvent* event) { return FilterSystemClose(element, event); }));
   area->addSubWindow(sub);
+  QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                   [sub](Qt::WindowStates before, Qt::WindowStates now) {
+                     if (!(before & Qt::WindowMinimized) && (now & Qt::WindowMinimized)) PassActivationOn(sub);
+                   });
   element->outer = sub;
   element->subWindow = sub;
   RegisterElement(element, sub);

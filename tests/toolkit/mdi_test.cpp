@@ -2,7 +2,9 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -217,6 +219,62 @@ TEST(MdiFrameTest, MdiActivateBringsAChildForward) {
   MakeChild(app, "second");
   SendMessage(app.Frame()->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first->HWindow), 0);
   EXPECT_EQ(app.Frame()->GetActiveChild(), first);
+}
+
+// The caption of the child the Window popup checks as it opens, "" when it checks none.
+std::string CheckedInWindowMenu(TestApplication& app) {
+  HMENU window = GetSubMenu(GetMenu(app.Frame()->HWindow), app.Frame()->ChildMenuPos);
+  emit window->menu->aboutToShow();
+  std::string checked;
+  for (QAction* action : window->menu->actions()) {
+    if (action->isCheckable() && action->isChecked()) checked = action->text().mid(3).toStdString();
+  }
+  return checked;
+}
+
+// Regression: minimising the active child left it active; the next child not minimised takes over.
+TEST(MdiFrameTest, MinimisingTheActiveChildActivatesTheNextOneNotMinimised) {
+  struct Case {
+    const char* how;
+    void (*minimise)(RecordingWindow*);
+  };
+  const Case cases[] = {
+      {"system command", [](RecordingWindow* child) { SendMessage(child->HWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      {"title bar button", [](RecordingWindow* child) { child->HWindow->subWindow->showMinimized(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TestApplication app;
+    RecordingWindow* first = MakeChild(app, "first");
+    RecordingWindow* second = MakeChild(app, "second");
+    RecordingWindow* third = MakeChild(app, "third");
+    // From the back to the front: third, first, second. The child behind the front one is first,
+    // while the next in the order they were made would be third.
+    app.Frame()->ActivateChild(first);
+    app.Frame()->ActivateChild(second);
+    ProcessPendingEvents();
+    ASSERT_EQ(app.Frame()->GetActiveChild(), second);
+
+    c.minimise(second);
+    ProcessPendingEvents();
+    EXPECT_TRUE(second->HWindow->subWindow->isMinimized());
+    EXPECT_EQ(app.Frame()->GetActiveChild(), first);
+    EXPECT_EQ(GetFocus(), first->HWindow);
+    EXPECT_EQ(CheckedInWindowMenu(app), "first");
+
+    c.minimise(first);
+    ProcessPendingEvents();
+    EXPECT_EQ(app.Frame()->GetActiveChild(), third) << "passed over the minimised second";
+    EXPECT_EQ(GetFocus(), third->HWindow);
+    EXPECT_EQ(CheckedInWindowMenu(app), "third");
+
+    // The last child not minimised: nothing else can take over, so it stays active.
+    c.minimise(third);
+    ProcessPendingEvents();
+    EXPECT_TRUE(third->HWindow->subWindow->isMinimized());
+    EXPECT_EQ(app.Frame()->GetActiveChild(), third);
+    EXPECT_EQ(CheckedInWindowMenu(app), "third");
+  }
 }
 
 TEST(MdiFrameTest, SystemCloseOfAChildClosesOnlyIt) {
