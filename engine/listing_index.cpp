@@ -28,8 +28,8 @@ constexpr char kNotEveryEntryKept[] = "not every entry could be kept in memory";
 constexpr std::int64_t kHeaderBytes = 8;
 // Offsets moved between the index file and memory in one read or write.
 constexpr std::size_t kOffsetsPerChunk = 16384;
-// Offsets the build gathers before it writes them to the new index file (1 MB).
-constexpr std::int32_t kStreamedOffsets = 262144;
+// Offsets the build gathers before it writes them to the new index file (256 KB).
+constexpr std::int32_t kStreamedOffsets = 65536;
 // Offsets of an index file that Open checks against the listing: the first, the last and as many
 // spread evenly between them as this leaves.
 constexpr std::int32_t kSampledOffsets = 258;
@@ -132,6 +132,27 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
     indexFile.Close();
   }
   fileWasSound = sound;
+  return state;
+}
+
+ListingState ListingIndex::OpenToRebuild(const std::string& path, std::istream* stream,
+                                         const std::string& listingFile) {
+  Close();
+  fileName.reset(static_cast<char*>(GlobalAlloc(path.size() + 1)));
+  Check(fileName != nullptr, kPathCopied);
+  std::memcpy(fileName.get(), path.c_str(), path.size() + 1);
+  listing = stream;
+  listingPath = listingFile;
+  incomplete = false;
+  const std::int64_t currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
+  if (currentLength > kLargestListing) {
+    state = TooLarge;
+    return state;
+  }
+  namesListing = !listingPath.empty() && NamesTheSameFile(path, listingPath);
+  // Unread, whatever is there may be a sound index: a build given up leaves it in place.
+  fileWasSound = !namesListing && PathExists(path);
+  state = Pending;
   return state;
 }
 

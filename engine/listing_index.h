@@ -36,6 +36,11 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // a `listingPath` (a listing not read from a file) only the index path is looked at.
   ListingState Open(const std::string& path, std::istream* stream, const std::string& listingPath = std::string());
 
+  // As Open, for a build that replaces whatever index file there is: the file at `path` is neither
+  // read nor checked. Answers Pending, or TooLarge. Should the build be given up, a file that was at
+  // `path` stays as it was.
+  ListingState OpenToRebuild(const std::string& path, std::istream* stream, const std::string& listingPath);
+
   // Appends the offsets of the index file that Open validated, and no more: whatever the file holds
   // after them (it may have grown since) is not read.
   void Load();

@@ -108,8 +108,10 @@ class SliceRun {
   std::vector<BatchResult> results;
   std::vector<Helper> helpers;
 
+  std::mutex chainMutex;  // held while the next batch's slice ends are worked out (`next`, `ends`)
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable resultReady;  // the calling thread waits for the next result
+  std::condition_variable slotFree;     // helpers wait for room for one more result
   std::int64_t sequence = 0;    // batches handed out
   std::int64_t received = 0;    // batches handed to the receiver
   std::size_t helpersStarted = 0;  // helpers whose thread took them
@@ -131,23 +133,34 @@ bool SliceRun::SliceEnd(std::int32_t sliceStart, std::int32_t& sliceEnd) {
 }
 
 bool SliceRun::Dispatch(Batch& batch) {
-  std::unique_lock<std::mutex> lock(mutex);
-  changed.wait(lock, [&] { return stopping || exhausted || sequence < received + window; });
-  if (stopping || exhausted) return false;
+  // One helper at a time works out where the next batch's slices end, without holding up the others
+  // as they store what they found.
+  std::lock_guard<std::mutex> chain(chainMutex);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    slotFree.wait(lock, [&] { return stopping || exhausted || sequence < received + window; });
+    if (stopping || exhausted) return false;
+  }
   batch.start = next;
   batch.sliceEnds.clear();
+  bool last = false;
   while (batch.sliceEnds.size() < slicesPerBatch && next - batch.start < kBatchBytes) {
     std::int32_t sliceEnd = 0;
     if (next >= stopAt || length - next < sliceBytes + kReadOnBytes || !SliceEnd(next, sliceEnd)) {
-      exhausted = true;
-      changed.notify_all();
+      last = true;
       break;
     }
     batch.sliceEnds.push_back(sliceEnd);
     next = sliceEnd;
   }
-  if (batch.sliceEnds.empty()) return false;
   batch.end = next;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (last) {
+    exhausted = true;
+    resultReady.notify_one();
+    slotFree.notify_all();
+  }
+  if (batch.sliceEnds.empty()) return false;
   batch.sequence = sequence++;
   return true;
 }
@@ -188,11 +201,12 @@ void SliceRun::Work(Helper& helper) {
     Scan(helper.batch, helper.text.get(), result);
     std::lock_guard<std::mutex> lock(mutex);
     result.ready = true;
-    changed.notify_all();
+    if (helper.batch.sequence == received) resultReady.notify_one();
   }
 }
 
 std::int32_t SliceRun::Run(EntryStartReceiver& receiver) {
+  std::int32_t position = next;
   std::vector<pthread_t> threads;
   pthread_attr_t attributes;
   const bool small = pthread_attr_init(&attributes) == 0;
@@ -204,12 +218,11 @@ std::int32_t SliceRun::Run(EntryStartReceiver& receiver) {
   }
   if (small) (void)pthread_attr_destroy(&attributes);
 
-  std::int32_t position = next;
   std::unique_lock<std::mutex> lock(mutex);
   if (threads.empty()) stopping = true;
   for (std::int64_t taken = 0; !stopping; ++taken) {
     BatchResult& result = results[static_cast<std::size_t>(taken % window)];
-    changed.wait(lock, [&] { return result.ready || (exhausted && taken == sequence); });
+    resultReady.wait(lock, [&] { return result.ready || (exhausted && taken == sequence); });
     if (!result.ready) break;
     result.ready = false;
     if (result.cut) break;
@@ -219,10 +232,10 @@ std::int32_t SliceRun::Run(EntryStartReceiver& receiver) {
     position = result.end;
     ++received;
     if (!goOn) break;
-    changed.notify_all();
+    slotFree.notify_one();
   }
   stopping = true;
-  changed.notify_all();
+  slotFree.notify_all();
   lock.unlock();
   for (const pthread_t thread : threads) (void)pthread_join(thread, nullptr);
   return position;

@@ -651,6 +651,53 @@ TEST_F(IndexFileTest, SaveWritesTheElementsAsTheyAreAfterSomeWereWrittenAhead) {
   }
 }
 
+TEST_F(IndexFileTest, OpenToRebuildNeverReadsTheFileAndKeepsItWhenTheBuildIsGivenUp) {
+  const std::string sound = LittleEndianWords({kLength, 2, 0, 13});
+  const std::string garbage = "not an index";
+  struct Case {
+    const char* name;
+    const std::string* before;  // what the index path holds first, or null for nothing
+    bool saved;                 // the build is saved, or given up after one slice
+  };
+  const Case cases[] = {
+      {"sound index, saved", &sound, true},
+      {"sound index, given up", &sound, false},
+      {"damaged file, saved", &garbage, true},
+      {"damaged file, given up", &garbage, false},
+      {"no file, saved", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(indexPath);
+    if (c.before != nullptr) WriteBytes(indexPath, *c.before);
+    listing = std::ifstream(listingPath, std::ios::in | std::ios::binary);
+    ListingIndex index;
+    ASSERT_EQ(index.OpenToRebuild(indexPath, &listing, listingPath), Pending);
+    EXPECT_EQ(index.GetCount(), 0) << "nothing is loaded";
+    if (c.saved) {
+      BuildToEnd(index, 1);
+      EXPECT_TRUE(index.Save()) << index.GetFileError();
+      index.Close();
+      EXPECT_TRUE(ReadBytes(indexPath) == sound) << "the new index replaces whatever was there";
+    } else {
+      index.BuildSlice(0);
+      index.Close();
+      EXPECT_TRUE(ReadBytes(indexPath) == *c.before) << "left as it was";
+    }
+  }
+}
+
+TEST_F(IndexFileTest, OpenToRebuildOfAListingThatIsItsOwnIndexWritesNothing) {
+  listing = std::ifstream(listingPath, std::ios::in | std::ios::binary);
+  ListingIndex index;
+  ASSERT_EQ(index.OpenToRebuild(listingPath, &listing, listingPath), Pending);
+  EXPECT_TRUE(index.NamesListing());
+  BuildToEnd(index, 1);
+  EXPECT_FALSE(index.Save());
+  index.Close();
+  EXPECT_EQ(ReadBytes(listingPath), kListing);
+}
+
 TEST_F(IndexFileTest, LinkAtTheIndexPathIsReplacedAndWhatItLedToIsKept) {
   const std::string target = dir.File("precious");
   const std::string content = "another user's file, not an index";

@@ -43,7 +43,11 @@ void ReportOutOfMemory(const std::string& path) {
 
 }  // namespace
 
-bool ListingSession::Open(const std::string& listingPath) {
+bool ListingSession::Open(const std::string& listingPath) { return OpenWith(listingPath, false); }
+
+bool ListingSession::OpenToRebuild(const std::string& listingPath) { return OpenWith(listingPath, true); }
+
+bool ListingSession::OpenWith(const std::string& listingPath, bool rebuild) {
   path = listingPath;
   if (!stream.open(path)) {
     std::fprintf(stderr, "zvx: cannot open %s: %s\n", path.c_str(), stream.LastError().c_str());
@@ -51,7 +55,8 @@ bool ListingSession::Open(const std::string& listingPath) {
   }
   const std::string absolutePath = AbsoluteListingPath(path);
   indexPath = ListingIndex::IndexPathFor(absolutePath);
-  openState = index.Open(indexPath, &stream, absolutePath);
+  openState = rebuild ? index.OpenToRebuild(indexPath, &stream, absolutePath)
+                      : index.Open(indexPath, &stream, absolutePath);
   if (openState == TooLarge) {
     std::fprintf(stderr, "zvx: %s is 2 GiB or larger; listings that large cannot be indexed\n", path.c_str());
     return false;

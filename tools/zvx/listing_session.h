@@ -18,6 +18,9 @@ class ListingSession {
   // Opens `path` and checks the index file beside it (named by the viewer's rule from the listing's
   // absolute path). False, with a message, when the listing cannot be read or is too large.
   [[nodiscard]] bool Open(const std::string& path);
+  // As Open, for a build that replaces the index file whatever it holds: the file is not read, and
+  // GetOpenState answers Pending.
+  [[nodiscard]] bool OpenToRebuild(const std::string& path);
 
   // What Open found: Done, Pending or Stale.
   ListingState GetOpenState() const { return openState; }
@@ -37,6 +40,7 @@ class ListingSession {
 
  private:
   [[nodiscard]] bool Build(bool smallSlices);
+  [[nodiscard]] bool OpenWith(const std::string& path, bool rebuild);
 
   std::string path;
   std::string indexPath;

@@ -136,7 +136,8 @@ int RunIndex(const std::vector<std::string>& listings, const CommandOptions& opt
   int status = kExitSuccess;
   for (const std::string& listing : listings) {
     ListingSession session;
-    if (!session.Open(listing)) {
+    // A forced build replaces the index file whatever it holds: it is not read first.
+    if (!(options.force ? session.OpenToRebuild(listing) : session.Open(listing))) {
       status = kExitError;
       continue;
     }
