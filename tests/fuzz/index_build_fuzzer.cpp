@@ -1,7 +1,9 @@
 // Fuzz target: arbitrary bytes as a listing, through the whole index build with both slice sizes.
 // The offsets must be strictly ascending, lie in the listing and start entry-start pieces; both
 // sizes must agree where no line is longer than 79 characters; each build must equal the plain
-// reference model's, over a string stream and over the engine's own file stream alike; and an
+// reference model's, over a string stream and over the engine's own file stream alike, and when the
+// slices are run ahead on several threads (bits 0-5 of the first byte saying how many bytes a call
+// asks for); and an
 // array that cannot grow keeps the first entries and lets the build finish.
 //
 // The first input byte shapes the listing: bit 7 puts the rest of the input just before the border
@@ -123,6 +125,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Build(stream, listing.size(), 1) == large, "the file stream gives the large-slice offsets");
     stream.clear();
     Require(Build(stream, listing.size(), 0) == small, "the file stream gives the small-slice offsets");
+  }
+
+  // The slices run ahead on threads that read the file themselves give the same offsets.
+  {
+    const fylex_fuzz::MemoryFile file(listing);
+    const std::int64_t bytesPerCall = 4096 * (1 + std::int64_t{shape & 0x3F});
+    for (const int largeSlices : {0, 1}) {
+      ListingStream stream(file.Path());
+      ListingIndex index;
+      Require(index.Open(fylex_fuzz::kUnwritableIndexPath, &stream, file.Path()) == Pending,
+              "Open of a missing index file is Pending");
+      for (std::size_t calls = 0; index.GetState() != Done; ++calls) {
+        Require(calls <= listing.size() + 3, "the build ahead does not finish");
+        index.BuildSlices(largeSlices, 3, bytesPerCall, 0);
+      }
+      Offsets ahead;
+      for (std::int32_t i = 0; i < index.GetCount(); ++i) ahead.push_back(index[i]);
+      Require(ahead == (largeSlices ? large : small), "the slices run ahead give the same offsets");
+    }
   }
 
   if (shape & 0x40) {
