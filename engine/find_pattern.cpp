@@ -27,12 +27,34 @@ constexpr std::size_t kCandidateCost = 4;
 // periodic pattern over periodic text) and the scan hands over to the linear-time finder.
 class Candidates {
  public:
-  Candidates(const unsigned char* scanned, std::size_t first, const unsigned char* wanted, std::size_t wantedLength)
-      : text(scanned), from(first), pattern(wanted), patternLength(wantedLength) {}
+  Candidates(const unsigned char* scanned, std::size_t scannedLength, std::size_t first, const unsigned char* wanted,
+             std::size_t wantedLength, const PatternFinder::Head& wantedHead)
+      : text(scanned),
+        textLength(scannedLength),
+        from(first),
+        pattern(wanted),
+        patternLength(wantedLength),
+        head(wantedHead) {}
 
   bool MatchesAt(std::size_t candidate) {
     const unsigned char* at = text + candidate;
-    for (std::size_t j = 0; j < patternLength; ++j) {
+    std::size_t j = 0;
+#ifdef FYLEX_X86
+    // The pattern's first (up to) 16 bytes at once, where the text has 16 bytes from the candidate.
+    if (candidate + PatternFinder::kHeadBytes <= textLength) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i cases = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.caseBits));
+      const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.values));
+      const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, cases), values)));
+      const unsigned differing = ~equal & head.mask;
+      if (differing != 0) {
+        failedWork += static_cast<std::size_t>(__builtin_ctz(differing)) + kCandidateCost;
+        return false;
+      }
+      j = head.length;
+    }
+#endif
+    for (; j < patternLength; ++j) {
       if (FoldCase(at[j]) != FoldCase(pattern[j])) {
         failedWork += j + kCandidateCost;
         return false;
@@ -47,9 +69,11 @@ class Candidates {
   const unsigned char* const text;
 
  private:
+  const std::size_t textLength;
   const std::size_t from;
   const unsigned char* const pattern;
   const std::size_t patternLength;
+  const PatternFinder::Head& head;
   std::size_t failedWork = 0;
 };
 
@@ -211,6 +235,7 @@ PatternFinder::PatternFinder(const char* text, std::size_t length)
     : pattern(reinterpret_cast<const unsigned char*>(text)),
       patternLength(length),
       probes{},
+      head{},
       linear(reinterpret_cast<const unsigned char*>(text), length) {
   if (length == 0) return;
   // The two rarest bytes, and the first or the last byte, whichever is not one of them: three bytes
@@ -226,6 +251,13 @@ PatternFinder::PatternFinder(const char* text, std::size_t length)
   std::size_t third = length - 1;
   if (third == rarest || third == second) third = 0;
   if (third == rarest || third == second) third = length / 2;
+  head.length = std::min(length, kHeadBytes);
+  head.mask = (1u << head.length) - 1;
+  for (std::size_t j = 0; j < head.length; ++j) {
+    const Probe probe = MakeProbe(pattern, j);
+    head.values[j] = probe.value;
+    head.caseBits[j] = probe.caseBit;
+  }
   probes[0] = MakeProbe(pattern, rarest);
   probes[1] = MakeProbe(pattern, second);
   probes[2] = MakeProbe(pattern, third);
@@ -237,7 +269,7 @@ std::ptrdiff_t PatternFinder::FindIn(const char* text, std::size_t length) const
   const std::size_t last = length - patternLength;
   std::size_t from = 0;
   while (true) {
-    Candidates candidates(bytes, from, pattern, patternLength);
+    Candidates candidates(bytes, length, from, pattern, patternLength, head);
     const ScanEnd end = Scan(from, last, probes, candidates);
     if (end.match >= 0 || end.next > last) return end.match;
     // Too many candidates failed late: the next stretch goes to the linear-time finder, which

@@ -29,10 +29,22 @@ class PatternFinder {
     unsigned char caseBit;
   };
 
+  // Bytes of the pattern's start a candidate is compared on at once.
+  static constexpr std::size_t kHeadBytes = 16;
+  // The pattern's first `length` (up to kHeadBytes) bytes as probes, value and case bit apart; the
+  // slots beyond are zero and left out by `mask` (bit j for byte j).
+  struct Head {
+    unsigned char values[kHeadBytes];
+    unsigned char caseBits[kHeadBytes];
+    std::size_t length;
+    unsigned mask;
+  };
+
  private:
   const unsigned char* pattern;
   std::size_t patternLength;
   Probe probes[3];
+  Head head;
   TwoWayFinder linear;
 };
 

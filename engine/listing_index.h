@@ -98,6 +98,10 @@ class ListingIndex final : public ListingArray<std::int32_t> {
     ListingArray::Flush(release);
   }
 
+  // The offsets as one contiguous run, element i at [i] as operator[] reads it, for lookups that
+  // must not go through a call per element; valid until the index next changes.
+  const std::int32_t* Offsets() const { return data; }
+
   // The index file's path from Open, or null after Close.
   const char* GetFileName() const { return fileName.get(); }
   // Why the index file could not be created or written, when that happened.

@@ -35,7 +35,44 @@ SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry,
 // kSearchSliceLimit.
 std::int32_t SearchTextLength(const char* text);
 
-// The hit of a match at listing offset `matchOffset`, which lies in entry `from` or a later one.
+// The entry holding listing offset `offset`, among the `entries` ascending `offsets`: the last entry
+// from `from` on that begins at or before it, where entry `from` does. Gallops forward from `from`
+// and bisects, so hits met in ascending order cost a lookup logarithmic in their distance, with the
+// answer Locate gives on a sound index.
+inline std::int32_t EntryHolding(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
+                                 std::int32_t offset) {
+  std::int32_t lo = from;
+  std::int32_t step = 1;
+  while (step < entries - lo && offsets[lo + step] <= offset) {
+    lo += step;
+    step = step < (1 << 29) ? 2 * step : step;
+  }
+  std::int32_t hi = std::min(entries - 1, lo + step - 1);  // every entry after hi begins beyond offset
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo + 1) / 2;
+    if (offsets[mid] <= offset) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+// The hit of a match at listing offset `matchOffset`, which lies in entry `from` or a later one of
+// the `entries` ascending `offsets`.
+inline SearchHit HitAt(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
+                       std::int32_t matchOffset, std::int16_t matchLength, std::int32_t listingLength) {
+  SearchHit hit;
+  hit.entry = EntryHolding(offsets, entries, from, matchOffset);
+  hit.entryStart = offsets[hit.entry];
+  hit.entryEnd = hit.entry < entries - 1 ? offsets[hit.entry + 1] - 1 : listingLength;
+  hit.matchOffset = matchOffset;
+  hit.matchLength = matchLength;
+  return hit;
+}
+
+// The same for a match in `index`.
 SearchHit HitAt(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset, std::int16_t matchLength,
                 std::int32_t listingLength);
 
@@ -47,13 +84,15 @@ void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const L
                    const SearchSliceSpan& span, const char* text, std::int32_t got, std::int32_t listingLength,
                    OnHit&& onHit) {
   const std::int32_t entries = index.GetCount();
+  // The lookups read the offsets in place: the index does not change while a slice is searched.
+  const std::int32_t* offsets = index.Offsets();
   std::int32_t position = 0;
   std::int32_t from = span.firstEntry;  // no later match lies in an entry before this one
   while (position < got) {
     const std::ptrdiff_t at = finder.FindIn(text + position, static_cast<std::size_t>(got - position));
     if (at < 0) break;
     const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
-    const SearchHit hit = HitAt(index, from, span.start + matchAt, textLength, listingLength);
+    const SearchHit hit = HitAt(offsets, entries, from, span.start + matchAt, textLength, listingLength);
     onHit(hit);
     from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
     // The rest of the entry is not searched again: one hit per entry.
