@@ -42,12 +42,20 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   }
 
   const auto wanted = static_cast<std::int32_t>(std::max<std::int64_t>(span.length, 0));
+  PrefetchSliceOffsets(index, span);  // they arrive while the slice is read
   const std::int32_t got = ReadAt(slice, span.start, wanted);
   // The slice's hits are stored a batch at a time, the array growing once for each batch.
   std::int32_t batched = 0;
   FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, slice.Text(), got, listingLength,
                 [&](const SearchHit& hit) {
-                  batch[static_cast<std::size_t>(batched++)] = hit;
+                  // Field by field, so that a hit goes from registers to its slot and is not first
+                  // put together on the stack and read back whole.
+                  SearchHit& slot = batch[static_cast<std::size_t>(batched++)];
+                  slot.entry = hit.entry;
+                  slot.entryStart = hit.entryStart;
+                  slot.entryEnd = hit.entryEnd;
+                  slot.matchOffset = hit.matchOffset;
+                  slot.matchLength = hit.matchLength;
                   if (batched == kHitsStoredTogether) {
                     KeepAll(batch.data(), batched);
                     batched = 0;

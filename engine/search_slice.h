@@ -39,8 +39,8 @@ std::int32_t SearchTextLength(const char* text);
 // from `from` on that begins at or before it, where entry `from` does. Gallops forward from `from`
 // and bisects, so hits met in ascending order cost a lookup logarithmic in their distance, with the
 // answer Locate gives on a sound index.
-inline std::int32_t EntryHolding(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
-                                 std::int32_t offset) {
+inline std::int32_t GallopToEntry(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
+                                  std::int32_t offset) {
   std::int32_t lo = from;
   std::int32_t step = 1;
   while (step < entries - lo && offsets[lo + step] <= offset) {
@@ -59,6 +59,18 @@ inline std::int32_t EntryHolding(const std::int32_t* offsets, std::int32_t entri
   return lo;
 }
 
+// The same answer. The next few entries are counted without a branch first: hits close together,
+// as a common text gives, then cost no mispredicted jump while the lookup walks the index.
+inline std::int32_t EntryHolding(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
+                                 std::int32_t offset) {
+  constexpr std::int32_t kCounted = 8;
+  if (entries - from <= kCounted) return GallopToEntry(offsets, entries, from, offset);
+  std::int32_t beginning = 0;  // of the entries from + 1 .. from + kCounted, those at or before offset
+  for (std::int32_t k = 1; k <= kCounted; ++k) beginning += offsets[from + k] <= offset ? 1 : 0;
+  if (beginning < kCounted) return from + beginning;
+  return GallopToEntry(offsets, entries, from + kCounted, offset);
+}
+
 // The hit of a match at listing offset `matchOffset`, which lies in entry `from` or a later one of
 // the `entries` ascending `offsets`.
 inline SearchHit HitAt(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
@@ -75,6 +87,18 @@ inline SearchHit HitAt(const std::int32_t* offsets, std::int32_t entries, std::i
 // The same for a match in `index`.
 SearchHit HitAt(const ListingIndex& index, std::int32_t from, std::int32_t matchOffset, std::int16_t matchLength,
                 std::int32_t listingLength);
+
+// Asks for the index offsets of the slice `span` to be brought into the cache, so that the lookups
+// of its hits, which read them all when the text is common, find them there. Costs nothing else.
+inline void PrefetchSliceOffsets(const ListingIndex& index, const SearchSliceSpan& span) {
+  constexpr std::int32_t kOffsetsPerLine = 16;  // a 64-byte cache line of 4-byte offsets
+  const std::int32_t* offsets = index.Offsets();
+  const std::int32_t last = std::min(span.endEntry, index.GetCount() - 1);
+  for (std::int32_t entry = span.firstEntry; entry <= last; entry += kOffsetsPerLine) {
+    __builtin_prefetch(offsets + entry);
+  }
+  __builtin_prefetch(offsets + last);
+}
 
 // Calls onHit(hit) for each hit, in order, among the `got` bytes `text` read for the slice `span`
 // (not alone): the first match of each entry, matches running on into a later entry of the slice
