@@ -1,5 +1,6 @@
 // Searching a listing entry by entry in slices: one hit per entry at its first match.
 #include "engine/listing_search.h"
+#include "engine/search_slice.h"
 
 #include <gtest/gtest.h>
 
@@ -551,6 +552,57 @@ TEST_P(LongEntrySearchTest, SeveralLongEntriesInARow) {
   const std::vector<SearchHit> expected = {listing.HitIn(0, 39990, 5), listing.HitIn(1, 79990, 5),
                                            listing.HitIn(2, 119990, 5), listing.HitIn(3, 120008, 5)};
   EXPECT_EQ(SearchHits(listing.text, listing.offsets, "modem", GetParam()), expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntryLookupTest, EveryOffsetFromEveryEntryFindsTheLastEntryBeginningAtOrBeforeIt) {
+  // Gaps of one byte and more, so that an offset may lie a few entries on (counted) or many (galloped).
+  std::vector<std::int32_t> offsets;
+  std::int32_t start = 0;
+  for (int entry = 0; entry < 60; ++entry) {
+    offsets.push_back(start);
+    start += 1 + (entry * 7) % 5;
+  }
+  const auto entries = static_cast<std::int32_t>(offsets.size());
+  for (std::int32_t from = 0; from < entries; ++from) {
+    for (std::int32_t offset = offsets[static_cast<std::size_t>(from)]; offset <= start + 3; ++offset) {
+      std::int32_t expected = from;
+      while (expected + 1 < entries && offsets[static_cast<std::size_t>(expected + 1)] <= offset) ++expected;
+      SCOPED_TRACE(testing::Message() << "from " << from << ", offset " << offset);
+      EXPECT_EQ(EntryHolding(offsets.data(), entries, from, offset), expected);
+      EXPECT_EQ(GallopToEntry(offsets.data(), entries, from, offset), expected);
+    }
+  }
+}
+
+TEST(EntryLookupTest, HitsSomeEntriesApartAreAllFoundInTheirEntries) {
+  // One entry in every `spacing` holds the text: the next hit lies just within, at or just beyond
+  // the entries the lookup counts before it gallops.
+  for (const int spacing : {1, 7, 8, 9, 16, 17, 40}) {
+    SCOPED_TRACE(testing::Message() << "every " << spacing << " entries");
+    std::string listing;
+    Offsets offsets;
+    std::vector<SearchHit> expected;
+    for (int entry = 0; entry < 200; ++entry) {
+      const auto entryStart = static_cast<std::int32_t>(listing.size());
+      offsets.push_back(entryStart);
+      const bool holds = entry % spacing == 0;
+      listing += "FILE" + std::to_string(entry) + ".ZIP " + (holds ? "a Kermit port" : "a modem tool") + "\n";
+      if (holds) {
+        const auto at = static_cast<std::int32_t>(listing.find("Kermit", static_cast<std::size_t>(entryStart)));
+        expected.push_back(Hit(entry, entryStart, static_cast<std::int32_t>(listing.size()) - 1, at, 6));
+      }
+    }
+    // The listing's last entry ends at the listing's length.
+    if (expected.back().entry == 199) expected.back().entryEnd = static_cast<std::int32_t>(listing.size());
+    for (const int largeSlices : {kSmall, kLarge}) {
+      SCOPED_TRACE(largeSlices == kLarge ? "large slices" : "small slices");
+      EXPECT_EQ(SearchHits(listing, offsets, "kermit", largeSlices), expected);
+    }
+  }
 }
 
 }  // namespace
