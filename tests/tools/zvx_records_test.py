@@ -182,6 +182,26 @@ class RecordsTest(unittest.TestCase):
         self.assertEqual(json_lines(run(['show', '--json', 'large.txt'] + numbers, self.cwd)),
                          [expected[int(number)] for number in numbers])
 
+    def test_many_entries_come_out_in_order_whichever_part_of_the_listing_they_are_in(self):
+        # Megabytes of the fixture's entries, so that the export goes through many parts of the
+        # listing, each encoded apart from the others; then two listings in one call.
+        lines = LINES[:-1] * 12000 + LINES
+        data = b''.join(line for line, _ in lines)
+        self.assertGreater(len(data), 4 << 20)
+        with open(os.path.join(self.cwd, 'many.txt'), 'wb') as out:
+            out.write(data)
+        expected = expected_records('many.txt', data, lines)
+        exported = run(['export', 'many.txt', 'awkward.txt'], self.cwd)
+        self.assertEqual(json_lines(exported), expected + self.expected)
+        # Each record is, byte for byte, what show --json writes for its entry alone.
+        records = exported.split(b'\n')
+        numbers = [str(number) for number in range(0, len(expected), 997)] + [str(len(expected) - 1)]
+        shown = run(['show', '--json', 'many.txt'] + numbers, self.cwd).split(b'\n')[:-1]
+        self.assertEqual(shown, [records[int(number)] for number in numbers])
+        rows = list(csv.reader(io.StringIO(run(['export', '--format', 'csv', 'many.txt'], self.cwd).decode('utf-8'),
+                                           newline=''), strict=True))
+        self.assertEqual(rows[1:], [[str(record[field]) for field in rows[0]] for record in expected])
+
     def test_listing_path_is_given_as_utf8(self):
         name = b'odd "name", caf\xc3\xa9 \xff.txt'
         with open(os.path.join(self.cwd.encode(), name), 'wb') as out:

@@ -10,7 +10,14 @@
 StandardOutput::StandardOutput(int outputDescriptor)
     : descriptor(outputDescriptor), interactive(::isatty(outputDescriptor) == 1) {}
 
+StandardOutput::StandardOutput(std::string& gathered) : descriptor(-1), interactive(false), gatheredText(&gathered) {}
+
 void StandardOutput::WriteAcross(std::string_view bytes) {
+  if (bytes.size() >= kBlockBytes) {
+    Drain();
+    WriteOut(bytes.data(), bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     if (used == kBlockBytes) Drain();
     const std::size_t part = std::min(bytes.size(), kBlockBytes - used);
@@ -31,9 +38,18 @@ bool StandardOutput::Flush() {
 }
 
 void StandardOutput::Drain() {
+  WriteOut(block, used);
+  used = 0;
+}
+
+void StandardOutput::WriteOut(const char* bytes, std::size_t length) {
+  if (gatheredText != nullptr) {
+    gatheredText->append(bytes, length);
+    return;
+  }
   std::size_t written = 0;
-  while (error == 0 && written < used) {
-    const ssize_t done = ::write(descriptor, block + written, used - written);
+  while (error == 0 && written < length) {
+    const ssize_t done = ::write(descriptor, bytes + written, length - written);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       error = done < 0 ? errno : EIO;
@@ -41,5 +57,4 @@ void StandardOutput::Drain() {
     }
     written += static_cast<std::size_t>(done);
   }
-  used = 0;
 }

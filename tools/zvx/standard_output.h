@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // Owns its block; borrows the descriptor (standard output), which it never closes. After a failed
 // write everything further is dropped, and Failed() stays true, so that a command can stop early and
 // the program can end with a write error. When standard output is a terminal, EndOfItem() writes at
-// once, so that a person sees each hit as it is found.
+// once, so that a person sees each hit as it is found. Bytes of a block or more are written directly.
 class StandardOutput {
  public:
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
@@ -19,6 +20,8 @@ class StandardOutput {
   static constexpr std::size_t kLargestReserve = std::size_t{1} << 16;
 
   explicit StandardOutput(int outputDescriptor);
+  // Gathers everything into `gathered` instead of writing it: each Flush appends what the block holds.
+  explicit StandardOutput(std::string& gathered);
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 
@@ -95,11 +98,14 @@ class StandardOutput {
 
   void NumberSlowly(std::int64_t value);
   void Drain();
+  // Writes `bytes` to the descriptor or the gathered text, as they are.
+  void WriteOut(const char* bytes, std::size_t length);
   // Writes `bytes`, which do not fit in what is left of the block.
   void WriteAcross(std::string_view bytes);
 
   int descriptor;
   bool interactive;
+  std::string* gatheredText = nullptr;
   int error = 0;
   std::size_t used = 0;
   char block[kBlockBytes];

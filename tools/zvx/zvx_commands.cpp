@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "engine/parallel_search.h"
 #include "tools/zvx/listing_reader.h"
@@ -129,6 +134,136 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
   printer.Finish();
   return printer.Hits() > 0 ? kExitSuccess : kExitNegative;
 }
+
+// The records of one run of entries, put together by a helper thread.
+struct ExportRun {
+  std::string bytes;
+  std::int32_t unreadableEntry = -1;  // the entry that could not be read, which ends the run and the export
+};
+
+// Encodes the records of a listing's entries on several threads: the entries are cut into runs of
+// about kRunBytes of the listing, thread t takes runs t, t + threads, ..., each into a buffer of its
+// own (with its own reader), and keeps at most kRunsAhead of them ready. Next hands them over in
+// entry order, so the output is the same as that of one writer going through the entries.
+class ParallelExport {
+ public:
+  // Small enough that the run and the records it becomes stay in a core's cache, and that its
+  // entries fit the reader's window read from the run's first entry.
+  static constexpr std::int64_t kRunBytes = std::int64_t{192} << 10;
+  static constexpr std::size_t kRunsAhead = 2;
+
+  ParallelExport(const ListingIndex& listingIndex, const std::string& listingPath, RecordFormat recordFormat,
+                 int threads)
+      : index(listingIndex), listing(listingPath), format(recordFormat) {
+    for (std::int32_t entry = 0; entry < index.GetCount();) {
+      runStarts.push_back(entry);
+      entry = RunEnd(entry);
+    }
+    runStarts.push_back(index.GetCount());
+    const std::int64_t helpers = std::min<std::int64_t>(std::max(threads, 1), Runs());
+    for (std::int64_t i = 0; i < helpers; ++i) helpersList.push_back(std::make_unique<Helper>());
+    for (std::size_t i = 0; i < helpersList.size(); ++i) {
+      helpersList[i]->thread = std::thread([this, i] { Encode(i); });
+    }
+  }
+  ParallelExport(const ParallelExport&) = delete;
+  ParallelExport& operator=(const ParallelExport&) = delete;
+
+  ~ParallelExport() {
+    for (const auto& helper : helpersList) {
+      {
+        const std::lock_guard<std::mutex> hold(helper->lock);
+        helper->stop = true;
+      }
+      helper->changed.notify_all();
+    }
+    for (const auto& helper : helpersList) helper->thread.join();
+  }
+
+  std::int64_t Runs() const { return static_cast<std::int64_t>(runStarts.size()) - 1; }
+  // The first entry of run `run`; Runs() gives the number of entries.
+  std::int32_t RunStart(std::int64_t run) const { return runStarts[static_cast<std::size_t>(run)]; }
+  // The records of run `run`, waiting until they are ready. A run that names an unreadable entry
+  // holds the records before it and is the last one encoded.
+  // REQUIRES: called for runs 0, 1, ... in turn, each once, and not after such a run.
+  ExportRun Next(std::int64_t run) {
+    Helper& helper = *helpersList[static_cast<std::size_t>(run) % helpersList.size()];
+    std::unique_lock<std::mutex> hold(helper.lock);
+    helper.changed.wait(hold, [&] { return !helper.ready.empty(); });
+    ExportRun next = std::move(helper.ready.front());
+    helper.ready.pop_front();
+    hold.unlock();
+    helper.changed.notify_all();
+    return next;
+  }
+
+ private:
+  struct Helper {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<ExportRun> ready;
+    bool stop = false;
+    std::thread thread;
+  };
+
+  // The entry after the last of the run that starts with `entry`: the run ends before the first
+  // entry that starts kRunBytes or more after it (and holds at least one).
+  std::int32_t RunEnd(std::int32_t entry) const {
+    const std::int64_t limit = std::int64_t{index[entry]} + kRunBytes;
+    std::int32_t low = entry + 1;
+    std::int32_t high = index.GetCount();
+    while (low < high) {
+      const std::int32_t middle = low + (high - low) / 2;
+      if (std::int64_t{index[middle]} < limit) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
+  void Encode(std::size_t helperNumber) {
+    Helper& helper = *helpersList[helperNumber];
+    std::string gathered;
+    auto out = std::make_unique<StandardOutput>(gathered);
+    ListingReader reader;
+    const bool opened = reader.Open(listing);
+    RecordWriter records(*out, reader, listing, format);
+    for (auto run = static_cast<std::int64_t>(helperNumber); run < Runs();
+         run += static_cast<std::int64_t>(helpersList.size())) {
+      {
+        std::unique_lock<std::mutex> hold(helper.lock);
+        helper.changed.wait(hold, [&] { return helper.stop || helper.ready.size() < kRunsAhead; });
+        if (helper.stop) return;
+      }
+      ExportRun done;
+      const std::int32_t end = RunStart(run + 1);
+      for (std::int32_t entry = RunStart(run); entry < end; ++entry) {
+        if (!opened || !records.WriteEntry(SpanOf(index, entry))) {
+          done.unreadableEntry = entry;
+          break;
+        }
+      }
+      (void)out->Flush();
+      done.bytes = std::move(gathered);
+      gathered.clear();
+      const bool last = done.unreadableEntry >= 0;
+      {
+        const std::lock_guard<std::mutex> hold(helper.lock);
+        helper.ready.push_back(std::move(done));
+      }
+      helper.changed.notify_all();
+      if (last) return;
+    }
+  }
+
+  const ListingIndex& index;
+  const std::string listing;
+  const RecordFormat format;
+  std::vector<std::int32_t> runStarts;
+  std::vector<std::unique_ptr<Helper>> helpersList;
+};
 
 }  // namespace
 
@@ -271,21 +406,23 @@ int RunExport(const std::vector<std::string>& listings, const CommandOptions& op
       continue;
     }
     const ListingIndex& index = session.Index();
-    RecordWriter records(out, reader, listing, options.exportFormat);
     ProgressLine progress("zvx: exporting " + listing);
-    const std::int32_t entries = index.GetCount();
-    for (std::int32_t entry = 0; entry < entries; ++entry) {
-      const EntrySpan span = SpanOf(index, entry);
-      if (!records.WriteEntry(span)) {
-        if (out.Failed()) return kExitError;
+    ParallelExport encoding(index, listing, options.exportFormat, ParallelSearch::DefaultThreads());
+    for (std::int64_t run = 0; run < encoding.Runs(); ++run) {
+      const ExportRun records = encoding.Next(run);
+      out.Write(records.bytes);
+      out.EndOfItem();
+      if (out.Failed()) return kExitError;
+      if (records.unreadableEntry >= 0) {
         progress.Finish();
-        ReportUnreadableEntry(entry, listing);
+        ReportUnreadableEntry(records.unreadableEntry, listing);
         status = kExitError;
         break;
       }
-      if (out.Failed()) return kExitError;
-      if ((entry & 0xFFFF) == 0 && index.GetListingLength() > 0) {
-        progress.Update(100 * std::int64_t{span.entryStart} / index.GetListingLength(), entry, "entries");
+      if (index.GetListingLength() > 0) {
+        const std::int32_t next = encoding.RunStart(run + 1);
+        const std::int64_t done = next < index.GetCount() ? index[next] : index.GetListingLength();
+        progress.Update(100 * done / index.GetListingLength(), next, "entries");
       }
     }
   }
