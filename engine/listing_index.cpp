@@ -86,27 +86,27 @@ std::string ListingIndex::IndexPathFor(const std::string& listingPath) {
   return listingPath.substr(0, dot) + ".zvx";
 }
 
-ListingState ListingIndex::Open(const std::string& path, std::istream* stream, const std::string& listingFile) {
+ListingState ListingIndex::BeginOpening(const std::string& path, std::istream* stream,
+                                        const std::string& listingFile, std::int64_t& currentLength) {
   Close();
-  state = Done;
   fileName.reset(static_cast<char*>(GlobalAlloc(path.size() + 1)));
   Check(fileName != nullptr, kPathCopied);
   std::memcpy(fileName.get(), path.c_str(), path.size() + 1);
   listing = stream;
   listingPath = listingFile;
   incomplete = false;
-
-  const std::int64_t currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
-  if (currentLength > kLargestListing) {
-    state = TooLarge;
-    return state;
-  }
+  currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
+  if (currentLength > kLargestListing) return TooLarge;
   // A listing that would be its own index file has no index: it is read, never written.
   namesListing = !listingPath.empty() && NamesTheSameFile(path, listingPath);
-  if (namesListing || !PathExists(path)) {
-    state = Pending;
-    return state;
-  }
+  return Pending;
+}
+
+ListingState ListingIndex::Open(const std::string& path, std::istream* stream, const std::string& listingFile) {
+  std::int64_t currentLength = -1;
+  state = BeginOpening(path, stream, listingFile, currentLength);
+  if (state == TooLarge || namesListing || !PathExists(path)) return state;
+  state = Done;
 
   bool sound = indexFile.OpenForReading(path);
   unsigned char header[kHeaderBytes];
@@ -137,22 +137,11 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
 
 ListingState ListingIndex::OpenToRebuild(const std::string& path, std::istream* stream,
                                          const std::string& listingFile) {
-  Close();
-  fileName.reset(static_cast<char*>(GlobalAlloc(path.size() + 1)));
-  Check(fileName != nullptr, kPathCopied);
-  std::memcpy(fileName.get(), path.c_str(), path.size() + 1);
-  listing = stream;
-  listingPath = listingFile;
-  incomplete = false;
-  const std::int64_t currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
-  if (currentLength > kLargestListing) {
-    state = TooLarge;
-    return state;
-  }
-  namesListing = !listingPath.empty() && NamesTheSameFile(path, listingPath);
+  std::int64_t currentLength = -1;
+  state = BeginOpening(path, stream, listingFile, currentLength);
+  if (state == TooLarge) return state;
   // Unread, whatever is there may be a sound index: a build given up leaves it in place.
   fileWasSound = !namesListing && PathExists(path);
-  state = Pending;
   return state;
 }
 

@@ -127,6 +127,11 @@ class ListingIndex final : public ListingArray<std::int32_t> {
     bool intact = false;       // the slots still hold them
   };
 
+  // Closes what was open and takes the index path, listing stream and listing path for a new
+  // opening; answers TooLarge for a listing past the largest size (else Pending), with
+  // `namesListing` set and the listing's current length in `currentLength`.
+  ListingState BeginOpening(const std::string& path, std::istream* stream, const std::string& listingFile,
+                            std::int64_t& currentLength);
   // Reads the offsets after the header and checks each is in 0..listingLength-1 and ascending, and
   // that a sample of them begin entries in the listing. Where the block has room they are read into
   // the slots after the last element and answered for Load; otherwise none are answered and the

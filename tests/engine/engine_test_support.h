@@ -17,6 +17,7 @@
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
 #include "engine/search_hit.h"
+#include "tests/test_support/heap_limit.h"
 #include "tests/test_support/temp_dir.h"
 
 namespace fylex_test {
@@ -125,15 +126,6 @@ inline std::vector<SearchHit> SearchHits(const std::string& listing, const std::
   SearchToEnd(search, index, text, largeSlices);
   return Hits(search);
 }
-
-// Puts the heap's limit back when a test that lowered it ends, however it ends.
-class HeapLimit {
- public:
-  explicit HeapLimit(std::size_t largest) { SetLargestGlobalBlock(largest); }
-  HeapLimit(const HeapLimit&) = delete;
-  HeapLimit& operator=(const HeapLimit&) = delete;
-  ~HeapLimit() { SetLargestGlobalBlock(std::numeric_limits<std::size_t>::max()); }
-};
 
 // Slice sizes for TEST_P over both kinds of slice.
 inline std::string SliceName(const testing::TestParamInfo<int>& info) {

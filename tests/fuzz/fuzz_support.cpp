@@ -5,10 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "engine/fatal_assertion.h"
-#include "engine/global_memory.h"
 
 // The engine's failed internal checks end the program with an exit status, which libFuzzer would
 // not notice; in the fuzzers they abort instead, so that the input is kept as a crash.
@@ -52,9 +50,5 @@ MemoryFile::MemoryFile(const std::string& bytes) {
 MemoryFile::~MemoryFile() {
   if (descriptor >= 0) ::close(descriptor);
 }
-
-HeapLimit::HeapLimit(std::size_t largest) { SetLargestGlobalBlock(largest); }
-
-HeapLimit::~HeapLimit() { SetLargestGlobalBlock(std::numeric_limits<std::size_t>::max()); }
 
 }  // namespace fylex_fuzz

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/listing_stream.h"
+#include "tests/test_support/heap_limit.h"
 
 namespace fylex_fuzz {
 
@@ -52,14 +53,7 @@ class MemoryFile {
   std::string path;
 };
 
-// Lowers the largest block the engine's heap grants for as long as it lives.
-class HeapLimit {
- public:
-  explicit HeapLimit(std::size_t largest);
-  HeapLimit(const HeapLimit&) = delete;
-  HeapLimit& operator=(const HeapLimit&) = delete;
-  ~HeapLimit();
-};
+using fylex_test::HeapLimit;
 
 // An index path whose directory does not exist: a build there runs in memory.
 inline constexpr char kUnwritableIndexPath[] = "/nonexistent-fylex-fuzz-dir/listing-zvx";

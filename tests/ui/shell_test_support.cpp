@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
-#include "engine/global_memory.h"
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
 #include "resources/viewer_resources.h"
@@ -169,10 +167,6 @@ DialogScript::DialogScript() {
     ClickButton(dialog, IDOK);
   };
 }
-
-HeapLimit::HeapLimit(std::size_t largest) { SetLargestGlobalBlock(largest); }
-
-HeapLimit::~HeapLimit() { SetLargestGlobalBlock(std::numeric_limits<std::size_t>::max()); }
 
 DialogScript::~DialogScript() {
   SetModalIdleHook(nullptr);

@@ -16,6 +16,7 @@
 #include "ui/progress_dialog.h"
 #include "ui/search_progress_dialog.h"
 #include "ui/viewer_application.h"
+#include "tests/test_support/heap_limit.h"
 #include "tests/test_support/temp_dir.h"
 #include "ui/viewer_frame.h"
 
@@ -128,17 +129,9 @@ class DialogScript {
   int idles = 0;
 };
 
-// An application with its frame made, set up and shown, with the viewer's resources registered.
-// Lowers the largest block the engine's heap grants for as long as it lives, so that the engine's
-// arrays cannot grow beyond what they hold.
-class HeapLimit {
- public:
-  explicit HeapLimit(std::size_t largest);
-  HeapLimit(const HeapLimit&) = delete;
-  HeapLimit& operator=(const HeapLimit&) = delete;
-  ~HeapLimit();
-};
+using fylex_test::HeapLimit;
 
+// An application with its frame made, set up and shown, with the viewer's resources registered.
 class ShellTest : public ::testing::Test {
  protected:
   // Registers the resources and starts the viewer.
