@@ -314,7 +314,8 @@ void ListingIndex::KeepFound(const std::int32_t* starts, std::int32_t found) {
   StreamOffsets(false);
 }
 
-void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes) {
+void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes,
+                               const std::function<void()>& progressed) {
   if (IsFinished(state)) return;
   // The first slice measures the listing and creates the index file.
   if (!building) BuildSlice(largeSlices);
@@ -334,15 +335,17 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
       (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
       class Receiver final : public EntryStartReceiver {
        public:
-        explicit Receiver(ListingIndex& built) : index(built) {}
+        Receiver(ListingIndex& built, const std::function<void()>& told) : index(built), progressed(told) {}
         bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t) override {
           index.KeepFound(starts, found);
+          if (progressed) progressed();
           return !index.incomplete;
         }
 
        private:
         ListingIndex& index;
-      } receiver(*this);
+        const std::function<void()>& progressed;
+      } receiver(*this, progressed);
       const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
       const std::int32_t reached = RunSlicesAhead(descriptor, listingLength, static_cast<std::int32_t>(from), stopAt,
                                                   wanted, threads, receiver);
@@ -351,10 +354,12 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
     }
     if (descriptor >= 0) ::close(descriptor);
   }
-  // What the threads left of the bytes asked for, slice by slice: always at least one slice.
+  // What the threads left of the bytes asked for, slice by slice: always at least one slice. A build
+  // that could not keep an entry goes no further, as the threads do not.
   do {
     BuildSlice(largeSlices);
-    if (IsFinished(state)) return;
+    if (progressed) progressed();
+    if (IsFinished(state) || incomplete) return;
     listing->clear();
   } while (listing->tellg() >= 0 && listing->tellg() < stopAt);
 }

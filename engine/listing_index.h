@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -62,8 +63,12 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // `threads` threads read their own runs of slices from the file Open was given as the listing's
   // path, with pread into buffers of their own; the listing's last slices, and all of a listing
   // shorter than `singleThreadBytes` or read from no file, are run by BuildSlice on this thread.
-  // Every element is added to the index file as it is found.
-  void BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes = kSingleThreadBytes);
+  // Every element is added to the index file as it is found. `progressed`, when given, is called on
+  // this thread each time some more slices' elements have been added, so that one call can build a
+  // whole listing and still show how far it has got. A call ends after the slice in which an entry
+  // could not be kept (IsIncomplete).
+  void BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes = kSingleThreadBytes,
+                   const std::function<void()>& progressed = nullptr);
 
   // Writes the listing length, the count and every offset to the file created by the build and puts
   // it in place of whatever the index path named, in one step; false when there is no such file, the

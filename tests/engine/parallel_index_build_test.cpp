@@ -11,14 +11,19 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/listing_index.h"
+#include "engine/listing_stream.h"
 #include "engine/slice_buffer.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/reference_model.h"
 
 namespace {
 
+using fylex_test::Elements;
+using fylex_test::HeapLimit;
 using fylex_test::TempDir;
 using fylex_test::WriteBytes;
 using Offsets = std::vector<std::int32_t>;
@@ -109,6 +114,62 @@ TEST(RunSlicesAheadTest, HandsOverTheModelsEntriesUpToWhereItStops) {
         EXPECT_LT(reached, length) << "the bytes that are gone were not handed over";
       }
     }
+  }
+}
+
+// One BuildSlices call over the whole listing tells how far it has got as it goes: on the calling
+// thread, every time with more entries, and at last with all of them, the model's.
+TEST(BuildSlicesTest, ProgressIsToldOnTheCallingThreadAsTheEntriesArrive) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string listing = ManyEntries();
+  WriteBytes(path, listing);
+  for (const bool largeSlices : {true, false}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    ListingStream stream(path);
+    ListingIndex index;
+    ASSERT_EQ(index.OpenToRebuild(dir.File("listing.zvx"), &stream, path), Pending);
+    std::vector<std::int32_t> told;
+    bool elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    index.BuildSlices(largeSlices ? 1 : 0, 3, std::int64_t{1} << 40, 0, [&] {
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      told.push_back(index.GetCount());
+    });
+    EXPECT_EQ(index.GetState(), Done);
+    EXPECT_FALSE(elsewhere) << "told only on the thread that called";
+    ASSERT_GT(told.size(), 4u) << "told several times along the way";
+    for (std::size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1], told[i]) << "call " << i;
+    EXPECT_LT(told.front(), told.back());
+    EXPECT_EQ(told.back(), index.GetCount());
+    EXPECT_EQ(Elements(index), ModelBySliceEnd(listing, largeSlices).rbegin()->second);
+  }
+}
+
+// A call that meets an entry it has no room for ends there, instead of reading the rest of the
+// listing slice by slice for entries it cannot keep either.
+TEST(BuildSlicesTest, ACallEndsAtTheFirstEntryThatCannotBeKept) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  std::string listing;
+  for (int n = 0; n < 300000; ++n) listing += "A.B\n";
+  WriteBytes(path, listing);
+  for (const int largeSlices : {1, 0}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    ListingStream stream(path);
+    ListingIndex index;
+    ASSERT_EQ(index.Open(fylex_test::UnwritableIndexPath(), &stream, path), Pending);
+    const std::int32_t room = index.GetCapacity();
+    {
+      const HeapLimit limit(index.GetBlockBytes());
+      index.BuildSlices(largeSlices, 3, std::int64_t{1} << 40, 0);
+    }
+    EXPECT_TRUE(index.IsIncomplete());
+    EXPECT_EQ(index.GetCount(), room);
+    EXPECT_NE(index.GetState(), Done);
+    stream.clear();
+    EXPECT_LT(stream.tellg(), static_cast<std::streamoff>(listing.size()) / 2) << "the rest is left unread";
+    for (std::int32_t n = 0; n < room; ++n) ASSERT_EQ(index[n], 4 * n);
   }
 }
 

@@ -34,8 +34,9 @@ std::string AbsoluteListingPath(const std::string& path) {
 
 // The most entry starts one slice of the build can add: every piece of a line is at least a byte.
 constexpr std::int32_t kMostEntriesPerSlice = kSliceBufferBytes + 1;
-// Bytes of the listing built between two updates of the progress line.
-constexpr std::int64_t kBytesBetweenUpdates = std::int64_t{64} << 20;
+// Bytes asked of one build call: more than any listing that can be indexed, so that one run of the
+// threads builds it all.
+constexpr std::int64_t kWholeListing = std::int64_t{1} << 40;
 
 void ReportOutOfMemory(const std::string& path) {
   std::fprintf(stderr, "zvx: out of memory for the index of %s\n", path.c_str());
@@ -99,7 +100,8 @@ bool ListingSession::Build(bool smallSlices) {
       index.Close();
       return false;
     }
-    index.BuildSlices(smallSlices ? 0 : 1, threads, kBytesBetweenUpdates);
+    index.BuildSlices(smallSlices ? 0 : 1, threads, kWholeListing, ListingIndex::kSingleThreadBytes,
+                      [&] { progress.Update(index.PercentDone(), index.GetCount(), "entries"); });
     if (index.IsIncomplete()) {
       progress.Finish();
       ReportOutOfMemory(path);
