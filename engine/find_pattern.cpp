@@ -28,13 +28,23 @@ constexpr std::size_t kCandidateCost = 4;
 class Candidates {
  public:
   Candidates(const unsigned char* scanned, std::size_t scannedLength, std::size_t first, const unsigned char* wanted,
-             std::size_t wantedLength, const PatternFinder::Head& wantedHead)
+             std::size_t wantedLength, const PatternFinder::Head& wantedHead, const PatternFinder::MatchSink& matchSink)
       : text(scanned),
         textLength(scannedLength),
         from(first),
         pattern(wanted),
         patternLength(wantedLength),
-        head(wantedHead) {}
+        head(wantedHead),
+        sink(matchSink) {}
+
+  // Hands the match at `at` on and answers where the scan goes on (after it, at most the text's
+  // end); the cost of failed candidates is counted afresh from there, as for a new scan.
+  std::size_t Report(std::size_t at) {
+    const std::size_t next = std::clamp(sink.found(sink.context, at), at + 1, textLength);
+    from = next;
+    failedWork = 0;
+    return next;
+  }
 
   bool MatchesAt(std::size_t candidate) {
     const unsigned char* at = text + candidate;
@@ -70,18 +80,12 @@ class Candidates {
 
  private:
   const std::size_t textLength;
-  const std::size_t from;
+  std::size_t from;
   const unsigned char* const pattern;
   const std::size_t patternLength;
   const PatternFinder::Head& head;
+  const PatternFinder::MatchSink& sink;
   std::size_t failedWork = 0;
-};
-
-// How a scan of candidates ended: at the first match, or with none up to `next` (exclusive),
-// which is one past the last candidate when the scan went through them all.
-struct ScanEnd {
-  std::ptrdiff_t match;
-  std::size_t next;
 };
 
 // How often each byte turns up in file listings, per ten thousand bytes, both cases of a letter
@@ -135,23 +139,32 @@ inline std::ptrdiff_t FirstMatch(std::uint64_t mask, std::size_t from, Candidate
   return -1;
 }
 
-// Scalar scan of the candidates from..last (inclusive).
-ScanEnd ScanScalar(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
-  for (std::size_t i = from; i <= last; ++i) {
+// The scans below test the candidates from..last (inclusive), report each match and go on where
+// the report answers. Each answers where it stopped: past `last` when it went through them all,
+// otherwise the position where too many candidates had failed late.
+
+// One candidate at a time.
+std::size_t ScanScalar(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
+  std::size_t i = from;
+  while (i <= last) {
     const unsigned char* candidate = candidates.text + i;
     if (ProbePasses(probes[0], candidate) && ProbePasses(probes[1], candidate) && ProbePasses(probes[2], candidate)) {
-      if (candidates.MatchesAt(i)) return {static_cast<std::ptrdiff_t>(i), i};
-      if (candidates.OverBudget(i + 1)) return {-1, i + 1};
+      if (candidates.MatchesAt(i)) {
+        i = candidates.Report(i);
+        continue;
+      }
+      if (candidates.OverBudget(i + 1)) return i + 1;
     }
+    ++i;
   }
-  return {-1, last + 1};
+  return i;
 }
 
 #ifdef FYLEX_X86
 
-// Candidates from..last, 16 at a time: the probes are compared for 16 positions at once and only
-// positions that pass all three are compared in full.
-ScanEnd ScanSse2(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
+// 16 candidates at a time: the probes are compared for 16 positions at once and only positions
+// that pass all three are compared in full.
+std::size_t ScanSse2(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
   const unsigned char* text = candidates.text;
   __m128i values[3];
   __m128i cases[3];
@@ -164,20 +177,25 @@ ScanEnd ScanSse2(std::size_t from, std::size_t last, const Probe* probes, Candid
     return _mm_cmpeq_epi8(_mm_or_si128(bytes, cases[p]), values[p]);
   };
   std::size_t i = from;
-  for (; i + 16 <= last + 1; i += 16) {
+  while (i + 16 <= last + 1) {
     const __m128i all = _mm_and_si128(_mm_and_si128(passes(i, 0), passes(i, 1)), passes(i, 2));
     const std::uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(all));
-    if (mask == 0) continue;
-    const std::ptrdiff_t found = FirstMatch(mask, i, candidates);
-    if (found >= 0) return {found, static_cast<std::size_t>(found)};
-    if (candidates.OverBudget(i + 16)) return {-1, i + 16};
+    if (mask != 0) {
+      const std::ptrdiff_t found = FirstMatch(mask, i, candidates);
+      if (found >= 0) {
+        i = candidates.Report(static_cast<std::size_t>(found));
+        continue;
+      }
+      if (candidates.OverBudget(i + 16)) return i + 16;
+    }
+    i += 16;
   }
-  return ScanScalar(i, last, probes, candidates);
+  return i > last ? i : ScanScalar(i, last, probes, candidates);
 }
 
 // The same, 64 candidates a round with one test for the lot: candidates are rare in listing text.
-__attribute__((target("avx2"))) ScanEnd ScanAvx2(std::size_t from, std::size_t last, const Probe* probes,
-                                                  Candidates& candidates) {
+__attribute__((target("avx2"))) std::size_t ScanAvx2(std::size_t from, std::size_t last, const Probe* probes,
+                                                     Candidates& candidates) {
   const unsigned char* text = candidates.text;
   __m256i values[3];
   __m256i cases[3];
@@ -194,36 +212,45 @@ __attribute__((target("avx2"))) ScanEnd ScanAvx2(std::size_t from, std::size_t l
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
   };
   std::size_t i = from;
-  for (; i + 64 <= last + 1; i += 64) {
+  while (i + 64 <= last + 1) {
     const std::uint64_t mask = passing(i) | (std::uint64_t{passing(i + 32)} << 32);
-    if (mask == 0) continue;
-    const std::ptrdiff_t found = FirstMatch(mask, i, candidates);
-    if (found >= 0) return {found, static_cast<std::size_t>(found)};
-    if (candidates.OverBudget(i + 64)) return {-1, i + 64};
+    if (mask != 0) {
+      const std::ptrdiff_t found = FirstMatch(mask, i, candidates);
+      if (found >= 0) {
+        i = candidates.Report(static_cast<std::size_t>(found));
+        continue;
+      }
+      if (candidates.OverBudget(i + 64)) return i + 64;
+    }
+    i += 64;
   }
-  for (; i + 32 <= last + 1; i += 32) {
+  while (i + 32 <= last + 1) {
     const std::ptrdiff_t found = FirstMatch(passing(i), i, candidates);
-    if (found >= 0) return {found, static_cast<std::size_t>(found)};
-    if (candidates.OverBudget(i + 32)) return {-1, i + 32};
+    if (found >= 0) {
+      i = candidates.Report(static_cast<std::size_t>(found));
+      continue;
+    }
+    if (candidates.OverBudget(i + 32)) return i + 32;
+    i += 32;
   }
-  return ScanScalar(i, last, probes, candidates);
+  return i > last ? i : ScanScalar(i, last, probes, candidates);
 }
 
-using ScanFunction = ScanEnd (*)(std::size_t, std::size_t, const Probe*, Candidates&);
+using ScanFunction = std::size_t (*)(std::size_t, std::size_t, const Probe*, Candidates&);
 
 ScanFunction ChooseScan() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? ScanAvx2 : ScanSse2;
 }
 
-ScanEnd Scan(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
+std::size_t Scan(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
   static const ScanFunction chosen = ChooseScan();
   return chosen(from, last, probes, candidates);
 }
 
 #else
 
-ScanEnd Scan(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
+std::size_t Scan(std::size_t from, std::size_t last, const Probe* probes, Candidates& candidates) {
   return ScanScalar(from, last, probes, candidates);
 }
 
@@ -264,21 +291,28 @@ PatternFinder::PatternFinder(const char* text, std::size_t length)
 }
 
 std::ptrdiff_t PatternFinder::FindIn(const char* text, std::size_t length) const {
-  if (patternLength == 0 || patternLength > length) return -1;
+  std::ptrdiff_t first = -1;
+  FindEach(text, length, [&](std::size_t at) {
+    first = static_cast<std::ptrdiff_t>(at);
+    return length;
+  });
+  return first;
+}
+
+void PatternFinder::FindEachThrough(const char* text, std::size_t length, const MatchSink& sink) const {
+  if (patternLength == 0 || patternLength > length) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const std::size_t last = length - patternLength;
   std::size_t from = 0;
-  while (true) {
-    Candidates candidates(bytes, length, from, pattern, patternLength, head);
-    const ScanEnd end = Scan(from, last, probes, candidates);
-    if (end.match >= 0 || end.next > last) return end.match;
+  while (from <= last) {
+    Candidates candidates(bytes, length, from, pattern, patternLength, head, sink);
+    const std::size_t next = Scan(from, last, probes, candidates);
+    if (next > last) return;
     // Too many candidates failed late: the next stretch goes to the linear-time finder, which
     // answers the same first match, and then the probes get another chance.
-    const std::size_t stretch = std::min(last - end.next + 1, PatternFinder::kLinearStretch);
-    const std::ptrdiff_t at = linear.FindIn(bytes + end.next, stretch + patternLength - 1);
-    if (at >= 0) return static_cast<std::ptrdiff_t>(end.next) + at;
-    from = end.next + stretch;
-    if (from > last) return -1;
+    const std::size_t stretch = std::min(last - next + 1, PatternFinder::kLinearStretch);
+    const std::ptrdiff_t at = linear.FindIn(bytes + next, stretch + patternLength - 1);
+    from = at >= 0 ? candidates.Report(next + static_cast<std::size_t>(at)) : next + stretch;
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "engine/two_way_finder.h"
 
@@ -20,6 +21,24 @@ class PatternFinder {
   // Position in `text` (of `length` bytes, zero bytes included) where the first occurrence of the
   // pattern begins, or -1. An empty pattern matches nowhere.
   std::ptrdiff_t FindIn(const char* text, std::size_t length) const;
+
+  // Calls onMatch(at) for the first occurrence in `text`, then for the first occurrence at or after
+  // each position onMatch answers, until no occurrence is left. An answer is taken as at least
+  // at + 1 and at most `length`. The same positions as FindIn called again from each answer, but the
+  // scan goes on where it is instead of starting over, which is what a common text costs most.
+  template <typename OnMatch>
+  void FindEach(const char* text, std::size_t length, OnMatch&& onMatch) const {
+    using Callback = std::remove_reference_t<OnMatch>;
+    const MatchSink sink{[](void* context, std::size_t at) -> std::size_t { return (*static_cast<Callback*>(context))(at); },
+                         &onMatch};
+    FindEachThrough(text, length, sink);
+  }
+
+  // Where a scan reports a match: `found(context, at)` answers where the scan goes on.
+  struct MatchSink {
+    std::size_t (*found)(void* context, std::size_t at);
+    void* context;
+  };
 
   // One byte a candidate must show at `offset` from its start: byte b passes when
   // (b | caseBit) == value, which for a letter accepts both cases and otherwise the byte alone.
@@ -41,6 +60,8 @@ class PatternFinder {
   };
 
  private:
+  void FindEachThrough(const char* text, std::size_t length, const MatchSink& sink) const;
+
   const unsigned char* pattern;
   std::size_t patternLength;
   Probe probes[3];

@@ -110,17 +110,14 @@ void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const L
   const std::int32_t entries = index.GetCount();
   // The lookups read the offsets in place: the index does not change while a slice is searched.
   const std::int32_t* offsets = index.Offsets();
-  std::int32_t position = 0;
   std::int32_t from = span.firstEntry;  // no later match lies in an entry before this one
-  while (position < got) {
-    const std::ptrdiff_t at = finder.FindIn(text + position, static_cast<std::size_t>(got - position));
-    if (at < 0) break;
-    const std::int32_t matchAt = position + static_cast<std::int32_t>(at);
+  finder.FindEach(text, static_cast<std::size_t>(got), [&](std::size_t at) -> std::size_t {
+    const auto matchAt = static_cast<std::int32_t>(at);
     const SearchHit hit = HitAt(offsets, entries, from, span.start + matchAt, textLength, listingLength);
     onHit(hit);
     from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
     // The rest of the entry is not searched again: one hit per entry.
     const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - span.start;
-    position = static_cast<std::int32_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
-  }
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
+  });
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/match_reference.h"
@@ -198,11 +200,13 @@ std::vector<std::ptrdiff_t> AllMatches(const std::string& text, const std::strin
 // late, so the scan hands over to the linear-time finder and back, stretch after stretch.
 const std::string kAdversarialLine = "e." + std::string(77, 'e') + "\n";
 
-TEST(FindPatternTest, PeriodicPatternsOverAdversarialTextsFindEveryMatchInOrder) {
-  struct Case {
-    std::string pattern;
-    std::string text;
-  };
+struct PatternCase {
+  std::string pattern;
+  std::string text;
+};
+
+// Periodic patterns over texts that make the scan hand over to the linear-time finder and back.
+std::vector<PatternCase> AdversarialCases() {
   const std::size_t lines = 2 * PatternFinder::kLinearStretch / kAdversarialLine.size() + 50;
   std::string planted = Repeat(kAdversarialLine, lines);
   // Lines with a 78th "e" (in either case), one early, some at stretch borders, one at the end.
@@ -219,7 +223,7 @@ TEST(FindPatternTest, PeriodicPatternsOverAdversarialTextsFindEveryMatchInOrder)
     fibonacci += fibonacciPattern.substr(0, fibonacciPattern.size() - 1 - random() % 3);
     if (random() % 5000 == 0) fibonacci += fibonacciPattern;
   }
-  const Case cases[] = {
+  return {
       {std::string(78, 'e'), Repeat(kAdversarialLine, lines)},
       {std::string(78, 'e'), planted},
       {std::string(78, 'E'), planted},
@@ -228,7 +232,10 @@ TEST(FindPatternTest, PeriodicPatternsOverAdversarialTextsFindEveryMatchInOrder)
       {Repeat("Ab", 38) + "a", abab},
       {fibonacciPattern, fibonacci},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(FindPatternTest, PeriodicPatternsOverAdversarialTextsFindEveryMatchInOrder) {
+  for (const PatternCase& c : AdversarialCases()) {
     SCOPED_TRACE(testing::Message() << "pattern \"" << c.pattern.substr(0, 12) << "...\" of " << c.pattern.size()
                                     << " bytes in " << c.text.size() << " bytes of text");
     EXPECT_EQ(AllMatches(c.text, c.pattern), ReferenceMatches(c.text, c.pattern));
@@ -254,5 +261,63 @@ TEST(FindPatternTest, LoneMatchAroundTheLinearStretchBordersOfAnAdversarialText)
   ASSERT_EQ(Find(base, pattern), -1);
 }
 
-}  // namespace
+// FindEach going on from where each answer says gives what FindIn gives asked again from there:
+// one match per line as the search takes them, every match, skips of any length, answers short of
+// the match (taken as one past it) and beyond the text (the end), over common and adversarial texts.
+TEST(FindPatternTest, FindEachGoesOnFromEachAnswerAsFindInAskedAgainWould) {
+  std::vector<PatternCase> cases = AdversarialCases();
+  std::string listing;
+  std::mt19937 lines(77);
+  while (listing.size() < 200000) {
+    listing += (lines() % 3 == 0 ? "PROG.ZIP  A program for " : "DATA.ARC  Some data of ");
+    listing += std::string(lines() % 120, 'x') + (lines() % 2 ? " Programs\r\n" : "\n");
+  }
+  cases.push_back({"program", listing});
+  cases.push_back({"x", listing});
+  cases.push_back({"zzz", listing});
 
+  using Rule = std::size_t (*)(const std::string& text, std::size_t at, std::mt19937& random);
+  const std::pair<const char*, Rule> rules[] = {
+      {"next line", [](const std::string& text, std::size_t at, std::mt19937&) {
+         const std::size_t end = text.find('\n', at);
+         return end == std::string::npos ? text.size() : end + 1;
+       }},
+      {"one past", [](const std::string&, std::size_t at, std::mt19937&) { return at + 1; }},
+      {"random skip", [](const std::string&, std::size_t at, std::mt19937& random) {
+         return at + 1 + random() % 300;
+       }},
+      {"short answers", [](const std::string&, std::size_t at, std::mt19937& random) {
+         return random() % 2 ? std::size_t{0} : at;
+       }},
+      {"beyond the end", [](const std::string& text, std::size_t at, std::mt19937& random) {
+         return random() % 50 == 0 ? text.size() + 1 + random() % 1000 : at + 2;
+       }},
+  };
+  for (const PatternCase& c : cases) {
+    const PatternFinder finder(c.pattern.data(), c.pattern.size());
+    const bool anywhere = !ReferenceMatches(c.text, c.pattern).empty();
+    for (const auto& [name, rule] : rules) {
+      SCOPED_TRACE(testing::Message() << "pattern \"" << c.pattern.substr(0, 12) << "\" in " << c.text.size()
+                                      << " bytes, answers " << name);
+      std::mt19937 eachRandom(5);
+      std::vector<std::size_t> each;
+      finder.FindEach(c.text.data(), c.text.size(), [&](std::size_t at) {
+        each.push_back(at);
+        return rule(c.text, at, eachRandom);
+      });
+      std::mt19937 againRandom(5);
+      std::vector<std::size_t> again;
+      for (std::size_t from = 0; from <= c.text.size();) {
+        const std::ptrdiff_t found = finder.FindIn(c.text.data() + from, c.text.size() - from);
+        if (found < 0) break;
+        const std::size_t at = from + static_cast<std::size_t>(found);
+        again.push_back(at);
+        from = std::clamp(rule(c.text, at, againRandom), at + 1, c.text.size());
+      }
+      EXPECT_EQ(each, again);
+      EXPECT_EQ(each.empty(), !anywhere);
+    }
+  }
+}
+
+}  // namespace
