@@ -1,5 +1,7 @@
 // The global heap that the engine's arrays and its index path copy are taken from: fixed blocks that
-// may exceed 64 KB and can be resized in place where the system allows.
+// may exceed 64 KB and can be resized in place where the system allows. Blocks of a megabyte or more
+// live in mappings of their own, reserved ahead of their size and backed by large pages, whose next
+// few megabytes are made present on another thread while the block fills.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,226 @@
+#include "engine/global_memory.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine/page_prefaulter.h"
+#include "tests/test_support/heap_limit.h"
+
+namespace {
+
+using fylex_test::HeapLimit;
+
+constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+
+// The byte a block filled by Fill holds at `at`, different for each block and position.
+unsigned char Expected(std::size_t at, unsigned seed) { return static_cast<unsigned char>((at * 131 + seed) % 251); }
+
+void Fill(void* block, std::size_t from, std::size_t to, unsigned seed) {
+  auto* bytes = static_cast<unsigned char*>(block);
+  for (std::size_t at = from; at < to; ++at) bytes[at] = Expected(at, seed);
+}
+
+// The first position below `to` whose byte is not what Fill wrote, or `to`.
+std::size_t FirstWrong(const void* block, std::size_t to, unsigned seed) {
+  const auto* bytes = static_cast<const unsigned char*>(block);
+  for (std::size_t at = 0; at < to; ++at) {
+    if (bytes[at] != Expected(at, seed)) return at;
+  }
+  return to;
+}
+
+bool AllZero(const void* block, std::size_t bytes) {
+  const auto* at = static_cast<const unsigned char*>(block);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    if (at[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST(GlobalMemoryTest, NewBlocksAreZeroOfEverySize) {
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, kMegabyte - 1, kMegabyte,
+                                  3 * kMegabyte + 17, 40 * kMegabyte}) {
+    SCOPED_TRACE(bytes);
+    void* block = GlobalAlloc(bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(AllZero(block, bytes));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    GlobalFree(block);
+  }
+}
+
+// Growing keeps the contents up to the old size and shrinking up to the new one, on the C heap, in
+// a mapping of its own, across the step from one to the other and across the end of a mapping's
+// reservation, however the sizes go.
+TEST(GlobalMemoryTest, ResizingKeepsTheContentsWhereverTheBlockLives) {
+  const std::vector<std::vector<std::size_t>> walks = {
+      {100, 900 * 1024, kMegabyte + 1, 5 * kMegabyte, 30 * kMegabyte},  // heap, then mapped, moving
+      {36018, 36018 + 18018, 2 * kMegabyte, 2 * kMegabyte + 18018, 9 * kMegabyte + 1},
+      {20 * kMegabyte, 3 * kMegabyte, 20 * kMegabyte, 61 * kMegabyte},  // shrink, grow back, move
+      {4 * kMegabyte, 512, 8 * kMegabyte, 1},                           // mapped down to a few bytes
+      {kMegabyte, kMegabyte - 1, kMegabyte, 0, 70000},
+  };
+  unsigned seed = 1;
+  for (const std::vector<std::size_t>& walk : walks) {
+    SCOPED_TRACE(testing::Message() << "walk from " << walk.front() << " bytes");
+    void* block = GlobalAlloc(walk.front());
+    ASSERT_NE(block, nullptr);
+    Fill(block, 0, walk.front(), seed);
+    std::size_t filled = walk.front();
+    for (std::size_t step = 1; step < walk.size(); ++step) {
+      const std::size_t bytes = walk[step];
+      SCOPED_TRACE(testing::Message() << "to " << bytes << " bytes");
+      block = GlobalReAlloc(block, bytes);
+      ASSERT_NE(block, nullptr);
+      const std::size_t kept = filled < bytes ? filled : bytes;
+      ASSERT_EQ(FirstWrong(block, kept, seed), kept);
+      Fill(block, kept, bytes, seed);  // what lies beyond the old contents is the caller's to write
+      filled = bytes;
+      ASSERT_EQ(FirstWrong(block, filled, seed), filled);
+    }
+    GlobalFree(block);
+    ++seed;
+  }
+  GlobalFree(nullptr);
+}
+
+TEST(GlobalMemoryTest, RefusedGrowthLeavesTheBlockAsItWas) {
+  for (const std::size_t bytes : {std::size_t{5000}, 3 * kMegabyte}) {
+    SCOPED_TRACE(bytes);
+    void* block = GlobalAlloc(bytes);
+    ASSERT_NE(block, nullptr);
+    Fill(block, 0, bytes, 7);
+    {
+      const HeapLimit limit(bytes + 100);
+      EXPECT_EQ(GlobalReAlloc(block, bytes + 101), nullptr);
+      EXPECT_EQ(GlobalAlloc(bytes + 101), nullptr);
+      EXPECT_EQ(FirstWrong(block, bytes, 7), bytes);
+      void* grown = GlobalReAlloc(block, bytes + 100);
+      ASSERT_NE(grown, nullptr);
+      block = grown;
+    }
+    EXPECT_EQ(FirstWrong(block, bytes, 7), bytes);
+    GlobalFree(block);
+  }
+}
+
+// Several threads grow, move, shrink and free large blocks at once while their pages are being made
+// present on the prefaulting thread: every block keeps its own contents.
+TEST(GlobalMemoryTest, LargeBlocksOnSeveralThreadsKeepTheirContents) {
+  constexpr int kThreads = 4;
+  std::vector<std::size_t> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      const auto seed = static_cast<unsigned>(100 + t);
+      for (int round = 0; round < 6; ++round) {
+        std::size_t bytes = kMegabyte + 4096 * static_cast<std::size_t>(t);
+        void* block = GlobalAlloc(bytes);
+        if (block == nullptr) {
+          ++wrong[static_cast<std::size_t>(t)];
+          return;
+        }
+        Fill(block, 0, bytes, seed);
+        while (bytes < 24 * kMegabyte) {
+          const std::size_t grown = bytes + bytes / 3 + 18018;
+          void* moved = GlobalReAlloc(block, grown);
+          if (moved == nullptr || FirstWrong(moved, bytes, seed) != bytes) ++wrong[static_cast<std::size_t>(t)];
+          if (moved == nullptr) break;
+          block = moved;
+          Fill(block, bytes, grown, seed);
+          bytes = grown;
+        }
+        block = GlobalReAlloc(block, bytes / 5);
+        if (block == nullptr || FirstWrong(block, bytes / 5, seed) != bytes / 5) ++wrong[static_cast<std::size_t>(t)];
+        GlobalFree(block);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0u) << "thread " << t;
+}
+
+// A child forked while the prefaulting thread has work can still take, fill and free large blocks:
+// it starts with no requests and a thread of its own.
+TEST(GlobalMemoryTest, ForkedChildTakesLargeBlocks) {
+  void* parents = GlobalAlloc(32 * kMegabyte);
+  ASSERT_NE(parents, nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    void* block = GlobalAlloc(2 * kMegabyte);
+    if (block == nullptr) ::_exit(2);
+    Fill(block, 0, 2 * kMegabyte, 9);
+    block = GlobalReAlloc(block, 20 * kMegabyte);
+    if (block == nullptr || FirstWrong(block, 2 * kMegabyte, 9) != 2 * kMegabyte) ::_exit(3);
+    GlobalFree(block);
+    GlobalFree(parents);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  GlobalFree(parents);
+}
+
+// Pages of `bytes` at `area` that are present.
+std::size_t ResidentPages(void* area, std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> present(bytes / page);
+  if (::mincore(area, bytes, present.data()) != 0) return 0;
+  std::size_t resident = 0;
+  for (const unsigned char flag : present) resident += flag & 1;
+  return resident;
+}
+
+TEST(GlobalMemoryTest, PrefaultedPagesBecomePresentWithoutBeingWritten) {
+#ifndef MADV_POPULATE_WRITE
+  GTEST_SKIP() << "the system cannot make pages present ahead";
+#else
+  constexpr std::size_t kBytes = 8 * kMegabyte;
+  void* area = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  if (::madvise(area, 4096, MADV_POPULATE_WRITE) != 0) {
+    ::munmap(area, kBytes);
+    GTEST_SKIP() << "the kernel cannot make pages present ahead";
+  }
+  ::madvise(area, kBytes, MADV_DONTNEED);
+  PrefaultLater(area, area, kBytes);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ResidentPages(area, kBytes) < kBytes / page && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ResidentPages(area, kBytes), kBytes / page);
+  EXPECT_TRUE(AllZero(area, kBytes));
+  ForgetPrefaults(area);
+  ::munmap(area, kBytes);
+#endif
+}
+
+// Requests for a mapping that is then withdrawn are dropped: the withdrawing returns, and the pages
+// given back stay away.
+TEST(GlobalMemoryTest, WithdrawnPrefaultsAreNotServed) {
+  constexpr std::size_t kBytes = 16 * kMegabyte;
+  void* area = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  for (int i = 0; i < 20; ++i) PrefaultLater(area, area, kBytes);
+  ForgetPrefaults(area);
+  ::madvise(area, kBytes, MADV_DONTNEED);
+  // Time for a request left behind to be served, which would bring the pages back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ResidentPages(area, kBytes), 0u);
+  ::munmap(area, kBytes);
+}
+
+}  // namespace
