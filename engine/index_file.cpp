@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <system_error>
 
 #include "engine/file_io.h"
 
@@ -93,9 +94,15 @@ bool IndexFile::NameBeside(const std::string& path) {
 }
 
 bool IndexFile::PutInPlace(const std::string& path) {
+  const int earlierError = FinishSync();
   if (descriptor < 0 || !created) return false;
   bool placed = ::fdatasync(descriptor) == 0 || errno == EINVAL;
   if (!placed) NoteError(errno);
+  // A sync in the background that failed has taken the error the last one would have reported.
+  if (placed && earlierError != 0) {
+    NoteError(earlierError);
+    placed = false;
+  }
   placed = placed && (!temporaryName.empty() || NameBeside(path));
   if (placed && ::rename(temporaryName.c_str(), path.c_str()) != 0) {
     NoteError(errno);
@@ -166,6 +173,29 @@ void IndexFile::StartWriteBack(std::int64_t offset, std::int64_t bytes) {
 #endif
 }
 
+void IndexFile::SyncInBackground() {
+  if (descriptor < 0 || !writable || syncRunning.load(std::memory_order_acquire)) return;
+  if (syncer.joinable()) syncer.join();
+  syncRunning.store(true, std::memory_order_relaxed);
+  try {
+    syncer = std::thread([this, fd = descriptor] {
+      if (::fdatasync(fd) != 0 && errno != EINVAL) {
+        int none = 0;
+        (void)syncError.compare_exchange_strong(none, errno);
+      }
+      syncRunning.store(false, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // Without a thread, PutInPlace syncs everything itself.
+    syncRunning.store(false, std::memory_order_relaxed);
+  }
+}
+
+int IndexFile::FinishSync() {
+  if (syncer.joinable()) syncer.join();
+  return syncError.exchange(0);
+}
+
 bool IndexFile::Truncate(std::int64_t bytes) {
   if (descriptor < 0 || !writable) return false;
   if (::ftruncate(descriptor, static_cast<off_t>(bytes)) == 0) return true;
@@ -195,6 +225,7 @@ bool IndexFile::SeekTo(std::int64_t offset) {
 }
 
 void IndexFile::Close() {
+  (void)FinishSync();
   if (descriptor >= 0) ::close(descriptor);
   if (!temporaryName.empty()) ::unlink(temporaryName.c_str());
   temporaryName.clear();

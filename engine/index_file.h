@@ -2,13 +2,16 @@
 // the index path and put in its place once complete.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 // Owns one open file descriptor at most, and a new file made by CreateBeside until it is put in
 // place; Close (at the latest on destruction) closes the descriptor and removes such a file. Not
-// copyable.
+// copyable. A sync started by SyncInBackground runs on a thread the file owns, which PutInPlace and
+// Close wait for before they touch the descriptor.
 class IndexFile {
  public:
   IndexFile() = default;
@@ -50,6 +53,12 @@ class IndexFile {
   // them, so that PutInPlace has less left to wait for; does nothing where the system cannot.
   void StartWriteBack(std::int64_t offset, std::int64_t bytes);
 
+  // Starts putting everything written so far on the disk, its write cache included, on a thread of
+  // its own, and returns at once; does nothing while the sync it started before is still running.
+  // PutInPlace then has only what was written since to wait for; a failure of the sync makes
+  // PutInPlace fail, as a failure of its own would.
+  void SyncInBackground();
+
   // Makes the file exactly `bytes` bytes long, cutting what lies beyond.
   [[nodiscard]] bool Truncate(std::int64_t bytes);
 
@@ -75,12 +84,17 @@ class IndexFile {
   bool NameBeside(const std::string& path);
   // Keeps the system's wording of `error` as the last error.
   void NoteError(int error);
+  // Waits for the sync SyncInBackground started, if any; answers the error it met, or 0.
+  int FinishSync();
 
   int descriptor = -1;
   bool writable = false;
   bool created = false;       // made by CreateBeside and not yet put in place
   std::string temporaryName;  // the name of that file, when it has one
   std::string lastError;
+  std::thread syncer;                   // the sync SyncInBackground started, until FinishSync
+  std::atomic<bool> syncRunning{false};
+  std::atomic<int> syncError{0};        // what a sync in the background met, until FinishSync
 };
 
 // True when a file or directory exists at `path` (a dangling link counts as none).

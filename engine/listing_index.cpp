@@ -30,6 +30,9 @@ constexpr std::int64_t kHeaderBytes = 8;
 constexpr std::size_t kOffsetsPerChunk = 16384;
 // Offsets the build gathers before it writes them to the new index file (256 KB).
 constexpr std::int32_t kStreamedOffsets = 65536;
+// Offsets written to the new index file between two syncs in the background (1 MB), so that the
+// disk takes them while the build goes on and Save has little left to wait for.
+constexpr std::int32_t kSyncedOffsets = 4 * kStreamedOffsets;
 // Offsets of an index file that Open checks against the listing: the first, the last and as many
 // spread evenly between them as this leaves.
 constexpr std::int32_t kSampledOffsets = 258;
@@ -391,6 +394,10 @@ void ListingIndex::StreamOffsets(bool all) {
   }
   indexFile.StartWriteBack(at, bytes);
   streamed = count;
+  if (streamed - syncRequested >= kSyncedOffsets) {
+    indexFile.SyncInBackground();
+    syncRequested = streamed;
+  }
 }
 
 bool ListingIndex::Save() {
@@ -472,6 +479,7 @@ void ListingIndex::Close() {
   fileName.reset();
   indexFile.Close();
   streamed = 0;
+  syncRequested = 0;
   streamStopped = false;
   building = false;
   fileWasSound = false;

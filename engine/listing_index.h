@@ -100,6 +100,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   void Flush(int release) override {
     preloaded.intact = false;
     streamed = 0;
+    syncRequested = 0;
     ListingArray::Flush(release);
   }
 
@@ -168,5 +169,6 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   CheckedOffsets preloaded;
   std::int32_t validated = 0;  // offsets Open found sound, all that Load may take
   std::int32_t streamed = 0;   // elements 0..streamed-1 are written at their places in the new file
+  std::int32_t syncRequested = 0;  // `streamed` when the last sync in the background was asked for
   bool streamStopped = false;  // a streamed write failed: Save writes what is left
 };

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/engine/engine_test_support.h"
+#include "engine/index_file.h"
 #include "engine/listing_stream.h"
 
 namespace {
@@ -649,6 +650,41 @@ TEST_F(IndexFileTest, SaveWritesTheElementsAsTheyAreAfterSomeWereWrittenAhead) {
     words.insert(words.end(), expected.begin(), expected.end());
     EXPECT_TRUE(ReadBytes(indexPath) == LittleEndianWords(words)) << "the file differs from the elements";
   }
+}
+
+// A sync in the background never outlives the file: closed while it may still run, the new file
+// leaves nothing behind; put in place after syncs asked for along the way (one while another may
+// still run), it holds every byte written, those written after the syncs too.
+TEST_F(IndexFileTest, FileSyncedInBackgroundIsGoneWhenClosedAndWholeWhenPutInPlace) {
+  const std::string block(std::size_t{1} << 20, 'x');
+  {
+    IndexFile file;
+    ASSERT_TRUE(file.CreateBeside(indexPath));
+    ASSERT_TRUE(file.WriteAt(block.data(), block.size(), 0));
+    file.SyncInBackground();
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_FALSE(std::filesystem::exists(indexPath));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+      << "only the listing is left";
+
+  IndexFile file;
+  ASSERT_TRUE(file.CreateBeside(indexPath));
+  std::string expected;
+  for (int part = 0; part < 4; ++part) {
+    const std::string bytes(block.size(), static_cast<char>('a' + part));
+    ASSERT_TRUE(file.WriteAt(bytes.data(), bytes.size(), static_cast<std::int64_t>(expected.size())));
+    expected += bytes;
+    file.SyncInBackground();
+    if (part == 1) file.SyncInBackground();
+  }
+  ASSERT_TRUE(file.WriteAt("tail", 4, static_cast<std::int64_t>(expected.size())));
+  expected += "tail";
+  ASSERT_TRUE(file.PutInPlace(indexPath)) << file.LastError();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(ReadBytes(indexPath) == expected) << "the file put in place differs from what was written";
+  file.SyncInBackground();  // closed: nothing to sync
 }
 
 TEST_F(IndexFileTest, OpenToRebuildNeverReadsTheFileAndKeepsItWhenTheBuildIsGivenUp) {
