@@ -23,8 +23,9 @@ constexpr std::int32_t kReadOnBytes = kPieceLength + 1;
 constexpr std::int32_t kBatchBytes = 256 << 10;
 // Bytes the scan may read past a slice's end in one block compare.
 constexpr std::int32_t kScanPadding = 64;
-// Batches scanned but not yet received, per thread, before the threads wait for the receiver.
-constexpr int kBatchesAheadPerThread = 2;
+// Batches scanned but not yet received, per thread, before the threads wait for the receiver: enough
+// that a thread held up for a few milliseconds (or a receiver busy writing) stalls none of the others.
+constexpr int kBatchesAheadPerThread = 8;
 constexpr std::size_t kHelperStackBytes = std::size_t{256} << 10;
 // Bytes read at once to find where slices end: the read-on alone after a large slice, many read-ons'
 // worth where the slices are small.
@@ -39,19 +40,20 @@ struct Batch {
   std::vector<std::int32_t> sliceEnds;
 };
 
-// What a batch found, waiting to be received in sequence.
+// What a batch found, waiting to be received in sequence. Its starts take only the room they need,
+// so that batches waiting hold no more memory than the entries they found.
 struct BatchResult {
-  std::unique_ptr<std::int32_t[]> starts;  // room for one per byte of a thread's buffer, and one more
-  std::int32_t count = 0;
+  std::vector<std::int32_t> starts;
   std::int32_t start = 0;
   std::int32_t end = 0;
-  bool cut = false;  // the listing ended before the batch's last byte
+  bool failed = false;  // the listing ended before the batch's last byte, or memory ran out
   bool ready = false;
 };
 
-// A helper thread's own buffer and batch.
+// A helper thread's own buffer, the room one slice's scan needs, and its batch.
 struct Helper {
   std::unique_ptr<char[]> text;
+  std::unique_ptr<std::int32_t[]> sliceStarts;
   Batch batch;
 };
 
@@ -71,10 +73,10 @@ class SliceRun {
         ends(static_cast<std::size_t>(endsRead)),
         results(static_cast<std::size_t>(window)),
         helpers(static_cast<std::size_t>(threads)) {
-    for (BatchResult& result : results) result.starts.reset(new std::int32_t[bufferBytes + 1]);
     for (Helper& helper : helpers) {
       helper.text.reset(new char[bufferBytes]);
       std::memset(helper.text.get(), 0, bufferBytes);
+      helper.sliceStarts.reset(new std::int32_t[static_cast<std::size_t>(slice + kReadOnBytes + 1)]);
       helper.batch.sliceEnds.reserve(slicesPerBatch);
     }
   }
@@ -91,7 +93,7 @@ class SliceRun {
   bool Dispatch(Batch& batch);
   // Where the slice that begins at `sliceStart` ends; false when the bytes after it cannot be read.
   bool SliceEnd(std::int32_t sliceStart, std::int32_t& sliceEnd);
-  void Scan(const Batch& batch, char* text, BatchResult& result) const;
+  void Scan(const Batch& batch, Helper& helper, BatchResult& result) const;
 
   const int descriptor;
   const std::int32_t length;
@@ -165,13 +167,14 @@ bool SliceRun::Dispatch(Batch& batch) {
   return true;
 }
 
-void SliceRun::Scan(const Batch& batch, char* text, BatchResult& result) const {
+void SliceRun::Scan(const Batch& batch, Helper& helper, BatchResult& result) const {
   result.start = batch.start;
   result.end = batch.end;
-  result.count = 0;
+  result.starts.clear();
+  char* const text = helper.text.get();
   const auto bytes = static_cast<std::size_t>(batch.end - batch.start);
-  result.cut = ReadFully(descriptor, text, bytes, batch.start) != bytes;
-  if (result.cut) return;
+  result.failed = ReadFully(descriptor, text, bytes, batch.start) != bytes;
+  if (result.failed) return;
   std::int32_t sliceStart = batch.start;
   for (const std::int32_t sliceEnd : batch.sliceEnds) {
     char* const slice = text + (sliceStart - batch.start);
@@ -179,7 +182,13 @@ void SliceRun::Scan(const Batch& batch, char* text, BatchResult& result) const {
     // The read-on stores a zero in place of the line feed it consumed, as getline does.
     if (slice[got - 1] == '\n') slice[got - 1] = '\0';
     const auto readable = static_cast<std::int32_t>(bufferBytes - static_cast<std::size_t>(sliceStart - batch.start));
-    result.count += FindEntryStarts(slice, got, readable, sliceStart, result.starts.get() + result.count);
+    const std::int32_t found = FindEntryStarts(slice, got, readable, sliceStart, helper.sliceStarts.get());
+    try {
+      result.starts.insert(result.starts.end(), helper.sliceStarts.get(), helper.sliceStarts.get() + found);
+    } catch (const std::bad_alloc&) {
+      result.failed = true;
+      return;
+    }
     sliceStart = sliceEnd;
   }
 }
@@ -198,7 +207,7 @@ void* SliceRun::Work(void* run) {
 void SliceRun::Work(Helper& helper) {
   while (Dispatch(helper.batch)) {
     BatchResult& result = results[static_cast<std::size_t>(helper.batch.sequence % window)];
-    Scan(helper.batch, helper.text.get(), result);
+    Scan(helper.batch, helper, result);
     std::lock_guard<std::mutex> lock(mutex);
     result.ready = true;
     if (helper.batch.sequence == received) resultReady.notify_one();
@@ -225,9 +234,10 @@ std::int32_t SliceRun::Run(EntryStartReceiver& receiver) {
     resultReady.wait(lock, [&] { return result.ready || (exhausted && taken == sequence); });
     if (!result.ready) break;
     result.ready = false;
-    if (result.cut) break;
+    if (result.failed) break;
     lock.unlock();
-    const bool goOn = receiver.Receive(result.starts.get(), result.count, result.end);
+    const bool goOn =
+        receiver.Receive(result.starts.data(), static_cast<std::int32_t>(result.starts.size()), result.end);
     lock.lock();
     position = result.end;
     ++received;

@@ -90,28 +90,32 @@ TEST(RunSlicesAheadTest, HandsOverTheModelsEntriesUpToWhereItStops) {
   };
   for (const bool largeSlices : {true, false}) {
     const std::map<std::int64_t, Offsets> model = ModelBySliceEnd(listing, largeSlices);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (largeSlices ? ", large slices" : ", small slices"));
-      WriteBytes(path, listing);
-      const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_GE(descriptor, 0);
-      CuttingReceiver receiver(path, c.cutTo, c.stop);
-      const std::int32_t reached = RunSlicesAhead(descriptor, length, 0, length, largeSlices ? kLargeSliceBytes : kSmallSliceBytes,
-                                                  3, receiver);
-      ::close(descriptor);
-      ASSERT_FALSE(receiver.ends.empty());
-      EXPECT_EQ(reached, receiver.ends.back()) << "it answers where the last batch received ended";
-      const auto atEnd = model.find(reached);
-      ASSERT_NE(atEnd, model.end()) << "a slice of the model ends at " << reached;
-      EXPECT_EQ(receiver.received, atEnd->second);
-      if (c.stop) {
-        EXPECT_EQ(receiver.ends.size(), 1u);
-      }
-      if (c.cutTo < 0 && !c.stop) {
-        EXPECT_GT(reached, length - kSliceBufferBytes - kPieceLength - 1) << "only the last slices are left";
-      }
-      if (c.cutTo >= 0) {
-        EXPECT_LT(reached, length) << "the bytes that are gone were not handed over";
+    // One thread has fewer batches in hand than the listing holds: each result is reused.
+    for (const int threads : {1, 3}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (largeSlices ? ", large slices, " : ", small slices, ") +
+                     "helper threads: " + std::to_string(threads));
+        WriteBytes(path, listing);
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        CuttingReceiver receiver(path, c.cutTo, c.stop);
+        const std::int32_t reached = RunSlicesAhead(descriptor, length, 0, length,
+                                                    largeSlices ? kLargeSliceBytes : kSmallSliceBytes, threads, receiver);
+        ::close(descriptor);
+        ASSERT_FALSE(receiver.ends.empty());
+        EXPECT_EQ(reached, receiver.ends.back()) << "it answers where the last batch received ended";
+        const auto atEnd = model.find(reached);
+        ASSERT_NE(atEnd, model.end()) << "a slice of the model ends at " << reached;
+        EXPECT_EQ(receiver.received, atEnd->second);
+        if (c.stop) {
+          EXPECT_EQ(receiver.ends.size(), 1u);
+        }
+        if (c.cutTo < 0 && !c.stop) {
+          EXPECT_GT(reached, length - kSliceBufferBytes - kPieceLength - 1) << "only the last slices are left";
+        }
+        if (c.cutTo >= 0) {
+          EXPECT_LT(reached, length) << "the bytes that are gone were not handed over";
+        }
       }
     }
   }
