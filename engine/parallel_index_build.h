@@ -16,9 +16,9 @@ class EntryStartReceiver {
   virtual bool Receive(const std::int32_t* starts, std::int32_t count, std::int32_t end) = 0;
 };
 
-// Threads that help as long as the machine has them: beyond four, reading the listing out of the
+// Threads that help as long as the machine has them: beyond six, reading the listing out of the
 // page cache contends in the kernel and the build takes longer.
-inline constexpr int kMostUsefulBuildThreads = 4;
+inline constexpr int kMostUsefulBuildThreads = 6;
 
 // The cores present, at most kMostUsefulBuildThreads; at least 1.
 int DefaultBuildThreads();
