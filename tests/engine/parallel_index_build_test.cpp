@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,17 +40,32 @@ std::string ManyEntries() {
   return listing;
 }
 
-// The model's entries after each slice, by where the slice ended.
-std::map<std::int64_t, Offsets> ModelBySliceEnd(const std::string& listing, bool largeSlices) {
-  std::map<std::int64_t, Offsets> byEnd;
+// The model's entries, and how many of them it has after each slice, by where the slice ended: a
+// slice only adds entries, so the entries after one are the first that many.
+struct SlicedModel {
+  Offsets offsets;
+  std::map<std::int64_t, std::size_t> countByEnd;
+
+  // The entries after the slice that ended at `end`; false when no slice ended there.
+  bool EntriesAt(std::int64_t end, Offsets& entries) const {
+    const auto found = countByEnd.find(end);
+    if (found == countByEnd.end()) return false;
+    entries.assign(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(found->second));
+    return true;
+  }
+};
+
+SlicedModel ModelBySliceEnd(const std::string& listing, bool largeSlices) {
+  SlicedModel sliced;
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   reference_model::ReferenceIndex model;
   while (model.state != reference_model::kDone) {
     model.BuildSlice(stream, largeSlices);
     stream.clear();
-    byEnd[static_cast<std::int64_t>(stream.tellg())] = model.offsets;
+    sliced.countByEnd[static_cast<std::int64_t>(stream.tellg())] = model.offsets.size();
   }
-  return byEnd;
+  sliced.offsets = model.offsets;
+  return sliced;
 }
 
 // Keeps what it receives; after the first batch it cuts the listing file, or ends the run.
@@ -89,7 +105,7 @@ TEST(RunSlicesAheadTest, HandsOverTheModelsEntriesUpToWhereItStops) {
       {"cut to nothing while the threads read", 0, false},
   };
   for (const bool largeSlices : {true, false}) {
-    const std::map<std::int64_t, Offsets> model = ModelBySliceEnd(listing, largeSlices);
+    const SlicedModel model = ModelBySliceEnd(listing, largeSlices);
     // One thread has fewer batches in hand than the listing holds: each result is reused.
     for (const int threads : {1, 3}) {
       for (const Case& c : cases) {
@@ -104,9 +120,9 @@ TEST(RunSlicesAheadTest, HandsOverTheModelsEntriesUpToWhereItStops) {
         ::close(descriptor);
         ASSERT_FALSE(receiver.ends.empty());
         EXPECT_EQ(reached, receiver.ends.back()) << "it answers where the last batch received ended";
-        const auto atEnd = model.find(reached);
-        ASSERT_NE(atEnd, model.end()) << "a slice of the model ends at " << reached;
-        EXPECT_EQ(receiver.received, atEnd->second);
+        Offsets expected;
+        ASSERT_TRUE(model.EntriesAt(reached, expected)) << "a slice of the model ends at " << reached;
+        EXPECT_EQ(receiver.received, expected);
         if (c.stop) {
           EXPECT_EQ(receiver.ends.size(), 1u);
         }
@@ -146,7 +162,7 @@ TEST(BuildSlicesTest, ProgressIsToldOnTheCallingThreadAsTheEntriesArrive) {
     for (std::size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1], told[i]) << "call " << i;
     EXPECT_LT(told.front(), told.back());
     EXPECT_EQ(told.back(), index.GetCount());
-    EXPECT_EQ(Elements(index), ModelBySliceEnd(listing, largeSlices).rbegin()->second);
+    EXPECT_EQ(Elements(index), ModelBySliceEnd(listing, largeSlices).offsets);
   }
 }
 
