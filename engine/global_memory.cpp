@@ -98,8 +98,9 @@ void* MapBlock(std::size_t bytes) {
   auto* header = reinterpret_cast<BlockHeader*>(area);
   header->reserved = reserve;
   header->bytes = bytes;
+  // Nothing is made present ahead yet: a block taken or moved here at its final size (an index
+  // loaded whole) would only gain pages it never uses. Growing it again starts that.
   header->prefaulted = 0;
-  PrefaultAhead(header);
   return BlockAfter(header);
 }
 
@@ -120,8 +121,9 @@ void* ResizeMapped(void* block, std::size_t bytes) {
         header->prefaulted = std::min(header->prefaulted, keep);
       }
     }
+    const bool growing = bytes > header->bytes;
     header->bytes = bytes;
-    PrefaultAhead(header);
+    if (growing) PrefaultAhead(header);
     return block;
   }
   const std::size_t reserve = ReserveFor(bytes);
