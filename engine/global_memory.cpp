@@ -187,6 +187,17 @@ void* GlobalReAlloc(void* block, std::size_t bytes) {
   return HeaderOf(block)->reserved != 0 ? ResizeMapped(block, bytes) : ResizeOnHeap(block, bytes);
 }
 
+void GlobalWillWrite(void* block, std::size_t from, std::size_t to) {
+  if (block == nullptr) return;
+  BlockHeader* header = HeaderOf(block);
+  if (header->reserved == 0) return;
+  to = std::min(to, header->bytes);
+  if (from >= to) return;
+  const std::size_t page = PageBytes();
+  const std::size_t start = (kHeaderBytes + from) / page * page;
+  PrefaultLater(header, reinterpret_cast<unsigned char*>(header) + start, kHeaderBytes + to - start);
+}
+
 void GlobalFree(void* block) {
   if (block == nullptr) return;
   BlockHeader* header = HeaderOf(block);

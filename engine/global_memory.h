@@ -13,6 +13,10 @@ void* GlobalAlloc(std::size_t bytes);
 // new address, or null when refused, in which case `block` stays valid and unchanged.
 void* GlobalReAlloc(void* block, std::size_t bytes);
 
+// Says that bytes [from, to) of `block` are about to be written. In a block that has a mapping of its
+// own their pages are made present on another thread meanwhile; otherwise nothing happens.
+void GlobalWillWrite(void* block, std::size_t from, std::size_t to);
+
 // Frees a block from GlobalAlloc or GlobalReAlloc; null is ignored.
 void GlobalFree(void* block);
 

@@ -28,6 +28,8 @@ constexpr char kNotEveryEntryKept[] = "not every entry could be kept in memory";
 constexpr std::int64_t kHeaderBytes = 8;
 // Offsets moved between the index file and memory in one read or write.
 constexpr std::size_t kOffsetsPerChunk = 16384;
+// Offsets an opening reads into memory at a time and checks while they are in the cache (256 KB).
+constexpr std::int32_t kOffsetsPerRead = 65536;
 // Offsets the build gathers before it writes them to the new index file (256 KB).
 constexpr std::int32_t kStreamedOffsets = 65536;
 // Offsets written to the new index file between two syncs in the background (1 MB), so that the
@@ -154,12 +156,20 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
   std::array<std::int32_t, kSampledOffsets> sample;
   const std::int32_t sampled = std::min(entries, kSampledOffsets);
   if (entries < kLargestListing - count && GrowTo(count + entries)) {
-    // Read straight into the slots past the last element, where Load will take them over.
+    // Read straight into the slots past the last element, where Load will take them over: a chunk
+    // at a time, each checked while it is in the cache, as the pages further on are made present.
     std::int32_t* offsets = data + count;
-    const std::size_t bytes = 4 * static_cast<std::size_t>(entries);
-    if (indexFile.Read(offsets, bytes) != bytes) return false;
-    DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets), entries, offsets);
-    if (!AscendingBelow(offsets, entries, -1, listingLength)) return false;
+    GlobalWillWrite(handle, 4 * static_cast<std::size_t>(count), 4 * (static_cast<std::size_t>(count) + entries));
+    std::int32_t previous = -1;
+    for (std::int32_t done = 0; done < entries;) {
+      const std::int32_t wanted = std::min(kOffsetsPerRead, entries - done);
+      const std::size_t bytes = 4 * static_cast<std::size_t>(wanted);
+      if (indexFile.Read(offsets + done, bytes) != bytes) return false;
+      DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets + done), wanted, offsets + done);
+      if (!AscendingBelow(offsets + done, wanted, previous, listingLength)) return false;
+      previous = offsets[done + wanted - 1];
+      done += wanted;
+    }
     for (std::int32_t k = 0; k < sampled; ++k) sample[k] = offsets[SampledPosition(k, entries)];
     if (!SampleBeginsEntries(sample.data(), sampled)) return false;
     checked = {entries, true};

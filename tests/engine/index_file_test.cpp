@@ -376,6 +376,38 @@ TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
   EXPECT_EQ(index.GetCursor(), 0);
 }
 
+// An index of more offsets than an opening reads at a time (65,536) is checked in every part: an
+// offset out of order or beyond the listing in the first, at either side of a border between two
+// reads, or last makes it stale; whole, it loads every offset.
+TEST_F(IndexFileTest, LargeIndexIsCheckedInEveryPartItIsReadIn) {
+  constexpr int kEntries = 200000;
+  const std::vector<std::int32_t> words = WriteListingAndIndexOf(kEntries);
+  {
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Done);
+    index.Load();
+    EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.end()));
+  }
+  struct Fault {
+    const char* name;
+    std::size_t offset;  // of the entries
+    std::int32_t value;  // -1 for the offset before it, -2 for the listing length
+  };
+  const Fault faults[] = {
+      {"the first offset repeated by the second", 1, -1},
+      {"out of order just before the first border", 65535, -1},
+      {"out of order just after the first border", 65536, -1},
+      {"out of order in the third part", 150000, -1},
+      {"the last at the listing length", kEntries - 1, -2},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    std::vector<std::int32_t> broken = words;
+    broken[2 + fault.offset] = fault.value == -1 ? broken[2 + fault.offset - 1] : words[0];
+    EXPECT_EQ(OpenWithIndexBytes(LittleEndianWords(broken)), Stale);
+  }
+}
+
 TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
   const std::vector<std::int32_t> words = WriteListingAndIndexOf(2500);
   ListingIndex index;
