@@ -155,48 +155,32 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
   if (entries > listingLength) return false;
   std::array<std::int32_t, kSampledOffsets> sample;
   const std::int32_t sampled = std::min(entries, kSampledOffsets);
-  if (entries < kLargestListing - count && GrowTo(count + entries)) {
-    // Read straight into the slots past the last element, where Load will take them over: a chunk
-    // at a time, each checked while it is in the cache, as the pages further on are made present.
-    std::int32_t* offsets = data + count;
-    GlobalWillWrite(handle, 4 * static_cast<std::size_t>(count), 4 * (static_cast<std::size_t>(count) + entries));
-    std::int32_t previous = -1;
-    for (std::int32_t done = 0; done < entries;) {
-      const std::int32_t wanted = std::min(kOffsetsPerRead, entries - done);
-      const std::size_t bytes = 4 * static_cast<std::size_t>(wanted);
-      if (indexFile.Read(offsets + done, bytes) != bytes) return false;
-      DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets + done), wanted, offsets + done);
-      if (!AscendingBelow(offsets + done, wanted, previous, listingLength)) return false;
-      previous = offsets[done + wanted - 1];
-      done += wanted;
-    }
-    for (std::int32_t k = 0; k < sampled; ++k) sample[k] = offsets[SampledPosition(k, entries)];
-    if (!SampleBeginsEntries(sample.data(), sampled)) return false;
-    checked = {entries, true};
-    return true;
-  }
-  // Without room for them, the offsets are checked a chunk at a time and read again by Load.
-  std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
-  std::array<std::int32_t, kOffsetsPerChunk> offsets;
+  // With room for them, the offsets are read straight into the slots past the last element, where
+  // Load takes them over, their pages made present meanwhile; without, a chunk at a time into
+  // `chunk`, to be read again by Load. Either way each part is checked while it is in the cache.
+  const bool kept = entries < kLargestListing - count && GrowTo(count + entries);
+  if (kept) GlobalWillWrite(handle, 4 * static_cast<std::size_t>(count), 4 * (static_cast<std::size_t>(count) + entries));
+  std::array<std::int32_t, kOffsetsPerChunk> chunk;
+  const std::int32_t perRead = kept ? kOffsetsPerRead : static_cast<std::int32_t>(kOffsetsPerChunk);
   std::int32_t previous = -1;
-  std::int32_t remaining = entries;
-  std::int32_t chunkStart = 0;
   std::int32_t nextSample = 0;
-  while (remaining > 0) {
-    const auto wanted = static_cast<std::int32_t>(std::min<std::size_t>(kOffsetsPerChunk, static_cast<std::size_t>(remaining)));
-    if (indexFile.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted)) != 4 * static_cast<std::size_t>(wanted)) {
-      return false;
+  for (std::int32_t done = 0; done < entries;) {
+    const std::int32_t wanted = std::min(perRead, entries - done);
+    std::int32_t* offsets = kept ? data + count + done : chunk.data();
+    const std::size_t bytes = 4 * static_cast<std::size_t>(wanted);
+    if (indexFile.Read(offsets, bytes) != bytes) return false;
+    DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets), wanted, offsets);
+    if (!AscendingBelow(offsets, wanted, previous, listingLength)) return false;
+    for (; nextSample < sampled && SampledPosition(nextSample, entries) < done + wanted; ++nextSample) {
+      sample[nextSample] = offsets[SampledPosition(nextSample, entries) - done];
     }
-    DecodeOffsets(bytes.data(), wanted, offsets.data());
-    if (!AscendingBelow(offsets.data(), wanted, previous, listingLength)) return false;
-    for (; nextSample < sampled && SampledPosition(nextSample, entries) < chunkStart + wanted; ++nextSample) {
-      sample[nextSample] = offsets[SampledPosition(nextSample, entries) - chunkStart];
-    }
-    previous = offsets[static_cast<std::size_t>(wanted) - 1];
-    remaining -= wanted;
-    chunkStart += wanted;
+    previous = offsets[wanted - 1];
+    done += wanted;
   }
-  return SampleBeginsEntries(sample.data(), sampled) && indexFile.SeekTo(kHeaderBytes);
+  if (!SampleBeginsEntries(sample.data(), sampled)) return false;
+  if (!kept) return indexFile.SeekTo(kHeaderBytes);
+  checked = {entries, true};
+  return true;
 }
 
 bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled) {
