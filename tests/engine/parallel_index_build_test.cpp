@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,32 +38,17 @@ std::string ManyEntries() {
   return listing;
 }
 
-// The model's entries, and how many of them it has after each slice, by where the slice ended: a
-// slice only adds entries, so the entries after one are the first that many.
-struct SlicedModel {
-  Offsets offsets;
-  std::map<std::int64_t, std::size_t> countByEnd;
+// The model's entries after the slice that ended at `end`; false when no slice ended there.
+bool EntriesAt(const reference_model::SlicedBuild& model, std::int64_t end, Offsets& entries) {
+  const auto found = model.countAt.find(end);
+  if (found == model.countAt.end()) return false;
+  entries.assign(model.offsets.begin(), model.offsets.begin() + static_cast<std::ptrdiff_t>(found->second));
+  return true;
+}
 
-  // The entries after the slice that ended at `end`; false when no slice ended there.
-  bool EntriesAt(std::int64_t end, Offsets& entries) const {
-    const auto found = countByEnd.find(end);
-    if (found == countByEnd.end()) return false;
-    entries.assign(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(found->second));
-    return true;
-  }
-};
-
-SlicedModel ModelBySliceEnd(const std::string& listing, bool largeSlices) {
-  SlicedModel sliced;
-  std::istringstream stream(listing, std::ios::in | std::ios::binary);
-  reference_model::ReferenceIndex model;
-  while (model.state != reference_model::kDone) {
-    model.BuildSlice(stream, largeSlices);
-    stream.clear();
-    sliced.countByEnd[static_cast<std::int64_t>(stream.tellg())] = model.offsets.size();
-  }
-  sliced.offsets = model.offsets;
-  return sliced;
+// The model built over `listing` slice by slice, as far as it goes.
+reference_model::SlicedBuild ModelBySliceEnd(const std::string& listing, bool largeSlices) {
+  return reference_model::BuildSliceBySlice(listing, largeSlices, listing.size() + 4);
 }
 
 // Keeps what it receives; after the first batch it cuts the listing file, or ends the run.
@@ -105,7 +88,7 @@ TEST(RunSlicesAheadTest, HandsOverTheModelsEntriesUpToWhereItStops) {
       {"cut to nothing while the threads read", 0, false},
   };
   for (const bool largeSlices : {true, false}) {
-    const SlicedModel model = ModelBySliceEnd(listing, largeSlices);
+    const reference_model::SlicedBuild model = ModelBySliceEnd(listing, largeSlices);
     // One thread has fewer batches in hand than the listing holds: each result is reused.
     for (const int threads : {1, 3}) {
       for (const Case& c : cases) {
@@ -121,7 +104,7 @@ TEST(RunSlicesAheadTest, HandsOverTheModelsEntriesUpToWhereItStops) {
         ASSERT_FALSE(receiver.ends.empty());
         EXPECT_EQ(reached, receiver.ends.back()) << "it answers where the last batch received ended";
         Offsets expected;
-        ASSERT_TRUE(model.EntriesAt(reached, expected)) << "a slice of the model ends at " << reached;
+        ASSERT_TRUE(EntriesAt(model, reached, expected)) << "a slice of the model ends at " << reached;
         EXPECT_EQ(receiver.received, expected);
         if (c.stop) {
           EXPECT_EQ(receiver.ends.size(), 1u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace reference_model {
 
@@ -118,6 +119,20 @@ std::string ReferenceIndex::FileBytes() const {
   AppendWord(bytes, static_cast<std::int32_t>(offsets.size()));
   for (const std::int32_t offset : offsets) AppendWord(bytes, offset);
   return bytes;
+}
+
+SlicedBuild BuildSliceBySlice(const std::string& listing, bool largeSlices, std::size_t sliceLimit) {
+  SlicedBuild build;
+  std::istringstream stream(listing, std::ios::in | std::ios::binary);
+  ReferenceIndex model;
+  for (std::size_t slice = 0; model.state != kDone && slice < sliceLimit; ++slice) {
+    model.BuildSlice(stream, largeSlices);
+    stream.clear();
+    build.countAt[static_cast<std::int64_t>(stream.tellg())] = model.offsets.size();
+  }
+  build.offsets = model.offsets;
+  build.fileBytes = model.FileBytes();
+  return build;
 }
 
 std::int16_t OpenState(const std::string& indexPath, const std::string& listing) {

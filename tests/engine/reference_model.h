@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,6 +61,16 @@ class ReferenceIndex {
   bool started = false;
   std::vector<char> buffer = std::vector<char>(kBuffer, '\0');
 };
+
+// The index built slice by slice over `listing`, at most `sliceLimit` slices: how many entries it
+// held after each slice, by where the listing stood then, and the entries and index file it ended
+// with. A slice only adds entries, so the entries after one are the first that many.
+struct SlicedBuild {
+  std::map<std::int64_t, std::size_t> countAt;
+  std::vector<std::int32_t> offsets;
+  std::string fileBytes;
+};
+SlicedBuild BuildSliceBySlice(const std::string& listing, bool largeSlices, std::size_t sliceLimit);
 
 // What Open answers for the index file at `indexPath` and the listing whose bytes are now `listing`:
 // Pending when there is no file, Stale when it cannot be read, records another length, holds no

@@ -732,29 +732,15 @@ TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
 // the saved index file must be the model's byte for byte.
 
 // The entries the model has found once each slice has ended, by where the slice ended.
-struct ModelSliceEnds {
-  std::map<std::int64_t, std::size_t> countAt;
-  std::string fileBytes;
-};
-
-ModelSliceEnds ModelSlicesOf(const std::string& listing, bool largeSlices) {
-  ModelSliceEnds ends;
-  std::istringstream stream(listing, std::ios::in | std::ios::binary);
-  ReferenceIndex model;
-  for (std::size_t slice = 0; model.state != reference_model::kDone && slice < SliceLimit(listing.size()); ++slice) {
-    model.BuildSlice(stream, largeSlices);
-    stream.clear();
-    ends.countAt[static_cast<std::int64_t>(stream.tellg())] = model.offsets.size();
-  }
-  ends.fileBytes = model.FileBytes();
-  return ends;
+reference_model::SlicedBuild ModelSlicesOf(const std::string& listing, bool largeSlices) {
+  return reference_model::BuildSliceBySlice(listing, largeSlices, SliceLimit(listing.size()));
 }
 
 // Builds the index of the listing file at `listingPath` (holding `listing`) with BuildSlices on
 // `threads` threads, `bytes` at a time, every listing length counted as long enough for threads;
 // answers the first disagreement with the model, or empty.
 std::string CrossCheckSlicesAhead(const std::string& listingPath, const std::string& listing, bool largeSlices,
-                                  int threads, std::int64_t bytes, const ModelSliceEnds& model) {
+                                  int threads, std::int64_t bytes, const reference_model::SlicedBuild& model) {
   const std::string indexPath = ListingIndex::IndexPathFor(listingPath);
   std::error_code ignored;
   std::filesystem::remove(indexPath, ignored);
@@ -820,7 +806,7 @@ TEST_P(SlicesAheadCrossCheck, EveryRealListingGivesTheModelsIndexFile) {
     const std::string listing = ReadWholeFile(path);
     const std::string listingPath = scratch.path + "/listing.txt";
     WriteWholeFile(listingPath, listing);
-    const ModelSliceEnds model = ModelSlicesOf(listing, largeSlices);
+    const reference_model::SlicedBuild model = ModelSlicesOf(listing, largeSlices);
     for (const SlicesAheadCall& call : SlicesAheadCalls(largeSlices)) {
       SCOPED_TRACE(CallName(call));
       EXPECT_EQ(CrossCheckSlicesAhead(listingPath, listing, largeSlices, call.threads, call.bytes, model), "");
@@ -875,7 +861,7 @@ TEST_P(SlicesAheadCrossCheck, LongGeneratedListingsGiveTheModelsIndexFile) {
     const std::string listing = LongGeneratedListing(seed);
     const std::string listingPath = scratch.path + "/long.txt";
     WriteWholeFile(listingPath, listing);
-    const ModelSliceEnds model = ModelSlicesOf(listing, largeSlices);
+    const reference_model::SlicedBuild model = ModelSlicesOf(listing, largeSlices);
     for (const SlicesAheadCall& call : SlicesAheadCalls(largeSlices)) {
       SCOPED_TRACE(CallName(call));
       EXPECT_EQ(CrossCheckSlicesAhead(listingPath, listing, largeSlices, call.threads, call.bytes, model), "");
