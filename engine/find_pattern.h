@@ -2,21 +2,22 @@
 #pragma once
 
 #include <cstddef>
-#include <type_traits>
 
+#include "engine/pattern_scan.h"
 #include "engine/two_way_finder.h"
 
 // A pattern prepared for repeated searching: the bytes a candidate position is tested on first
 // are chosen once. Where candidates that pass those bytes keep failing late, the scan goes on for a
-// stretch with a linear-time finder, so no pattern and text cost more than a few comparisons a byte. Letters a-z and A-Z match each other; every other byte, those of 128 and above
-// included, matches only itself. Borrows the pattern's bytes, which must outlive the finder.
+// stretch with a linear-time finder, so no pattern and text cost more than a few comparisons a
+// byte. Letters a-z and A-Z match each other; every other byte, those of 128 and above included,
+// matches only itself. Borrows the pattern's bytes, which must outlive the finder.
 class PatternFinder {
  public:
   PatternFinder(const char* pattern, std::size_t patternLength);
 
   // Candidate positions the linear-time finder takes at a time once the probes have let through
   // too many that failed; the probes then resume.
-  static constexpr std::size_t kLinearStretch = std::size_t{1} << 16;
+  static constexpr std::size_t kLinearStretch = pattern_scan::kLinearStretch;
 
   // Position in `text` (of `length` bytes, zero bytes included) where the first occurrence of the
   // pattern begins, or -1. An empty pattern matches nowhere.
@@ -27,45 +28,17 @@ class PatternFinder {
   // at + 1 and at most `length`. The same positions as FindIn called again from each answer, but the
   // scan goes on where it is instead of starting over, which is what a common text costs most.
   template <typename OnMatch>
-  void FindEach(const char* text, std::size_t length, OnMatch&& onMatch) const {
-    using Callback = std::remove_reference_t<OnMatch>;
-    const MatchSink sink{[](void* context, std::size_t at) -> std::size_t { return (*static_cast<Callback*>(context))(at); },
-                         &onMatch};
-    FindEachThrough(text, length, sink);
+  void FindEach(const char* text, std::size_t length, const OnMatch& onMatch) const {
+    pattern_scan::FindEach({reinterpret_cast<const unsigned char*>(text), length, pattern, patternLength, head, probes,
+                            linear},
+                           onMatch);
   }
 
-  // Where a scan reports a match: `found(context, at)` answers where the scan goes on.
-  struct MatchSink {
-    std::size_t (*found)(void* context, std::size_t at);
-    void* context;
-  };
-
-  // One byte a candidate must show at `offset` from its start: byte b passes when
-  // (b | caseBit) == value, which for a letter accepts both cases and otherwise the byte alone.
-  struct Probe {
-    std::size_t offset;
-    unsigned char value;
-    unsigned char caseBit;
-  };
-
-  // Bytes of the pattern's start a candidate is compared on at once.
-  static constexpr std::size_t kHeadBytes = 16;
-  // The pattern's first `length` (up to kHeadBytes) bytes as probes, value and case bit apart; the
-  // slots beyond are zero and left out by `mask` (bit j for byte j).
-  struct Head {
-    unsigned char values[kHeadBytes];
-    unsigned char caseBits[kHeadBytes];
-    std::size_t length;
-    unsigned mask;
-  };
-
  private:
-  void FindEachThrough(const char* text, std::size_t length, const MatchSink& sink) const;
-
   const unsigned char* pattern;
   std::size_t patternLength;
-  Probe probes[3];
-  Head head;
+  pattern_scan::Probe probes[3];
+  pattern_scan::Head head;
   TwoWayFinder linear;
 };
 

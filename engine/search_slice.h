@@ -107,17 +107,26 @@ template <typename OnHit>
 void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const ListingIndex& index,
                    const SearchSliceSpan& span, const char* text, std::int32_t got, std::int32_t listingLength,
                    OnHit&& onHit) {
+  // The scan keeps its own copy of this state, in registers while it runs. The lookups read the
+  // offsets in place: the index does not change while a slice is searched.
   const std::int32_t entries = index.GetCount();
-  // The lookups read the offsets in place: the index does not change while a slice is searched.
   const std::int32_t* offsets = index.Offsets();
-  std::int32_t from = span.firstEntry;  // no later match lies in an entry before this one
-  finder.FindEach(text, static_cast<std::size_t>(got), [&](std::size_t at) -> std::size_t {
+  const std::int32_t start = span.start;
+  finder.FindEach(text, static_cast<std::size_t>(got),
+                  [offsets, entries, start, got, textLength, listingLength, &onHit,
+                   from = span.firstEntry,  // no later match lies in an entry before this one
+                   // where, in `text`, the entry of the last hit ends: a match before it is a
+                   // further one in that entry, which has its hit already
+                   hitEntryEnd = std::size_t{0}](std::size_t at) mutable -> std::size_t {
+    if (at < hitEntryEnd) return hitEntryEnd;
     const auto matchAt = static_cast<std::int32_t>(at);
-    const SearchHit hit = HitAt(offsets, entries, from, span.start + matchAt, textLength, listingLength);
+    const SearchHit hit = HitAt(offsets, entries, from, start + matchAt, textLength, listingLength);
     onHit(hit);
     from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
-    // The rest of the entry is not searched again: one hit per entry.
-    const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - span.start;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
+    const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - start;
+    hitEntryEnd = static_cast<std::size_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
+    // The scan goes on just after the match rather than after the entry: where it goes on then does
+    // not wait for the entry to be found, and a further match in the entry is passed over above.
+    return at + 1;
   });
 }
