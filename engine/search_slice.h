@@ -120,13 +120,16 @@ void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const L
                    hitEntryEnd = std::size_t{0}](std::size_t at) mutable -> std::size_t {
     if (at < hitEntryEnd) return hitEntryEnd;
     const auto matchAt = static_cast<std::int32_t>(at);
+    const std::int64_t fromEnd =
+        (from + 1 < entries ? std::int64_t{offsets[from + 1]} : std::int64_t{listingLength} + 1) - start;
     const SearchHit hit = HitAt(offsets, entries, from, start + matchAt, textLength, listingLength);
     onHit(hit);
     from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
     const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - start;
     hitEntryEnd = static_cast<std::size_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
-    // The scan goes on just after the match rather than after the entry: where it goes on then does
-    // not wait for the entry to be found, and a further match in the entry is passed over above.
-    return at + 1;
+    // A match in entry `from` itself goes on after it: that end was known before the lookup. Any
+    // other goes on just after the match rather than wait for its entry to be found; a further
+    // match in the entry is passed over above.
+    return fromEnd > matchAt ? static_cast<std::size_t>(std::min<std::int64_t>(fromEnd, got)) : at + 1;
   });
 }
