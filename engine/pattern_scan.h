@@ -71,7 +71,7 @@ class Candidates {
 
   // Hands the match at `at` on and answers where the scan goes on (after it, at most the text's
   // end); the cost of failed candidates is counted afresh from there, as for a new scan.
-  std::size_t Report(std::size_t at) {
+  [[gnu::always_inline]] std::size_t Report(std::size_t at) {
     const std::size_t next = std::clamp<std::size_t>(sink(at), at + 1, textLength);
     from = next;
     failedWork = 0;
