@@ -47,7 +47,7 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   // The slice's hits are stored a batch at a time, the array growing once for each batch.
   std::int32_t batched = 0;
   FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, slice.Text(), got, listingLength,
-                [&](const SearchHit& hit) {
+                [&](const SearchHit& hit) __attribute__((always_inline)) {
                   // Field by field, so that a hit goes from registers to its slot and is not first
                   // put together on the stack and read back whole.
                   SearchHit& slot = batch[static_cast<std::size_t>(batched++)];

@@ -117,7 +117,7 @@ void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const L
                    from = span.firstEntry,  // no later match lies in an entry before this one
                    // where, in `text`, the entry of the last hit ends: a match before it is a
                    // further one in that entry, which has its hit already
-                   hitEntryEnd = std::size_t{0}](std::size_t at) mutable -> std::size_t {
+                   hitEntryEnd = std::size_t{0}](std::size_t at) mutable __attribute__((always_inline)) -> std::size_t {
     if (at < hitEntryEnd) return hitEntryEnd;
     const auto matchAt = static_cast<std::int32_t>(at);
     const std::int64_t fromEnd =
