@@ -19,8 +19,9 @@ std::size_t largestBlock = std::numeric_limits<std::size_t>::max();
 // block on the C heap; otherwise the block lives in a mapping of its own of that many bytes.
 struct alignas(16) BlockHeader {
   std::size_t reserved;
-  std::size_t bytes;      // the size last asked for
+  std::size_t bytes;       // the size last asked for
   std::size_t prefaulted;  // of a mapping: bytes from its start whose pages have been asked for
+  std::size_t largeFrom;   // of a mapping: 0 once on large pages; else the block's end that asks for them
 };
 constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
 
@@ -29,10 +30,15 @@ constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
 // heap nor the page tables and filling them takes a fault per 2 MB instead of one per 4 KB.
 constexpr std::size_t kMappedBlock = std::size_t{1} << 20;
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+// A heap block that grows to this size (a search's hits, an index being built) moves into a mapping
+// of its own too, reserved for growing on past the prefaulting distance and on small pages until it
+// nears a large page: it grows without being copied again, its new pages are made present on another
+// thread instead of where it is written, and it takes little more memory than it fills.
+constexpr std::size_t kGrownMappedBlock = std::size_t{32} << 10;
 // A mapping is reserved at twice the size it is asked for, rounded to whole large pages.
 constexpr std::size_t kReserveFactor = 2;
-// How far ahead of a mapped block's end its pages are made present on another thread: a few large
-// pages, so that the block's owner rarely waits for a page and memory in use grows by little.
+// How far ahead of a mapped block's end its pages are made present on another thread at most: a few
+// large pages, so that the block's owner rarely waits for a page and memory in use grows by little.
 constexpr std::size_t kPrefaultAhead = std::size_t{4} << 20;
 
 BlockHeader* HeaderOf(void* block) {
@@ -51,6 +57,11 @@ std::size_t ReserveFor(std::size_t bytes) {
   return (wanted + kLargePage - 1) / kLargePage * kLargePage;
 }
 
+// The mapping's size for a growing block of `bytes`: room for it and its prefaulting distance.
+std::size_t ReserveForGrowing(std::size_t bytes) {
+  return bytes > std::numeric_limits<std::size_t>::max() - kPrefaultAhead ? 0 : ReserveFor(bytes + kPrefaultAhead);
+}
+
 // Address space of `bytes` (a multiple of the large page) starting on a large-page boundary, not yet
 // readable; null when the system refuses it. The rest of the over-sized reservation is given back.
 unsigned char* ReserveAligned(std::size_t bytes) {
@@ -64,43 +75,92 @@ unsigned char* ReserveAligned(std::size_t bytes) {
   return reinterpret_cast<unsigned char*>(aligned);
 }
 
-// Makes the reservation at `area` usable and asks for large pages over it; false when refused.
-bool OpenForUse(unsigned char* area, std::size_t bytes) {
-  if (::mprotect(area, bytes, PROT_READ | PROT_WRITE) != 0) return false;
+// Asks for large pages over the `bytes` at `area`.
+void AdviseLargePages(unsigned char* area, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
   ::madvise(area, bytes, MADV_HUGEPAGE);
+#else
+  (void)area;
+  (void)bytes;
 #endif
+}
+
+// Makes the reservation of `bytes` at `area` usable, on large pages when `largePages`; false when
+// refused.
+bool OpenForUse(unsigned char* area, std::size_t bytes, bool largePages) {
+  if (::mprotect(area, bytes, PROT_READ | PROT_WRITE) != 0) return false;
+  if (largePages) AdviseLargePages(area, bytes);
   return true;
 }
 
-// Keeps the pages up to kPrefaultAhead past the end of the mapped block at `header` asked for.
+// How far past the first `used` bytes of a mapping its pages are made present: as far as the block
+// is long, so that a small one takes little more memory than it fills, up to kPrefaultAhead.
+std::size_t PrefaultDistance(std::size_t used) {
+  return std::clamp(used / PageBytes() * PageBytes(), kGrownMappedBlock, kPrefaultAhead);
+}
+
+// Keeps the pages up to the prefaulting distance past the end of the mapped block at `header` asked
+// for. A block on small pages whose distance reaches its first large page goes on large pages from
+// here; the small pages it has stay.
 void PrefaultAhead(BlockHeader* header) {
   const std::size_t used = header->bytes + kHeaderBytes;
-  if (header->prefaulted >= header->reserved || header->prefaulted >= used + kPrefaultAhead / 2) return;
+  if (header->largeFrom != 0 && used + PrefaultDistance(used) > header->largeFrom) {
+    AdviseLargePages(reinterpret_cast<unsigned char*>(header), header->reserved);
+    header->largeFrom = 0;
+  }
+  const std::size_t ahead = PrefaultDistance(used);
+  if (header->prefaulted >= header->reserved || header->prefaulted >= used + ahead / 2) return;
   const std::size_t page = PageBytes();
+  const std::size_t unit = header->largeFrom == 0 ? kLargePage : page;
   const std::size_t from = std::max(header->prefaulted, used / page * page);
-  const std::size_t to = std::min(header->reserved, (used + kPrefaultAhead + kLargePage - 1) / kLargePage * kLargePage);
+  const std::size_t to = std::min(header->reserved, (used + ahead + unit - 1) / unit * unit);
   if (to <= from) return;
   PrefaultLater(header, reinterpret_cast<unsigned char*>(header) + from, to - from);
   header->prefaulted = to;
 }
 
-// A new zero-filled mapped block of `bytes`, or null.
-void* MapBlock(std::size_t bytes) {
-  const std::size_t reserve = ReserveFor(bytes);
+// A new zero-filled mapped block of `bytes`, or null. One that `grows` out of the heap is reserved
+// for growing on; below kMappedBlock it starts on small pages.
+void* MapBlock(std::size_t bytes, bool grows) {
+  const std::size_t reserve = grows ? ReserveForGrowing(bytes) : ReserveFor(bytes);
   if (reserve == 0) return nullptr;
   unsigned char* area = ReserveAligned(reserve);
   if (area == nullptr) return nullptr;
-  if (!OpenForUse(area, reserve)) {
+  const std::size_t largeFrom = bytes >= kMappedBlock ? 0 : kLargePage;
+  if (!OpenForUse(area, reserve, largeFrom == 0)) {
     ::munmap(area, reserve);
     return nullptr;
   }
   auto* header = reinterpret_cast<BlockHeader*>(area);
   header->reserved = reserve;
   header->bytes = bytes;
+  header->largeFrom = largeFrom;
   // Nothing is made present ahead yet: a block taken or moved here at its final size (an index
   // loaded whole) would only gain pages it never uses. Growing it again starts that.
   header->prefaulted = 0;
+  return BlockAfter(header);
+}
+
+// Moves the mapped block at `header` to a new reservation of `reserve` bytes on large pages, at its
+// new size `bytes`; null when refused (the block unchanged).
+void* MoveMapped(BlockHeader* header, std::size_t bytes, std::size_t reserve) {
+  if (reserve == 0) return nullptr;
+  // The pages move to a new aligned reservation with their contents; only the page tables are
+  // rewritten, once for every doubling.
+  unsigned char* area = ReserveAligned(reserve);
+  if (area == nullptr) return nullptr;
+  ForgetPrefaults(header);
+  void* moved = ::mremap(header, header->reserved, reserve, MREMAP_MAYMOVE | MREMAP_FIXED, area);
+  if (moved == MAP_FAILED) {
+    ::munmap(area, reserve);
+    return nullptr;
+  }
+  OpenForUse(static_cast<unsigned char*>(moved), reserve, true);
+  header = static_cast<BlockHeader*>(moved);
+  header->reserved = reserve;
+  header->largeFrom = 0;
+  header->bytes = bytes;
+  PrefaultAhead(header);
   return BlockAfter(header);
 }
 
@@ -108,50 +168,38 @@ void* MapBlock(std::size_t bytes) {
 void* ResizeMapped(void* block, std::size_t bytes) {
   BlockHeader* header = HeaderOf(block);
   const std::size_t reserved = header->reserved;
-  if (bytes + kHeaderBytes <= reserved) {
-    // Growing within the reservation costs nothing. Shrinking gives whole pages past the new end
-    // back to the system; they read as zeros if the block grows over them again.
-    if (bytes < header->bytes) {
-      const std::size_t page = PageBytes();
-      const std::size_t keep = (bytes + kHeaderBytes + page - 1) / page * page;
-      const std::size_t used = std::max(header->prefaulted, (header->bytes + kHeaderBytes + page - 1) / page * page);
-      if (keep < used) {
-        ForgetPrefaults(header);
-        ::madvise(reinterpret_cast<unsigned char*>(header) + keep, used - keep, MADV_DONTNEED);
-        header->prefaulted = std::min(header->prefaulted, keep);
-      }
+  const bool growing = bytes > header->bytes;
+  const bool fits = bytes + kHeaderBytes <= reserved;
+  if (growing && fits && bytes + kHeaderBytes + PrefaultDistance(bytes + kHeaderBytes) > reserved) {
+    // A growing block moves on once its prefaulting distance no longer fits, while the block still
+    // does: the pages past the old reservation are then made present before it is written there.
+    if (void* moved = MoveMapped(header, bytes, ReserveForGrowing(bytes))) return moved;
+  }
+  if (!fits) return MoveMapped(header, bytes, ReserveForGrowing(bytes));
+  // Growing within the reservation costs nothing. Shrinking gives whole pages past the new end back
+  // to the system; they read as zeros if the block grows over them again.
+  if (bytes < header->bytes) {
+    const std::size_t page = PageBytes();
+    const std::size_t keep = (bytes + kHeaderBytes + page - 1) / page * page;
+    const std::size_t used = std::max(header->prefaulted, (header->bytes + kHeaderBytes + page - 1) / page * page);
+    if (keep < used) {
+      ForgetPrefaults(header);
+      ::madvise(reinterpret_cast<unsigned char*>(header) + keep, used - keep, MADV_DONTNEED);
+      header->prefaulted = std::min(header->prefaulted, keep);
     }
-    const bool growing = bytes > header->bytes;
-    header->bytes = bytes;
-    if (growing) PrefaultAhead(header);
-    return block;
   }
-  const std::size_t reserve = ReserveFor(bytes);
-  if (reserve == 0) return nullptr;
-  // The pages move to a new aligned reservation with their contents; only the page tables are
-  // rewritten, once for every doubling.
-  unsigned char* area = ReserveAligned(reserve);
-  if (area == nullptr) return nullptr;
-  ForgetPrefaults(header);
-  void* moved = ::mremap(header, reserved, reserve, MREMAP_MAYMOVE | MREMAP_FIXED, area);
-  if (moved == MAP_FAILED) {
-    ::munmap(area, reserve);
-    return nullptr;
-  }
-  OpenForUse(static_cast<unsigned char*>(moved), reserve);
-  header = static_cast<BlockHeader*>(moved);
-  header->reserved = reserve;
   header->bytes = bytes;
-  PrefaultAhead(header);
-  return BlockAfter(header);
+  if (growing) PrefaultAhead(header);
+  return block;
 }
 
 // Grows or shrinks the heap block `block` to `bytes`, moving it into a mapping of its own once it is
-// large; null when refused (the block unchanged).
+// large or has grown past kGrownMappedBlock; null when refused (the block unchanged).
 void* ResizeOnHeap(void* block, std::size_t bytes) {
   BlockHeader* header = HeaderOf(block);
-  if (bytes >= kMappedBlock) {
-    void* mapped = MapBlock(bytes);
+  const bool grows = bytes > header->bytes;
+  if (bytes >= kMappedBlock || (grows && bytes >= kGrownMappedBlock)) {
+    void* mapped = MapBlock(bytes, grows);
     if (mapped != nullptr) {
       std::memcpy(mapped, block, header->bytes < bytes ? header->bytes : bytes);
       std::free(header);
@@ -170,13 +218,14 @@ void* ResizeOnHeap(void* block, std::size_t bytes) {
 void* GlobalAlloc(std::size_t bytes) {
   if (bytes > largestBlock) return nullptr;
   if (bytes >= kMappedBlock) {
-    if (void* mapped = MapBlock(bytes)) return mapped;
+    if (void* mapped = MapBlock(bytes, false)) return mapped;
   }
   if (bytes > std::numeric_limits<std::size_t>::max() - kHeaderBytes) return nullptr;
   auto* header = static_cast<BlockHeader*>(std::calloc(bytes + kHeaderBytes, 1));
   if (header == nullptr) return nullptr;
   header->reserved = 0;
   header->prefaulted = 0;
+  header->largeFrom = 0;
   header->bytes = bytes;
   return BlockAfter(header);
 }

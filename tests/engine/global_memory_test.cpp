@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/page_prefaulter.h"
@@ -29,10 +31,10 @@ void Fill(void* block, std::size_t from, std::size_t to, unsigned seed) {
   for (std::size_t at = from; at < to; ++at) bytes[at] = Expected(at, seed);
 }
 
-// The first position below `to` whose byte is not what Fill wrote, or `to`.
-std::size_t FirstWrong(const void* block, std::size_t to, unsigned seed) {
+// The first position in [from, to) whose byte is not what Fill wrote, or `to`.
+std::size_t FirstWrong(const void* block, std::size_t to, unsigned seed, std::size_t from = 0) {
   const auto* bytes = static_cast<const unsigned char*>(block);
-  for (std::size_t at = 0; at < to; ++at) {
+  for (std::size_t at = from; at < to; ++at) {
     if (bytes[at] != Expected(at, seed)) return at;
   }
   return to;
@@ -93,12 +95,106 @@ TEST(GlobalMemoryTest, ResizingKeepsTheContentsWhereverTheBlockLives) {
   GlobalFree(nullptr);
 }
 
-TEST(GlobalMemoryTest, RefusedGrowthLeavesTheBlockAsItWas) {
-  for (const std::size_t bytes : {std::size_t{5000}, 3 * kMegabyte}) {
-    SCOPED_TRACE(bytes);
-    void* block = GlobalAlloc(bytes);
+// Grows the block of `bytes` at `block`, filled by Fill with `seed`, to `to` bytes in steps of `step`,
+// filling each new part; answers the block, or null when a step was refused or lost the contents.
+void* GrowInSteps(void* block, std::size_t bytes, std::size_t to, std::size_t step, unsigned seed) {
+  while (bytes < to) {
+    const std::size_t grown = std::min(to, bytes + step);
+    block = GlobalReAlloc(block, grown);
+    if (block == nullptr) return nullptr;
+    // The first and the last pages written are checked at every step, the whole block at the end.
+    if (FirstWrong(block, std::min<std::size_t>(bytes, 8192), seed) != std::min<std::size_t>(bytes, 8192)) return nullptr;
+    const std::size_t lastFrom = bytes > 8192 ? bytes - 8192 : 0;
+    if (FirstWrong(block, bytes, seed, lastFrom) != bytes) return nullptr;
+    Fill(block, bytes, grown, seed);
+    bytes = grown;
+  }
+  return block;
+}
+
+// A block grown a step at a time, as an array grows, from the heap into a mapping of its own, on
+// small pages and then on large ones, and on into larger reservations, keeps its contents all along;
+// shrunk and grown again it reads its old contents up to the shrunk size.
+TEST(GlobalMemoryTest, BlocksGrownStepByStepKeepTheirContents) {
+  struct Walk {
+    std::size_t from;
+    std::size_t to;
+    std::size_t step;
+  };
+  const Walk walks[] = {
+      {36018, 300 * 1024, 18018},          // heap, then a mapping on small pages
+      {8004, 2 * kMegabyte + 4000, 4000},  // an offset array's steps, onto large pages
+      {36018, 14 * kMegabyte, 18018 * 7},  // and into two larger reservations
+      {3 * kMegabyte, 12 * kMegabyte, 18018 * 13},
+  };
+  unsigned seed = 40;
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(testing::Message() << "from " << walk.from << " to " << walk.to << " by " << walk.step);
+    void* block = GlobalAlloc(walk.from);
     ASSERT_NE(block, nullptr);
-    Fill(block, 0, bytes, 7);
+    Fill(block, 0, walk.from, seed);
+    block = GrowInSteps(block, walk.from, walk.to, walk.step, seed);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(FirstWrong(block, walk.to, seed), walk.to);
+    block = GlobalReAlloc(block, walk.to / 3);
+    ASSERT_NE(block, nullptr);
+    block = GlobalReAlloc(block, walk.to);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(FirstWrong(block, walk.to / 3, seed), walk.to / 3);
+    GlobalFree(block);
+    ++seed;
+  }
+}
+
+// Pages of `bytes` at `area` that are present.
+std::size_t ResidentPages(void* area, std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> present(bytes / page);
+  if (::mincore(area, bytes, present.data()) != 0) return 0;
+  std::size_t resident = 0;
+  for (const unsigned char flag : present) resident += flag & 1;
+  return resident;
+}
+
+// A block that has grown past the heap but is still small takes about the memory it fills, not a
+// whole large page, even once the pages ahead of it have been made present.
+TEST(GlobalMemoryTest, SmallGrownBlocksTakeLittleMoreMemoryThanTheyFill) {
+  constexpr std::size_t kBytes = 120 * 1024;
+  void* block = GlobalAlloc(36018);
+  ASSERT_NE(block, nullptr);
+  Fill(block, 0, 36018, 3);
+  block = GrowInSteps(block, 36018, kBytes, 18018, 3);
+  ASSERT_NE(block, nullptr);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  auto* start = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(block) / page * page);
+  // A megabyte from the block's first page lies within its reservation; wait for the pages asked for
+  // ahead of it to arrive.
+  std::size_t resident = ResidentPages(start, kMegabyte);
+  for (int wait = 0; wait < 40; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::size_t now = ResidentPages(start, kMegabyte);
+    if (now == resident && wait >= 10) break;
+    resident = now;
+  }
+  EXPECT_GT(resident, 0u);
+  EXPECT_LE(resident * page, 3 * kBytes) << "resident pages: " << resident;
+  EXPECT_EQ(FirstWrong(block, kBytes, 3), kBytes);
+  GlobalFree(block);
+}
+
+TEST(GlobalMemoryTest, RefusedGrowthLeavesTheBlockAsItWas) {
+  // The size the block is taken at, and the size it is grown to in steps before the refusal: on the
+  // heap, in a mapping on large pages, and grown out of the heap into a mapping on small pages.
+  const std::vector<std::pair<std::size_t, std::size_t>> sizes = {
+      {5000, 5000}, {3 * kMegabyte, 3 * kMegabyte}, {20000, 200000}, {36018, 3 * kMegabyte}};
+  for (const auto& [taken, bytes] : sizes) {
+    SCOPED_TRACE(testing::Message() << taken << " grown to " << bytes);
+    void* block = GlobalAlloc(taken);
+    ASSERT_NE(block, nullptr);
+    Fill(block, 0, taken, 7);
+    block = GrowInSteps(block, taken, bytes, 18018, 7);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(FirstWrong(block, bytes, 7), bytes);
     {
       const HeapLimit limit(bytes + 100);
       EXPECT_EQ(GlobalReAlloc(block, bytes + 101), nullptr);
@@ -173,15 +269,6 @@ TEST(GlobalMemoryTest, ForkedChildTakesLargeBlocks) {
   GlobalFree(parents);
 }
 
-// Pages of `bytes` at `area` that are present.
-std::size_t ResidentPages(void* area, std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> present(bytes / page);
-  if (::mincore(area, bytes, present.data()) != 0) return 0;
-  std::size_t resident = 0;
-  for (const unsigned char flag : present) resident += flag & 1;
-  return resident;
-}
 
 TEST(GlobalMemoryTest, PrefaultedPagesBecomePresentWithoutBeingWritten) {
 #ifndef MADV_POPULATE_WRITE

@@ -244,6 +244,34 @@ TYPED_TEST(HVArrayGrowthTest, AddAllEndsAsTheSameAddsOneByOne) {
   }
 }
 
+// Hits stored a batch at a time, as a search stores them, up to seven megabytes: the block moves off
+// the heap, onto large pages and into a larger reservation on the way, while from outside the array
+// grows in its steps of 1000 and keeps every element.
+TEST(HVArrayTest, HitsStoredInBatchesGrowInStepsAndKeepEveryElement) {
+  constexpr std::int32_t kBatch = 512;
+  constexpr std::int32_t kHits = 400000;
+  HitArray array;
+  std::vector<SearchHit> batch(kBatch);
+  std::int32_t stored = 0;
+  while (stored < kHits) {
+    // Batches of varying sizes, so that growth falls at every position within a batch.
+    const std::int32_t n = std::min(kHits - stored, 1 + (stored * 7 + 301) % kBatch);
+    for (std::int32_t i = 0; i < n; ++i) batch[static_cast<std::size_t>(i)] = NumberedHit(stored + i);
+    ASSERT_EQ(array.AddAll(batch.data(), n), n) << "after " << stored;
+    stored += n;
+    const std::int32_t steps = stored <= 2000 ? 0 : (stored - 2000 + 999) / 1000;
+    ASSERT_EQ(array.GetCount(), stored);
+    ASSERT_EQ(array.GetCapacity(), 2000 + 1000 * steps) << "after " << stored;
+    ASSERT_EQ(array.GetBlockBytes(), static_cast<std::size_t>(array.GetCapacity() + 1) * sizeof(SearchHit));
+  }
+  for (std::int32_t n = 0; n < kHits; ++n) ASSERT_EQ(array[n], NumberedHit(n)) << "element " << n;
+  EXPECT_EQ(array.GetCursor(), 0);
+  array.Flush(1);
+  EXPECT_EQ(array.GetCapacity(), 2000);
+  EXPECT_EQ(array.GetBlockBytes(), 36018u);
+  EXPECT_EQ(array.Add(NumberedHit(1)), 1);
+}
+
 TYPED_TEST(HVArrayGrowthTest, RefusedAddAllChangesNothingAndTheArrayGrowsLater) {
   HVArray<TypeParam> array;
   for (std::int32_t n = 0; n < 2000; ++n) ASSERT_EQ(array.Add(Numbered<TypeParam>(n)), 1);
