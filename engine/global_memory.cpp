@@ -99,20 +99,23 @@ std::size_t PrefaultDistance(std::size_t used) {
   return std::clamp(used / PageBytes() * PageBytes(), kGrownMappedBlock, kPrefaultAhead);
 }
 
-// Keeps the pages up to the prefaulting distance past the end of the mapped block at `header` asked
-// for. A block on small pages whose distance reaches its first large page goes on large pages from
-// here; the small pages it has stay.
-void PrefaultAhead(BlockHeader* header) {
+// Keeps the pages of the mapped block at `header`, just grown from `grownFrom` bytes, asked for from
+// there up to the prefaulting distance past its end. They are asked for again once less than a
+// quarter of the distance, or of the step just grown, is left, so that each request is large and
+// is served before the block reaches it. A block on small pages whose distance reaches its first
+// large page goes on large pages from here; the small pages it has stay.
+void PrefaultAhead(BlockHeader* header, std::size_t grownFrom) {
   const std::size_t used = header->bytes + kHeaderBytes;
   if (header->largeFrom != 0 && used + PrefaultDistance(used) > header->largeFrom) {
     AdviseLargePages(reinterpret_cast<unsigned char*>(header), header->reserved);
     header->largeFrom = 0;
   }
   const std::size_t ahead = PrefaultDistance(used);
-  if (header->prefaulted >= header->reserved || header->prefaulted >= used + ahead / 2) return;
+  const std::size_t step = header->bytes - std::min(grownFrom, header->bytes);
+  if (header->prefaulted >= header->reserved || header->prefaulted >= used + std::max(ahead / 4, step)) return;
   const std::size_t page = PageBytes();
   const std::size_t unit = header->largeFrom == 0 ? kLargePage : page;
-  const std::size_t from = std::max(header->prefaulted, used / page * page);
+  const std::size_t from = std::max(header->prefaulted, (grownFrom + kHeaderBytes + page - 1) / page * page);
   const std::size_t to = std::min(header->reserved, (used + ahead + unit - 1) / unit * unit);
   if (to <= from) return;
   PrefaultLater(header, reinterpret_cast<unsigned char*>(header) + from, to - from);
@@ -159,8 +162,9 @@ void* MoveMapped(BlockHeader* header, std::size_t bytes, std::size_t reserve) {
   header = static_cast<BlockHeader*>(moved);
   header->reserved = reserve;
   header->largeFrom = 0;
+  const std::size_t grownFrom = header->bytes;
   header->bytes = bytes;
-  PrefaultAhead(header);
+  PrefaultAhead(header, grownFrom);
   return BlockAfter(header);
 }
 
@@ -188,8 +192,9 @@ void* ResizeMapped(void* block, std::size_t bytes) {
       header->prefaulted = std::min(header->prefaulted, keep);
     }
   }
+  const std::size_t grownFrom = header->bytes;
   header->bytes = bytes;
-  if (growing) PrefaultAhead(header);
+  if (growing) PrefaultAhead(header, grownFrom);
   return block;
 }
 

@@ -182,6 +182,35 @@ TEST(GlobalMemoryTest, SmallGrownBlocksTakeLittleMoreMemoryThanTheyFill) {
   GlobalFree(block);
 }
 
+// A block grown out of the heap has the pages it grows into made present on the prefaulting thread,
+// before its owner writes them.
+TEST(GlobalMemoryTest, PagesAGrownBlockGrowsIntoBecomePresentAhead) {
+#ifndef MADV_POPULATE_WRITE
+  GTEST_SKIP() << "the system cannot make pages present ahead";
+#else
+  constexpr std::size_t kMoved = 54036;  // grown past the heap: moved into a mapping at this size
+  constexpr std::size_t kGrown = 200000;
+  void* block = GlobalAlloc(36018);
+  ASSERT_NE(block, nullptr);
+  Fill(block, 0, 36018, 5);
+  block = GrowInSteps(block, 36018, kMoved, 18018, 5);
+  ASSERT_NE(block, nullptr);
+  block = GlobalReAlloc(block, kGrown);
+  ASSERT_NE(block, nullptr);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+  auto* from = reinterpret_cast<unsigned char*>((at + kMoved + page - 1) / page * page);
+  const std::size_t bytes = (at + kGrown) / page * page - reinterpret_cast<std::uintptr_t>(from);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ResidentPages(from, bytes) < bytes / page && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ResidentPages(from, bytes), bytes / page);
+  EXPECT_EQ(FirstWrong(block, kMoved, 5), kMoved);
+  GlobalFree(block);
+#endif
+}
+
 TEST(GlobalMemoryTest, RefusedGrowthLeavesTheBlockAsItWas) {
   // The size the block is taken at, and the size it is grown to in steps before the refusal: on the
   // heap, in a mapping on large pages, and grown out of the heap into a mapping on small pages.
