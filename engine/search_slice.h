@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/find_pattern.h"
 #include "engine/listing_index.h"
@@ -100,30 +101,31 @@ inline void PrefetchSliceOffsets(const ListingIndex& index, const SearchSliceSpa
   __builtin_prefetch(offsets + last);
 }
 
-// Calls onHit(hit) for each hit, in order, among the `got` bytes `text` read for the slice `span`
-// (not alone): the first match of each entry, matches running on into a later entry of the slice
-// included. onHit's answer is ignored: a slice is searched whole.
+// What FindSliceHits hands the scan: it turns each match into the hit of its entry, one hit per
+// entry, and answers where the scan goes on. The scan keeps its own copy, so this state stays in
+// registers while it runs.
 template <typename OnHit>
-void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const ListingIndex& index,
-                   const SearchSliceSpan& span, const char* text, std::int32_t got, std::int32_t listingLength,
-                   OnHit&& onHit) {
-  // The scan keeps its own copy of this state, in registers while it runs. The lookups read the
-  // offsets in place: the index does not change while a slice is searched.
-  const std::int32_t entries = index.GetCount();
-  const std::int32_t* offsets = index.Offsets();
-  const std::int32_t start = span.start;
-  finder.FindEach(text, static_cast<std::size_t>(got),
-                  [offsets, entries, start, got, textLength, listingLength, &onHit,
-                   from = span.firstEntry,  // no later match lies in an entry before this one
-                   // where, in `text`, the entry of the last hit ends: a match before it is a
-                   // further one in that entry, which has its hit already
-                   hitEntryEnd = std::size_t{0}](std::size_t at) mutable __attribute__((always_inline)) -> std::size_t {
+struct SliceHitSink {
+  // The lookups read the offsets in place: the index does not change while a slice is searched.
+  const std::int32_t* offsets;
+  std::int32_t entries;
+  std::int32_t start;  // listing offset of the text's first byte
+  std::int32_t got;    // bytes of text
+  std::int16_t textLength;
+  std::int32_t listingLength;
+  OnHit* onHit;
+  std::int32_t from;  // no later match lies in an entry before this one
+  // Where, in the text, the entry of the last hit ends: a match before it is a further one in that
+  // entry, which has its hit already.
+  std::size_t hitEntryEnd = 0;
+
+  [[gnu::always_inline]] std::size_t operator()(std::size_t at) {
     if (at < hitEntryEnd) return hitEntryEnd;
     const auto matchAt = static_cast<std::int32_t>(at);
     const std::int64_t fromEnd =
         (from + 1 < entries ? std::int64_t{offsets[from + 1]} : std::int64_t{listingLength} + 1) - start;
     const SearchHit hit = HitAt(offsets, entries, from, start + matchAt, textLength, listingLength);
-    onHit(hit);
+    (*onHit)(hit);
     from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
     const std::int64_t following = std::int64_t{hit.entryEnd} + 1 - start;
     hitEntryEnd = static_cast<std::size_t>(std::clamp<std::int64_t>(following, matchAt + 1, got));
@@ -131,5 +133,18 @@ void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const L
     // other goes on just after the match rather than wait for its entry to be found; a further
     // match in the entry is passed over above.
     return fromEnd > matchAt ? static_cast<std::size_t>(std::min<std::int64_t>(fromEnd, got)) : at + 1;
-  });
+  }
+};
+
+// Calls onHit(hit) for each hit, in order, among the `got` bytes `text` read for the slice `span`
+// (not alone): the first match of each entry, matches running on into a later entry of the slice
+// included. onHit's answer is ignored: a slice is searched whole.
+template <typename OnHit>
+void FindSliceHits(const PatternFinder& finder, std::int16_t textLength, const ListingIndex& index,
+                   const SearchSliceSpan& span, const char* text, std::int32_t got, std::int32_t listingLength,
+                   OnHit&& onHit) {
+  using Handler = std::remove_reference_t<OnHit>;
+  const SliceHitSink<Handler> sink{index.Offsets(), index.GetCount(), span.start, got,
+                                   textLength, listingLength, &onHit, span.firstEntry};
+  finder.FindEach(text, static_cast<std::size_t>(got), sink);
 }
