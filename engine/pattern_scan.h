@@ -90,14 +90,14 @@ class Candidates {
     return true;
   }
 
+  // True when the whole pattern matches at `candidate`.
   bool MatchesAt(std::size_t candidate) {
 #ifdef FYLEX_X86
-    if (candidate + kHeadBytes <= textLength) {
-      return MatchesAt(candidate, _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.values)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.caseBits)));
-    }
-#endif
+    return MatchesAt(candidate, _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.values)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.caseBits)));
+#else
     return RestMatchesAt(candidate, 0);
+#endif
   }
 
 #ifdef FYLEX_X86
@@ -141,7 +141,8 @@ inline bool ProbePasses(const Probe& probe, const unsigned char* candidate) {
 
 // One candidate at a time.
 template <typename Sink>
-[[gnu::always_inline]] inline std::size_t ScanScalar(std::size_t from, std::size_t last, const Probe* probes, Candidates<Sink>& candidates) {
+[[gnu::always_inline]] inline std::size_t ScanScalar(std::size_t from, std::size_t last, const Probe* probes,
+                                                     Candidates<Sink>& candidates) {
   std::size_t i = from;
   while (i <= last) {
     const unsigned char* candidate = candidates.text + i;
@@ -162,11 +163,14 @@ template <typename Sink>
 // Goes through the candidates `block` + i for each bit i of `mask` (a block of `width` positions):
 // a match whose answer lies within the block goes on with the block's remaining candidates, so
 // that the bytes are not loaded again. Answers where the scan goes on: `block` + `width` when
-// the block is done, or further on where a match answered beyond it.
+// the block is done, or further on where a match answered beyond it. Sets `overBudget` when the
+// block is done and too many candidates have failed late.
 template <typename Sink>
-[[gnu::always_inline]] inline std::size_t TestBlock(std::uint64_t mask, std::size_t block, std::size_t width, __m128i values, __m128i cases,
-                             Candidates<Sink>& candidates) {
+[[gnu::always_inline]] inline std::size_t TestBlock(std::uint64_t mask, std::size_t block, std::size_t width,
+                                                    __m128i values, __m128i cases, Candidates<Sink>& candidates,
+                                                    bool& overBudget) {
   const std::size_t end = block + width;
+  if (mask == 0) return end;
   while (mask != 0) {
     const std::size_t candidate = block + static_cast<std::size_t>(__builtin_ctzll(mask));
     if (!candidates.MatchesAt(candidate, values, cases)) {
@@ -174,16 +178,19 @@ template <typename Sink>
       continue;
     }
     const std::size_t next = candidates.Report(candidate);
-    if (next >= end) return next;
+    if (next > end) return next;
+    if (next == end) break;
     mask &= ~std::uint64_t{0} << (next - block);
   }
+  overBudget = candidates.OverBudget(end);
   return end;
 }
 
 // 16 candidates at a time: the probes are compared for 16 positions at once and only positions
 // that pass all three are compared in full.
 template <typename Sink>
-[[gnu::always_inline]] inline std::size_t ScanSse2(std::size_t from, std::size_t last, const Probe* probes, Candidates<Sink>& candidates) {
+[[gnu::always_inline]] inline std::size_t ScanSse2(std::size_t from, std::size_t last, const Probe* probes,
+                                                   Candidates<Sink>& candidates) {
   const unsigned char* text = candidates.text;
   __m128i values[3];
   __m128i cases[3];
@@ -198,18 +205,12 @@ template <typename Sink>
     return _mm_cmpeq_epi8(_mm_or_si128(bytes, cases[p]), values[p]);
   };
   std::size_t i = from;
+  bool overBudget = false;
   while (i + 16 <= last + 1) {
     const __m128i all = _mm_and_si128(_mm_and_si128(passes(i, 0), passes(i, 1)), passes(i, 2));
     const std::uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(all));
-    if (mask != 0) {
-      const std::size_t next = TestBlock(mask, i, 16, headValues, headCases, candidates);
-      if (next > i + 16) {
-        i = next;
-        continue;
-      }
-      if (candidates.OverBudget(i + 16)) return i + 16;
-    }
-    i += 16;
+    i = TestBlock(mask, i, 16, headValues, headCases, candidates, overBudget);
+    if (overBudget) return i;
   }
   return i > last ? i : ScanScalar(i, last, probes, candidates);
 }
@@ -237,29 +238,15 @@ template <typename Sink>
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
   };
   std::size_t i = from;
+  bool overBudget = false;
   while (i + 64 <= last + 1) {
     const std::uint64_t mask = passing(i) | (std::uint64_t{passing(i + 32)} << 32);
-    if (mask != 0) {
-      const std::size_t next = TestBlock(mask, i, 64, headValues, headCases, candidates);
-      if (next > i + 64) {
-        i = next;
-        continue;
-      }
-      if (candidates.OverBudget(i + 64)) return i + 64;
-    }
-    i += 64;
+    i = TestBlock(mask, i, 64, headValues, headCases, candidates, overBudget);
+    if (overBudget) return i;
   }
   while (i + 32 <= last + 1) {
-    const std::uint64_t mask = passing(i);
-    if (mask != 0) {
-      const std::size_t next = TestBlock(mask, i, 32, headValues, headCases, candidates);
-      if (next > i + 32) {
-        i = next;
-        continue;
-      }
-      if (candidates.OverBudget(i + 32)) return i + 32;
-    }
-    i += 32;
+    i = TestBlock(passing(i), i, 32, headValues, headCases, candidates, overBudget);
+    if (overBudget) return i;
   }
   return i > last ? i : ScanScalar(i, last, probes, candidates);
 }
