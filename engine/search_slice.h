@@ -72,6 +72,13 @@ inline std::int32_t EntryHolding(const std::int32_t* offsets, std::int32_t entri
   return GallopToEntry(offsets, entries, from + kCounted, offset);
 }
 
+// The last byte of entry `entry` of the `entries` ascending `offsets`: the byte before the next
+// entry, or the listing's length for the last one.
+inline std::int32_t EntryEnd(const std::int32_t* offsets, std::int32_t entries, std::int32_t entry,
+                             std::int32_t listingLength) {
+  return entry < entries - 1 ? offsets[entry + 1] - 1 : listingLength;
+}
+
 // The hit of a match at listing offset `matchOffset`, which lies in entry `from` or a later one of
 // the `entries` ascending `offsets`.
 inline SearchHit HitAt(const std::int32_t* offsets, std::int32_t entries, std::int32_t from,
@@ -79,7 +86,7 @@ inline SearchHit HitAt(const std::int32_t* offsets, std::int32_t entries, std::i
   SearchHit hit;
   hit.entry = EntryHolding(offsets, entries, from, matchOffset);
   hit.entryStart = offsets[hit.entry];
-  hit.entryEnd = hit.entry < entries - 1 ? offsets[hit.entry + 1] - 1 : listingLength;
+  hit.entryEnd = EntryEnd(offsets, entries, hit.entry, listingLength);
   hit.matchOffset = matchOffset;
   hit.matchLength = matchLength;
   return hit;
@@ -122,8 +129,7 @@ struct SliceHitSink {
   [[gnu::always_inline]] std::size_t operator()(std::size_t at) {
     if (at < hitEntryEnd) return hitEntryEnd;
     const auto matchAt = static_cast<std::int32_t>(at);
-    const std::int64_t fromEnd =
-        (from + 1 < entries ? std::int64_t{offsets[from + 1]} : std::int64_t{listingLength} + 1) - start;
+    const std::int64_t fromEnd = std::int64_t{EntryEnd(offsets, entries, from, listingLength)} + 1 - start;
     const SearchHit hit = HitAt(offsets, entries, from, start + matchAt, textLength, listingLength);
     (*onHit)(hit);
     from = hit.entry + 1 < entries ? hit.entry + 1 : hit.entry;
