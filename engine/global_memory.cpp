@@ -47,14 +47,20 @@ BlockHeader* HeaderOf(void* block) {
 
 void* BlockAfter(BlockHeader* header) { return reinterpret_cast<unsigned char*>(header) + kHeaderBytes; }
 
-std::size_t PageBytes() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+std::size_t PageBytes() {
+  static const std::size_t bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return bytes;
+}
+
+// `bytes` rounded up to whole `unit`s.
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 // The mapping's size for a block of `bytes`, or 0 when that would overflow.
 std::size_t ReserveFor(std::size_t bytes) {
   const std::size_t limit = std::numeric_limits<std::size_t>::max() / (2 * kReserveFactor);
   if (bytes > limit) return 0;
   const std::size_t wanted = (bytes + kHeaderBytes) * kReserveFactor;
-  return (wanted + kLargePage - 1) / kLargePage * kLargePage;
+  return RoundUp(wanted, kLargePage);
 }
 
 // The mapping's size for a growing block of `bytes`: room for it and its prefaulting distance.
@@ -115,8 +121,8 @@ void PrefaultAhead(BlockHeader* header, std::size_t grownFrom) {
   if (header->prefaulted >= header->reserved || header->prefaulted >= used + std::max(ahead / 4, step)) return;
   const std::size_t page = PageBytes();
   const std::size_t unit = header->largeFrom == 0 ? kLargePage : page;
-  const std::size_t from = std::max(header->prefaulted, (grownFrom + kHeaderBytes + page - 1) / page * page);
-  const std::size_t to = std::min(header->reserved, (used + ahead + unit - 1) / unit * unit);
+  const std::size_t from = std::max(header->prefaulted, RoundUp(grownFrom + kHeaderBytes, page));
+  const std::size_t to = std::min(header->reserved, RoundUp(used + ahead, unit));
   if (to <= from) return;
   PrefaultLater(header, reinterpret_cast<unsigned char*>(header) + from, to - from);
   header->prefaulted = to;
@@ -184,8 +190,8 @@ void* ResizeMapped(void* block, std::size_t bytes) {
   // to the system; they read as zeros if the block grows over them again.
   if (bytes < header->bytes) {
     const std::size_t page = PageBytes();
-    const std::size_t keep = (bytes + kHeaderBytes + page - 1) / page * page;
-    const std::size_t used = std::max(header->prefaulted, (header->bytes + kHeaderBytes + page - 1) / page * page);
+    const std::size_t keep = RoundUp(bytes + kHeaderBytes, page);
+    const std::size_t used = std::max(header->prefaulted, RoundUp(header->bytes + kHeaderBytes, page));
     if (keep < used) {
       ForgetPrefaults(header);
       ::madvise(reinterpret_cast<unsigned char*>(header) + keep, used - keep, MADV_DONTNEED);
