@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The session script's index path rule against the index files zvx writes.
+"""The end-to-end scenarios' index path rule against the index files zvx writes.
 
 For each listing name of a table (hidden names, names without ".", several dots, dotted folders,
 a name with a backslash), zvx index is run on a small listing and the one index file it writes must
-be the one the session script expects.
+be the one the scenarios expect.
 
 Usage: index_path_rule_test.py --zvx ZVX
 """
@@ -16,7 +16,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # nothing written beside the script
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_session import index_path_for  # noqa: E402
+from session_support import index_path_for  # noqa: E402
 
 LISTING = b"ONE.ZIP    A first entry\r\nTWO.ZIP    A second entry\r\n"
 # (folder below the scratch folder, file name, index file name the engine writes beside it)

@@ -1,18 +1,20 @@
 #!/usr/bin/python3
-"""End-to-end session of the real viewer in a real X window.
+"""What the end-to-end scenarios share: the real viewer in a real X window, driven as a person would.
 
-Starts its own Xvfb with the openbox window manager, a session bus and the accessibility bus, runs
-the viewer binary in a fresh folder that holds a copy of a real listing, and drives it from outside
-as a person would: windows activated through the window manager and keys typed with xdotool, what
-is on the screen read through the accessibility tree (tests/e2e/atspi_tree.py) and the window
-titles, what the viewer copied read back from the clipboard with xclip, the index file checked on
-disk against the zvx tool. The viewer is started a second time to find its recent listings.
-Screenshots of every step are kept in the artefacts folder.
+Each scenario (a session_*.py beside this file) gets its own Xvfb (found with -displayfd) with the
+openbox window manager, a session bus and the accessibility bus, and runs the viewer binary in a
+fresh folder that holds a copy of a real listing. It drives the viewer from outside: windows
+activated through the window manager and keys typed with xdotool, what is on the screen read through
+the accessibility tree (tests/e2e/atspi_tree.py) and the window titles, what the viewer copied read
+back from the clipboard with xclip, index files checked on disk against the zvx tool. Screenshots of
+every step are kept in the scenario's own artefacts folder.
 
-Usage: viewer_session.py --viewer FYLEX --zvx ZVX --listings DIR --samples DIR --artifacts DIR
+A scenario is a subclass of Scenario whose play() takes the steps, ending in
+`sys.exit(run(TheScenario))`; tests/e2e/CMakeLists.txt names it once with fylex_add_e2e_scenario.
+Every scenario takes: --viewer FYLEX --zvx ZVX --listings DIR --samples DIR --artifacts DIR
 
 Exit status 0 when every step passed, 1 when one failed: each wrong result is named on stderr with
-its step, and a step that could not go on ends the session there.
+its step, and a step that could not go on ends the scenario there.
 """
 import argparse
 import json
@@ -181,7 +183,7 @@ def read_index(path):
 
 def entry_name(listing_bytes, offset):
     """The detail window's name for the entry at `offset`: up to 12 bytes, stopping before a blank.
-    Entries whose first line starts with a blank answer "", and the session avoids them."""
+    Entries whose first line starts with a blank answer "", and the scenarios avoid them."""
     name = listing_bytes[offset:offset + 12].split(b" ", 1)[0]
     return name.decode("cp437")
 
@@ -300,7 +302,7 @@ class Screen:
         for name in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                      "NO_AT_BRIDGE", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
-        # A home and runtime folder of the session's own: the file dialog's settings and the
+        # A home and runtime folder of the scenario's own: the file dialog's settings and the
         # accessibility bus's socket stay out of the user's.
         self.env.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=runtime,
                         XDG_CONFIG_HOME=os.path.join(runtime, "config"),
@@ -558,23 +560,44 @@ class Screen:
         time.sleep(0.2)
         self.x("key", item_key)
 
+    def barrier(self, key="f", menu="File"):
+        """Answers once the viewer has handled every key and click sent before: it handles input in
+        order, so a menu opened by a key typed now shows only after all of them. A check that
+        something did not happen comes after this, never after a pause. The frame must take keys
+        (no modal dialog open)."""
+        self.menu_states(menu, key)
 
-# --- the session ---------------------------------------------------------------------------------
 
-class Session:
+# --- the scenarios -------------------------------------------------------------------------------
+
+class Scenario:
+    """One scenario: its own display, buses and viewer, started by run() before play() and ended
+    after it whatever happened. Subclasses implement play()."""
+
     def __init__(self, options):
         self.options = options
         self.screen = Screen(options.artifacts)
         self.step_name = "start"
         self.folder = None
+        self.scratch = None
         self.faults = []
+        # Set by start(): the listing in the working folder, its index path, the word searched for,
+        # zvx's view of the listing and the entry numbers of the word's hits.
+        self.listing = None
+        self.index_path = None
+        self.word = None
+        self.reference = None
+        self.hits = None
+
+    def play(self):
+        raise NotImplementedError
 
     def step(self, name):
         self.step_name = name
         print(f"-- {name}", flush=True)
 
     def check(self, condition, message):
-        """A wrong result is recorded with a screenshot and the session goes on, so that one fault
+        """A wrong result is recorded with a screenshot and the scenario goes on, so that one fault
         does not hide the next; a step that cannot go on fails at once (fail)."""
         if not condition:
             shot = self.screen.screenshot("fault") if self.screen.env is not None else None
@@ -602,9 +625,9 @@ class Session:
         return tempfile.mkdtemp(prefix="fylex-e2e.", dir="/tmp")
 
     def choose_listing(self, folder, preferred, scratch):
-        """The first listing of `folder` (those named in `preferred` first) that the session can use:
+        """The first listing of `folder` (those named in `preferred` first) that the scenario can use:
         at least three entries, and a word whose first hit is neither entry 1 nor shares its name,
-        so that each detail window the session opens has a title of its own. Answers the path, the
+        so that each detail window a scenario opens has a title of its own. Answers the path, the
         word, the engine's view of the listing and the hits, or None."""
         if not folder or not os.path.isdir(folder):
             return None
@@ -625,6 +648,49 @@ class Session:
                     return path, word, reference, hits
         return None
 
+    def start(self):
+        """Chooses the listing and the word, copies the listing into the working folder (without an
+        index), and starts the display, the buses and the viewer, which must show no child."""
+        options = self.options
+        screen = self.screen
+        self.step("choose the listing and the word")
+        chosen = self.choose_listing(options.listings, PREFERRED_LISTINGS, self.scratch)
+        if chosen is None:
+            print(f"SKIPPED the real listing: no usable listing in FYLEX_LISTINGS_DIR "
+                  f"'{options.listings}'; the scenario runs on a listing of {options.samples}",
+                  flush=True)
+            chosen = self.choose_listing(options.samples, [SAMPLE_LISTING], self.scratch)
+            if chosen is None:
+                fail(f"no usable listing in {options.samples} either")
+        source, self.word, self.reference, self.hits = chosen
+        self.listing = os.path.join(self.folder, os.path.basename(source))
+        shutil.copyfile(source, self.listing)
+        os.chmod(self.listing, 0o644)
+        self.index_path = index_path_for(self.listing)
+        print(f"listing {source}: {self.reference.count} entries; \"{self.word}\" in "
+              f"{len(self.hits)} of them; working folder {self.folder}")
+
+        self.step("start Xvfb with openbox, the session bus and the accessibility bus")
+        screen.start_display()
+        screen.start_window_manager()
+        screen.start_buses()
+
+        self.step("start the viewer")
+        self.start_viewer(check_single_frame=True)
+        self.check(screen.child_titles() == [], f"children at start-up: {screen.child_titles()}")
+        screen.screenshot("started")
+
+    def start_viewer(self, check_single_frame=False):
+        """Starts the viewer in the working folder and waits for its frame on the accessibility bus."""
+        screen = self.screen
+        screen.start_viewer(os.path.realpath(self.options.viewer), self.folder)
+        frames = wait_for(f'the frame window "{APPLICATION}"',
+                          lambda: [w for w, t in screen.top_level_windows() if t == APPLICATION])
+        if check_single_frame:
+            self.check(len(frames) == 1, f"{len(frames)} top-level windows named Fylex at start-up")
+        screen.frame_window = frames[0]
+        wait_for("the viewer on the accessibility bus", lambda: screen.frame_node() is not None)
+
     def open_listing(self, typed, shortcut=False):
         """File|Open (or Ctrl+O): `typed` entered into the file dialog and confirmed."""
         if shortcut:
@@ -635,9 +701,54 @@ class Session:
         self.screen.type(typed, dialog)
         return dialog
 
-    def expect_copied(self, keys, entry, reference, situation):
+    def open_indexed_listing(self):
+        """The scenario's listing indexed by zvx beforehand, then opened through the file dialog:
+        no question, its entry list window the active child."""
+        self.reference.run("index", self.listing)
+        self.open_listing(os.path.basename(self.listing))
+        self.screen.x("key", "Return")
+        self.screen.wait_child(self.listing)
+        self.screen.wait_focused_child(self.listing)
+
+    def open_search_windows(self):
+        """From the list of the open listing: the second entry's detail window, a Find for the word
+        with its results window, and the first hit's detail window; answers their titles."""
+        screen = self.screen
+        second = "File Detail - " + self.reference.name(1)
+        screen.keys("Down", "Return")
+        screen.wait_child(second)
+        screen.wait_focused_child(second)
+        screen.keys("ctrl+f")
+        ask = screen.wait_window("Search")
+        wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
+        screen.type(self.word, ask)
+        screen.x("key", "Return")
+        caption = f'Search for "{self.word}"'
+        wait_for(f"the OK button of '{caption}'", lambda: self.finished_dialog(caption), timeout=60)
+        screen.keys("Return", window=screen.wait_window(caption))
+        screen.wait_window_gone(caption)
+        results = f"Search Results - {self.word}"
+        screen.wait_child(results)
+        screen.wait_focused_child(results)
+        hit_detail = "File Detail - " + self.reference.name(self.hits[0])
+        screen.keys("Return")
+        screen.wait_child(hit_detail)
+        screen.wait_focused_child(hit_detail)
+        return second, results, hit_detail
+
+    def finished_dialog(self, caption):
+        """The progress dialog of that caption once its run has finished (its OK button shows)."""
+        node = self.screen.dialog_node(caption)
+        if node is None or node["role"] != "dialog":
+            return None
+        ok = [n for n in walk(node) if n["role"] == "push button" and n["name"] == "OK"
+              and showing(n)]
+        return node if ok else None
+
+    def expect_copied(self, keys, entry, situation):
         """`keys` in the active window put the whole of entry `entry` on the clipboard, as another
         program pastes it."""
+        reference = self.reference
         offsets = reference.offsets
         end = offsets[entry + 1] if entry + 1 < len(offsets) else len(reference.text)
         wanted = clipboard_text(reference.text[offsets[entry]:end])
@@ -650,514 +761,24 @@ class Session:
         self.check(copied == wanted, f"{situation}: {keys} copied {copied!r}, expected entry "
                                      f"{entry}: {wanted!r}")
 
-    def step_through_children(self):
-        """Ctrl+F6 and Ctrl+Tab activate the next child in the order they were made, round the end;
-        Ctrl+Shift+Tab the previous one."""
-        screen = self.screen
-        titles = screen.child_titles()
-        at = titles.index(screen.focused_child())
-        for keys, step in (("ctrl+F6", 1), ("ctrl+Tab", 1), ("ctrl+shift+Tab", -1),
-                           ("ctrl+shift+Tab", -1)):
-            at = (at + step) % len(titles)
-            screen.keys(keys)
-            try:
-                screen.wait_focused_child(titles[at])
-            except StepFailed as missed:
-                self.check(False, f"{keys}: {missed}; the active child is {screen.focused_child()}")
-                at = titles.index(screen.focused_child())
-
-    def workspace_stays(self):
-        """With the active child dragged down until it reaches below the frame, the keys no window
-        takes and the wheel, in every child, leave every child where it is on the screen: the
-        workspace never scrolls."""
-        screen = self.screen
-        cx, cy, cw, ch = screen.client_node()["extents"]
-        moved = screen.focused_child()
-        x, y, w, h = next(n["extents"] for n in screen.children() if n["name"] == moved)
-        grab = (x + w // 2, y + 10)
-        screen.x("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
-        for step in (1, 2, 3):
-            screen.x("mousemove", str(grab[0]), str(grab[1] + step * ch // 6))
-            time.sleep(0.1)
-        screen.x("mouseup", "1")
-
-        def reaching_below():
-            places = {n["name"]: n["extents"] for n in screen.children()}
-            box = places.get(moved)
-            return places if box and box[1] + box[3] > cy + ch else None
-
-        places = wait_for(f'"{moved}" to reach below the frame', reaching_below)
-        for title in screen.child_titles():
-            screen.activate_from_window_menu(title)
-            screen.wait_focused_child(title)
-            screen.keys("Next", "Next", "Next", "Next", "Next", "Down", "Right", "End", "F5", "Home")
-            node = next(n for n in screen.children() if n["name"] == title)
-            areas = [n["extents"] for n in walk(node)
-                     if n["role"] == "filler" and n["name"] == title and n["extents"]]
-            if areas:
-                ax, ay, aw, ah = areas[0]
-                screen.x("mousemove", str(ax + aw // 2), str(ay + min(ah, cy + ch - ay) // 2))
-                screen.x("click", "--repeat", "3", "5")
-                screen.x("keydown", "shift", "click", "5", "keyup", "shift")
-                screen.x("click", "4")
-            time.sleep(0.3)
-            now = {n["name"]: n["extents"] for n in screen.children()}
-            self.check(now == places, f"keys and the wheel in \"{title}\" moved the windows from "
-                                      f"{places} to {now}")
-        screen.screenshot("workspace-still")
-        screen.x("mousemove", "0", "0")
-
-    def run(self):
-        options = self.options
-        screen = self.screen
-        missing = [f"{tool} (package {package})" for tool, package in NEEDED_TOOLS.items()
-                   if shutil.which(tool) is None and not os.access(tool, os.X_OK)]
-        if missing:
-            fail("missing: " + ", ".join(missing) + "; run scripts/install-deps.sh")
-        if not os.access(options.viewer, os.X_OK):
-            fail(f"no viewer binary at {options.viewer}")
-
-        self.folder = self.make_folder()
-        scratch = tempfile.mkdtemp(prefix="fylex-e2e.reference-", dir="/tmp")
-        try:
-            self.session(scratch)
-        finally:
-            shutil.rmtree(scratch, ignore_errors=True)
-
-    def session(self, scratch):
-        options = self.options
-        screen = self.screen
-
-        self.step("choose the listing and the word")
-        chosen = self.choose_listing(options.listings, PREFERRED_LISTINGS, scratch)
-        if chosen is None:
-            print(f"SKIPPED the real listing: no usable listing in FYLEX_LISTINGS_DIR "
-                  f"'{options.listings}'; the session runs on a listing of {options.samples}",
-                  flush=True)
-            chosen = self.choose_listing(options.samples, [SAMPLE_LISTING], scratch)
-            if chosen is None:
-                fail(f"no usable listing in {options.samples} either")
-        source, word, reference, hits = chosen
-        name = os.path.basename(source)
-        listing = os.path.join(self.folder, name)
-        shutil.copyfile(source, listing)
-        os.chmod(listing, 0o644)
-        index_path = index_path_for(listing)
-        print(f"listing {source}: {reference.count} entries; \"{word}\" in {len(hits)} of them; "
-              f"working folder {self.folder}")
-
-        self.step("start Xvfb with openbox, the session bus and the accessibility bus")
-        screen.start_display()
-        screen.start_window_manager()
-        screen.start_buses()
-
-        self.step("start the viewer")
-        screen.start_viewer(os.path.realpath(options.viewer), self.folder)
-        frames = wait_for("the frame window \"Fylex\"",
-                          lambda: [w for w, t in screen.top_level_windows() if t == APPLICATION])
-        self.check(len(frames) == 1, f"{len(frames)} top-level windows named Fylex at start-up")
-        screen.frame_window = frames[0]
-        wait_for("the viewer on the accessibility bus", lambda: screen.frame_node() is not None)
-        self.check(screen.child_titles() == [], f"children at start-up: {screen.child_titles()}")
-        screen.screenshot("started")
-
-        self.step("menu states with no window")
-        self.expect_menu("File", "f", {"Open...": True, "Exit": True}, "with no window")
-        self.expect_commands(find=False, goto=False, detail=False, situation="with no window")
-        self.expect_menu("Help", "h", {"Read me...": True, "About...": True}, "with no window")
-
-        self.step("File|Open, the question declined: nothing is shown, nothing written")
-        self.open_listing(name)
-        screen.x("key", "Return")
-        question = screen.wait_window("Reindex File")
-        wait_for("the question on the accessibility bus", lambda: screen.dialog_node("Reindex File"))
-        screen.keys("Escape", window=question)
-        screen.wait_window_gone("Reindex File")
-        self.check(screen.child_titles() == [], f"declining shows {screen.child_titles()}")
-        self.check(not os.path.exists(index_path), f"declining wrote {index_path}")
-        self.expect_menu("Search", "s", {"Find...": False, "Goto": False},
-                         "after the question was declined")
-
-        self.step("File|Open through the file dialog")
-        self.open_listing(name)
-        screen.screenshot("file-dialog")
-        screen.x("key", "Return")
-
-        self.step("the reindex question")
-        question = screen.wait_window("Reindex File")
-        box = wait_for("the question's text on the accessibility bus",
-                       lambda: screen.dialog_node("Reindex File"))
-        texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
-        buttons = [n["name"] for n in walk(box) if n["role"] == "push button" and showing(n)]
-        self.check(box["role"] == "alert", f"the question is a {box['role']}, not a message box")
-        self.check(texts == ["File is not indexed.  OK to proceed?"], f"the question reads {texts}")
-        self.check(buttons == ["OK", "Cancel"], f"the question's buttons are {buttons}")
-        self.check(not os.path.exists(index_path), f"{index_path} exists before the answer")
-        screen.screenshot("reindex-question")
-        screen.keys("Return", window=question)
-
-        self.step("the reindex run finishes with OK")
-
-        def finished_progress():
-            node = screen.dialog_node("Reindex File")
-            if node is None or node["role"] != "dialog":
-                return None
-            ok = [n for n in walk(node) if n["role"] == "push button" and n["name"] == "OK"
-                  and showing(n)]
-            return node if ok else None
-
-        progress = wait_for("the progress dialog's OK button", finished_progress, timeout=60)
-        labels = [n["name"] for n in walk(progress) if n["role"] == "label" and showing(n)]
-        self.check(labels == [str(reference.count), "100%", "", "# of files", "% of file", ""],
-                   f"the finished progress dialog shows {labels}, expected "
-                   f"{[str(reference.count), '100%', '', '# of files', '% of file', '']}")
-        cancels = [n for n in walk(progress) if n["role"] == "push button"
-                   and n["name"] == "Cancel" and showing(n)]
-        self.check(not cancels, "the finished progress dialog still shows its Cancel button")
-        screen.screenshot("reindex-finished")
-        # Escape means Cancel only while the run goes on: the finished dialog waits for OK.
-        screen.keys("Escape", window=screen.wait_window("Reindex File"))
-        time.sleep(0.5)
-        self.check(finished_progress() is not None and screen.window_named("Reindex File"),
-                   "Escape closed the finished progress dialog")
-        self.check(screen.child_titles() == [], f"Escape on the finished dialog shows "
-                                                f"{screen.child_titles()}")
-
-        self.step("the index file on disk")
-        self.check(os.path.isfile(index_path), f"no index file {index_path} beside the listing")
-        length, count, _ = read_index(index_path)
-        self.check(length == os.path.getsize(listing),
-                   f"{index_path} records a listing of {length} bytes; it has "
-                   f"{os.path.getsize(listing)}")
-        self.check(count == reference.count,
-                   f"{index_path} holds {count} entries; zvx finds {reference.count}")
-        with open(index_path, "rb") as written:
-            written_bytes = written.read()
-        self.check(written_bytes in (reference.large_index, reference.small_index),
-                   f"{index_path} differs from the index zvx builds with either slice size")
-        checked = subprocess.run([options.zvx, "check", listing], capture_output=True, text=True,
-                                 timeout=30)
-        self.check(checked.returncode == 0 and checked.stdout.strip() == "Done",
-                   f"zvx check {listing} answered {checked.returncode}: {checked.stdout.strip()}")
-
-        self.step("OK shows the entry list window")
-        screen.keys("Return", window=screen.wait_window("Reindex File"))
-        screen.wait_window_gone("Reindex File")
-        screen.wait_child(listing)
-        screen.wait_focused_child(listing)
-        self.check(screen.child_titles() == [listing], f"children: {screen.child_titles()}")
-        screen.screenshot("entry-list")
-        self.expect_commands(find=True, goto=False, detail=True, situation="with the list active")
-
-        self.step("Ctrl+C in the list copies the selected entry, read back by xclip")
-        self.expect_copied("ctrl+c", 0, reference, "the list's first entry")
-
-        self.step("Down and Enter open the second entry's detail window")
-        second = "File Detail - " + reference.name(1)
-        screen.keys("Down", "Return")
-        screen.wait_child(second)
-        screen.wait_focused_child(second)
-        screen.screenshot("entry-detail")
-        self.expect_commands(find=True, goto=True, detail=False,
-                             situation="with a detail window active")
-        self.expect_copied("ctrl+Insert", 1, reference, "the detail window of the second entry")
-
-        self.step(f'Ctrl+F: Search|Find for "{word}"')
-        screen.keys("ctrl+f")
-        ask = screen.wait_window("Search")
-        box = wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
-        prompts = [n["name"] for n in walk(box) if n["role"] == "label" and showing(n)]
-        self.check(prompts == ["Enter text to search for."], f"the input box's prompt is {prompts}")
-        screen.type(word, ask)
-        screen.screenshot("find-input")
-        screen.x("key", "Return")
-
-        self.step("the search run finishes with OK")
-        caption = f'Search for "{word}"'
-        screen.wait_window(caption)
-
-        def finished_search():
-            node = screen.dialog_node(caption)
-            ok = [n for n in walk(node) if n["role"] == "push button" and n["name"] == "OK"
-                  and showing(n)]
-            return node if ok else None
-
-        progress = wait_for(f"the OK button of '{caption}'", finished_search, timeout=60)
-        labels = [n["name"] for n in walk(progress) if n["role"] == "label" and showing(n)]
-        wanted = [str(reference.count), "100%", str(len(hits)), "# of files", "% of file",
-                  "# of hits"]
-        self.check(labels == wanted, f"the finished search dialog shows {labels}, expected {wanted}")
-        screen.screenshot("search-finished")
-        screen.keys("Return", window=screen.wait_window(caption))
-        screen.wait_window_gone(caption)
-
-        self.step("the results window")
-        results = f"Search Results - {word}"
-        screen.wait_child(results)
-        screen.wait_focused_child(results)
-        screen.screenshot("search-results")
-        self.expect_commands(find=True, goto=True, detail=True,
-                             situation="with a results window active")
-        self.expect_copied("ctrl+c", hits[0], reference, "the results window's first hit")
-
-        self.step("Enter on the first hit opens its detail window")
-        hit_detail = "File Detail - " + reference.name(hits[0])
-        screen.keys("Return")
-        screen.wait_child(hit_detail)
-        screen.wait_focused_child(hit_detail)
-        screen.screenshot("hit-detail")
-        before_goto = screen.child_titles()
-        self.check(before_goto == [listing, second, results, hit_detail],
-                   f"children before Goto: {before_goto}")
-
-        self.step("Ctrl+G: Search|Goto brings the list forward on the hit's entry")
-        screen.keys("ctrl+g")
-        screen.wait_focused_child(listing)
-        self.expect_commands(find=True, goto=False, detail=True,
-                             situation="with the list active after Goto")
-        screen.screenshot("goto-list")
-        # Enter on the list's selection: the hit's detail window, already open, comes forward.
-        screen.keys("Return")
-        screen.wait_focused_child(hit_detail)
-        self.check(screen.child_titles() == before_goto,
-                   f"Enter after Goto changed the children to {screen.child_titles()}")
-
-        if (len(hits) > 1 and reference.name(hits[-1])
-                and reference.name(hits[-1]) not in (reference.name(hits[0]), reference.name(1))):
-            self.step("Goto from the results window's last row")
-            last_detail = "File Detail - " + reference.name(hits[-1])
-            screen.activate_from_window_menu(results)
-            screen.wait_focused_child(results)
-            screen.keys("End")
-            screen.command("s", "g")
-            screen.wait_focused_child(listing)
-            # The list now stands on the last hit's entry: Enter opens that entry's detail window.
-            screen.keys("Return")
-            screen.wait_child(last_detail)
-            screen.wait_focused_child(last_detail)
-            self.check(screen.child_titles() == before_goto + [last_detail],
-                       f"children after Goto from the results: {screen.child_titles()}")
-
-        self.step("Ctrl+F6, Ctrl+Tab and Ctrl+Shift+Tab step through the children")
-        self.step_through_children()
-
-        self.step("keys no window takes and the wheel never scroll the workspace")
-        self.workspace_stays()
-
-        self.step("Ctrl+F4 closes the active detail window alone")
-        screen.activate_from_window_menu(hit_detail)
-        screen.wait_focused_child(hit_detail)
-        before_close = screen.child_titles()
-        screen.keys("ctrl+F4")
-        wait_for(f'"{hit_detail}" to close', lambda: hit_detail not in screen.child_titles())
-        self.check(screen.child_titles() == [t for t in before_close if t != hit_detail],
-                   f"Ctrl+F4 on {hit_detail} left {screen.child_titles()}")
-
-        self.step("Window|Tile stacks the children full width, each repainted whole")
-        screen.command("w", "t")
-        tiled = wait_for("the children to be tiled", lambda: self.tiled(screen.tree()))
-        shot = screen.screenshot("tiled")
-        print(f"   tiled: {tiled}")
-        self.expect_blank_margins(shot)
-
-        self.step("Help|Read me shows README.TXT beside the binary, once")
-        readme = os.path.join(os.path.dirname(os.path.realpath(options.viewer)), "README.TXT")
-        with open(readme, "rb") as text:
-            readme_text = text.read().decode("cp437").replace("\r\n", "\n")
-        screen.keys("F1")
-        screen.wait_child(readme)
-        screen.wait_focused_child(readme)
-
-        def readme_shown():
-            for node in self.screen.children():
-                if node["name"] == readme:
-                    shown = [n["text"] for n in walk(node) if n["role"] == "text" and n["text"]]
-                    return shown[0] if shown else None
-            return None
-
-        shown = " ".join(wait_for("the Read me window's text", readme_shown).split())
-        self.check(len(shown) >= 40 and " ".join(readme_text.split()).startswith(shown),
-                   f"the Read me window shows {shown[:120]!r}, not the start of {readme}")
-        screen.screenshot("readme")
-        self.expect_commands(find=True, goto=False, detail=True,
-                             situation="with the Read me window active")
-        screen.command("h", "r")
-        screen.wait_focused_child(readme)
-        self.check(screen.child_titles().count(readme) == 1,
-                   f"Read me twice gives the children {screen.child_titles()}")
-
-        self.step("Help|About, and an idle modal dialog uses no processor time")
-        screen.command("h", "a")
-        about = screen.wait_window("About Fylex")
-        box = wait_for("the About box on the accessibility bus",
-                       lambda: screen.dialog_node("About Fylex"))
-        about_buttons = [n["name"] for n in walk(box) if n["role"] == "push button" and n["name"]]
-        about_texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
-        self.check(about_buttons == ["OK"], f"the About box's named buttons are {about_buttons}")
-        self.check(len(about_texts) == 4 and all(about_texts),
-                   f"the About box's four text lines are {about_texts}")
-        screen.screenshot("about")
-        time.sleep(0.5)  # let the box's first paint and the accessibility queries finish
-        clock = os.sysconf("SC_CLK_TCK")
-        start_ticks, start_time = cpu_ticks(screen.viewer.pid), time.monotonic()
-        time.sleep(IDLE_SAMPLE_SECONDS)
-        used = (cpu_ticks(screen.viewer.pid) - start_ticks) / clock
-        share = used / (time.monotonic() - start_time)
-        print(f"   processor use with the About box open: {share * 100:.1f} % of one core")
-        self.check(share < IDLE_CPU_LIMIT,
-                   f"with the About box idle the viewer used {share * 100:.1f} % of a core")
-        screen.keys("Return", window=about)
-        screen.wait_window_gone("About Fylex")
-
-        self.step("File|Open of a listing with a valid index: no question, all windows replaced")
+    def copy_indexed_sample(self):
+        """The sample committed with its index file, both copied into a folder of their own in the
+        working folder; answers the copies' paths (listing, index)."""
         indexed = os.path.join(self.folder, "indexed")
-        os.mkdir(indexed)
-        sample = os.path.join(options.samples, INDEXED_SAMPLE)
+        os.makedirs(indexed, exist_ok=True)
+        sample = os.path.join(self.options.samples, INDEXED_SAMPLE)
         sample_index = index_path_for(sample)
         for path in (sample, sample_index):
             shutil.copyfile(path, os.path.join(indexed, os.path.basename(path)))
-        sample_copy = os.path.join(indexed, INDEXED_SAMPLE)
-        copy_index = os.path.join(indexed, os.path.basename(sample_index))
-        checked = subprocess.run([options.zvx, "check", sample_copy], capture_output=True,
-                                 text=True, timeout=30)
-        self.check(checked.stdout.strip() == "Done",
-                   f"the samples' index is not valid for the sample ({checked.stdout.strip()})")
-        with open(copy_index, "rb") as before:
-            index_before = before.read()
-        self.open_listing(sample_copy, shortcut=True)
-        screen.x("key", "Return")
+        return (os.path.join(indexed, INDEXED_SAMPLE),
+                os.path.join(indexed, os.path.basename(sample_index)))
 
-        def sample_shown():
-            if screen.window_named("Reindex File") is not None:
-                screen.screenshot("unexpected-question")
-                fail(f"opening {sample_copy} with its valid index asked a question")
-            return screen.child_titles() == [sample_copy]
-
-        wait_for(f"the list window of {sample_copy} alone", sample_shown)
-        with open(copy_index, "rb") as after:
-            self.check(after.read() == index_before, f"opening {sample_copy} rewrote its index")
-        screen.wait_focused_child(sample_copy)
-        screen.screenshot("sample-list")
-
-        self.step("Ctrl+F4 on the list closes the whole listing")
-        screen.keys("F1")
-        screen.wait_child(readme)
-        screen.activate_from_window_menu(sample_copy)
-        screen.wait_focused_child(sample_copy)
-        screen.keys("ctrl+F4")
-        wait_for("no child after Ctrl+F4 on the list", lambda: screen.child_titles() == [])
-
-        self.step("Window|Close All closes every window and grays the commands")
-        screen.command("h", "r")
-        screen.wait_child(readme)
-        screen.command("w", "a")
-        wait_for("no child window after Close All", lambda: screen.child_titles() == [])
-        screen.screenshot("closed-all")
-        self.expect_commands(find=False, goto=False, detail=False, situation="after Close All")
-
-        self.step("File|Exit ends the viewer")
-        screen.command("f", "x")
-        try:
-            status = screen.viewer.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the viewer did not end after File|Exit")
-        self.check(status == 0, f"the viewer ended with status {status}")
-
-        self.step("a second run lists the listings shown, the last one first")
-        screen.start_viewer(os.path.realpath(options.viewer), self.folder)
-        frames = wait_for("the frame window of the second run",
-                          lambda: [w for w, t in screen.top_level_windows() if t == APPLICATION])
-        screen.frame_window = frames[0]
-        wait_for("the second run on the accessibility bus", lambda: screen.frame_node() is not None)
-        recent = [f"1 {sample_copy}", f"2 {listing}"]
-        items = screen.menu_states("File", "f")
-        self.check([name for name in items if name not in ("Open...", "Exit")] == recent,
-                   f"the File menu of the second run lists {sorted(items)}, expected {recent}")
-        screen.screenshot("recent-listings")
-
-        self.step("File|1 opens the last listing without the file dialog")
-        screen.command("f", "1")
-        screen.wait_child(sample_copy)
-        screen.wait_focused_child(sample_copy)
-        self.check(screen.window_named("Open") is None, "File|1 showed the file dialog")
-
-        self.step("a recent listing that no longer exists is reported and dropped")
-        os.remove(listing)
-        screen.command("f", "2")
-        told = screen.wait_window(APPLICATION)
-        box = wait_for("the message on the accessibility bus", lambda: screen.dialog_node(APPLICATION))
-        texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
-        wanted = f"The listing {listing} no longer exists. It has been taken off the recent listings."
-        self.check(texts == [wanted], f"the message reads {texts}, expected {[wanted]}")
-        screen.screenshot("vanished-listing")
-        screen.keys("Return", window=told)
-        screen.wait_window_gone(APPLICATION)
-        items = screen.menu_states("File", "f")
-        self.check([name for name in items if name not in ("Open...", "Exit")] == [f"1 {sample_copy}"],
-                   f"after the vanished listing the File menu lists {sorted(items)}")
-        self.check(screen.child_titles() == [sample_copy],
-                   f"after the vanished listing the children are {screen.child_titles()}")
-
-        self.step("Ctrl+Q ends the viewer")
-        screen.keys("ctrl+q")
-        try:
-            status = screen.viewer.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the viewer did not end after Ctrl+Q")
-        self.check(status == 0, f"the second run ended with status {status}")
-
-    def expect_blank_margins(self, shot):
-        """Every child's client area right of its text shows only the area's background colour
-        (its commonest): nothing left over from what was on the screen there before. A margin
-        still wrong after a few seconds is a fault."""
-        deadline = time.monotonic() + 3.0
-        while True:
-            stale = []
-            for node in self.screen.children():
-                areas = [n["extents"] for n in walk(node)
-                         if n["role"] == "filler" and n["name"] == node["name"] and n["extents"]]
-                if not areas:
-                    fail(f'no client area for "{node["name"]}" on the accessibility bus')
-                x, y, w, h = areas[0]
-                whole = colour_counts(shot, x, y, w, h)
-                background = max(whole, key=whole.get)
-                # Rows hold at most 81 cells; the last fifth of a full-width window is beyond them.
-                left = x + (w * 4) // 5
-                margin = colour_counts(shot, left, y, x + w - left, h)
-                if set(margin) != {background}:
-                    others = sorted(set(margin) - {background})
-                    stale.append(f'"{node["name"]}" (x {left}..{x + w}, y {y}..{y + h} shows '
-                                 f'{others} beside the background {background})')
-            if not stale:
-                return
-            if time.monotonic() > deadline:
-                self.check(False, f"after Tile, the margin right of the text is not repainted in "
-                                  f"{stale}; see {shot}")
-                return
-            time.sleep(0.3)
-            shot = os.path.join(self.options.artifacts, "tiled-latest.png")
-            self.screen.capture(shot)
-
-    def tiled(self, tree):
-        """The children's places when they are stacked full width top to bottom, else None."""
-        client = self.screen.client_node(tree)
-        children = self.screen.children(tree)
-        if client is None or len(children) < 2 or client["extents"] is None:
-            return None
-        cx, cy, cw, ch = client["extents"]
-        places = sorted((node["extents"], node["name"]) for node in children if node["extents"])
-        slack = 2
-        top = cy
-        for (x, y, w, h), _ in places:
-            if abs(x - cx) > slack or abs(w - cw) > slack or abs(y - top) > slack or h <= 0:
-                return None
-            top = y + h
-        if abs(top - (cy + ch)) > slack:
-            return None
-        return [(name, y, h) for (x, y, w, h), name in places]
+    def readme_path(self):
+        return os.path.join(os.path.dirname(os.path.realpath(self.options.viewer)), "README.TXT")
 
     def finish(self, failure):
         shutil.rmtree(self.folder or "", ignore_errors=True)
+        shutil.rmtree(self.scratch or "", ignore_errors=True)
         print(f"screenshots and logs: {self.options.artifacts}")
         for shot in self.screen.shots:
             print(f"   {os.path.basename(shot)}")
@@ -1169,7 +790,7 @@ class Session:
         if self.faults:
             print(f"FAILED: {len(self.faults)} fault(s), listed above", file=sys.stderr, flush=True)
             return 1
-        print("PASSED: every step of the session")
+        print("PASSED: every step of the scenario")
         return 0
 
 
@@ -1177,8 +798,10 @@ def terminated(signal_number, frame):
     raise StepFailed(f"terminated by signal {signal_number}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run(scenario_class):
+    """Parses the common arguments, plays one scenario between start and stop, and answers the exit
+    status."""
+    parser = argparse.ArgumentParser(description=(scenario_class.__doc__ or "").split("\n")[0])
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--zvx", required=True)
     parser.add_argument("--listings", default="")
@@ -1190,26 +813,31 @@ def main():
         if old.endswith((".png", ".log", ".json")):
             os.remove(os.path.join(options.artifacts, old))
 
-    session = Session(options)
+    scenario = scenario_class(options)
     failure = None
     # CTest ends a test that runs over its time with SIGTERM: tidy up then too.
     signal.signal(signal.SIGTERM, terminated)
     try:
-        session.run()
+        missing = [f"{tool} (package {package})" for tool, package in NEEDED_TOOLS.items()
+                   if shutil.which(tool) is None and not os.access(tool, os.X_OK)]
+        if missing:
+            fail("missing: " + ", ".join(missing) + "; run scripts/install-deps.sh")
+        if not os.access(options.viewer, os.X_OK):
+            fail(f"no viewer binary at {options.viewer}")
+        scenario.folder = scenario.make_folder()
+        scenario.scratch = tempfile.mkdtemp(prefix="fylex-e2e.reference-", dir="/tmp")
+        scenario.start()
+        scenario.play()
     except StepFailed as error:
         failure = str(error)
     except Exception as error:  # a fault of the test itself: still name the step and tidy up
         failure = f"{type(error).__name__}: {error}"
-    if failure is not None and session.screen.env is not None:
+    if failure is not None and scenario.screen.env is not None:
         try:
-            session.screen.screenshot("failure")
+            scenario.screen.screenshot("failure")
             with open(os.path.join(options.artifacts, "failure-tree.json"), "w") as dump:
-                json.dump(session.screen.tree(), dump, indent=1)
+                json.dump(scenario.screen.tree(), dump, indent=1)
         except Exception:
             pass
-    session.screen.stop()
-    return session.finish(failure)
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    scenario.screen.stop()
+    return scenario.finish(failure)
