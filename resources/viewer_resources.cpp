@@ -38,6 +38,8 @@ void RegisterFrameMenu() {
                               {"Cl&ose", CM_CLOSECHILD, MF_GRAYED},
                               {"&Next", CM_NEXTCHILD, MF_GRAYED},
                               {"&Previous", CM_PREVCHILD, MF_GRAYED}}},
+                            // Checked as the settings say when the frame is set up.
+                            {"&View", {{"&Wrap lines", CM_WRAPLINES, 0}, {"&80 columns", CM_EIGHTYCOLUMNS, 0}}},
                             {"&Help", {{"&Read me...", CM_README, 0}, {"&About...", CM_ABOUT, 0}}},
                         }});
 }

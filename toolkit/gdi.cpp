@@ -163,43 +163,41 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
   return previous;
 }
 
-BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
-  if (dc == nullptr || text == nullptr || count < 0) return FALSE;
-  const int drawX = x + dc->origin.x();
-  const int drawY = y + dc->origin.y();
-  if (Recorder()) {
-    Recorder()(TextOutRecord{dc->window, drawX, drawY,
-                             std::string(text, static_cast<std::size_t>(count)), dc->textColor,
-                             dc->bkColor});
-  }
-  if (dc->painter == nullptr || count == 0) return TRUE;
+namespace {
 
+// Draws one character a cell at (x, y) of `dc`'s origin-shifted space, over the background colour.
+// Every glyph is placed at the left of its own cell: the font's own advance is fractional, and a
+// run drawn as text would drift off the cell grid (a 40-character box line by a whole cell).
+void DrawCells(HDC dc, int drawX, int drawY, const std::u32string& cells) {
   const QFont& font = FontOf(dc);
   const QFontMetrics fm(font);
   const int cell = fm.horizontalAdvance(QLatin1Char('M'));
+  const auto count = static_cast<int>(cells.size());
   QPainter& painter = *dc->painter;
   painter.setFont(font);
   painter.fillRect(drawX, drawY, cell * count, fm.height(), ColorOf(dc->bkColor));
   painter.setPen(ColorOf(dc->textColor));
-  // Every glyph is placed at the left of its own cell: the font's own advance is fractional, and a
-  // run drawn as text would drift off the cell grid (a 40-character box line by a whole cell).
-  QString cells;
-  cells.reserve(count);
-  for (int i = 0; i < count; ++i) cells.append(Cp437Cell(text[i]));
   const QRawFont& raw = dc->font != nullptr ? dc->font->Raw() : StockFixedFont()->Raw();
-  const QList<quint32> glyphs = raw.glyphIndexesForString(cells);
+  // One glyph lookup for the whole run; a code point beyond 16 bits stands in as U+FFFF (no glyph).
+  QString units;
+  units.reserve(count);
+  for (char32_t code : cells) units.append(QChar(code <= 0xFFFF ? static_cast<char16_t>(code) : u'\uFFFF'));
+  const QList<quint32> glyphs = raw.glyphIndexesForString(units);
   QList<quint32> present;
   QList<QPointF> positions;
   present.reserve(count);
   positions.reserve(count);
-  for (int i = 0; i < count && i < glyphs.size(); ++i) {
-    if (cells[i] == QLatin1Char(' ')) continue;
-    if (glyphs[i] != 0) {
-      present.append(glyphs[i]);
+  for (int i = 0; i < count; ++i) {
+    const char32_t code = cells[static_cast<std::size_t>(i)];
+    if (code == U' ') continue;
+    const quint32 glyph = code <= 0xFFFF && i < glyphs.size() ? glyphs[i] : 0;
+    if (glyph != 0) {
+      present.append(glyph);
       positions.append(QPointF(i * cell, 0));
     } else {
       // A character this font lacks comes from another font, still in its own cell.
-      painter.drawText(drawX + i * cell, drawY + fm.ascent(), QString(cells[i]));
+      const char32_t one[] = {code};
+      painter.drawText(drawX + i * cell, drawY + fm.ascent(), QString::fromUcs4(one, 1));
     }
   }
   if (!present.isEmpty()) {
@@ -209,7 +207,43 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     run.setPositions(positions);
     painter.drawGlyphRun(QPointF(drawX, drawY + fm.ascent()), run);
   }
+}
+
+std::string Utf8Of(const std::u32string& cells) {
+  const QString text = QString::fromUcs4(cells.data(), static_cast<qsizetype>(cells.size()));
+  return text.toStdString();
+}
+
+// Records and draws `cells`; `bytes` is what the record shows as TextOut's bytes.
+BOOL DrawRecordedCells(HDC dc, int x, int y, const std::u32string& cells, std::string bytes) {
+  const int drawX = x + dc->origin.x();
+  const int drawY = y + dc->origin.y();
+  if (Recorder()) {
+    Recorder()(TextOutRecord{dc->window, drawX, drawY, std::move(bytes), dc->textColor, dc->bkColor,
+                             Utf8Of(cells)});
+  }
+  if (dc->painter != nullptr && !cells.empty()) DrawCells(dc, drawX, drawY, cells);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
+  if (dc == nullptr || text == nullptr || count < 0) return FALSE;
+  std::u32string cells;
+  cells.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) cells.push_back(Cp437Cell(text[i]).unicode());
+  return DrawRecordedCells(dc, x, y, cells, std::string(text, static_cast<std::size_t>(count)));
+}
+
+BOOL TextOutCells(HDC dc, int x, int y, const char32_t* cells, int count) {
+  if (dc == nullptr || cells == nullptr || count < 0) return FALSE;
+  std::u32string shown(cells, static_cast<std::size_t>(count));
+  for (char32_t& code : shown) {
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = U' ';
+  }
+  std::string bytes = Utf8Of(shown);
+  return DrawRecordedCells(dc, x, y, shown, std::move(bytes));
 }
 
 COLORREF GetSysColor(int index) {

@@ -1,8 +1,8 @@
 // Painting: device contexts, the stock fixed-pitch font, text metrics, colours and TextOut.
 //
-// Text is drawn one byte per fixed character cell, with an opaque background in the background
-// colour; the bytes are shown as code page 437 (the character set of BBS listings), a zero byte as
-// a blank.
+// Text is drawn one character per fixed character cell, with an opaque background in the
+// background colour: TextOut takes bytes and shows them as code page 437 (the character set of BBS
+// listings), a zero byte as a blank; TextOutCells takes Unicode code points, one a cell.
 #pragma once
 
 #include <functional>
@@ -32,6 +32,9 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 // Draws `count` bytes of `text` at (x, y), one cell each.
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+// Draws `count` code points at (x, y), one cell each; a character the font lacks comes from another
+// font, still in its own cell, and a zero or a code point beyond Unicode shows as a blank.
+BOOL TextOutCells(HDC dc, int x, int y, const char32_t* cells, int count);
 
 COLORREF GetSysColor(int index);
 
@@ -40,12 +43,13 @@ COLORREF GetSysColor(int index);
 std::string Cp437ToUtf8(std::string_view bytes);
 std::string Utf8ToCp437(std::string_view text);
 
-// What one TextOut drew, for tests that check the text handed to the screen.
+// What one TextOut or TextOutCells drew, for tests that check the text handed to the screen.
 struct TextOutRecord {
   HWND window;   // the window painted, or null for a context not bound to a window
   int x, y;      // in device (client) coordinates, after any origin shift
-  std::string bytes;
+  std::string bytes;  // TextOut's bytes; for TextOutCells the cells' text in UTF-8
   COLORREF textColor, bkColor;
+  std::string text;   // what the cells show, in UTF-8, one character a cell
 };
-// Every TextOut calls `recorder` while one is set; pass an empty function to stop.
+// Every TextOut and TextOutCells calls `recorder` while one is set; pass an empty function to stop.
 void SetTextOutRecorder(std::function<void(const TextOutRecord&)> recorder);

@@ -10,7 +10,7 @@
 struct MenuItemTemplate {
   std::string text;  // with '&' before the mnemonic; an item with id 0 and no text is a separator
   UINT id = 0;
-  UINT flags = 0;    // MF_GRAYED for an item that starts grayed
+  UINT flags = 0;    // MF_GRAYED for an item that starts grayed, MF_CHECKED for one that starts checked
 };
 
 struct PopupTemplate {

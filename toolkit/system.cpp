@@ -390,10 +390,20 @@ int EnableMenuItem(HMENU menu, UINT item, UINT flags) {
   return previous;
 }
 
+int CheckMenuItem(HMENU menu, UINT item, UINT flags) {
+  QAction* action = FindItem(menu, item, flags);
+  if (action == nullptr) return -1;
+  const int previous = action->isChecked() ? static_cast<int>(MF_CHECKED) : static_cast<int>(MF_UNCHECKED);
+  action->setCheckable(true);
+  action->setChecked((flags & MF_CHECKED) != 0);
+  return previous;
+}
+
 int GetMenuState(HMENU menu, UINT item, UINT flags) {
   QAction* action = FindItem(menu, item, flags);
   if (action == nullptr) return -1;
-  return action->isEnabled() ? static_cast<int>(MF_ENABLED) : static_cast<int>(MF_GRAYED);
+  const UINT enabled = action->isEnabled() ? MF_ENABLED : MF_GRAYED;
+  return static_cast<int>(enabled | (action->isChecked() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 std::string GetMenuString(HMENU menu, UINT item, UINT flags) {

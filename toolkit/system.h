@@ -81,7 +81,11 @@ HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
 // Answers the previous state (MF_ENABLED or MF_GRAYED), or -1 when there is no such item.
 int EnableMenuItem(HMENU menu, UINT item, UINT flags);
-// The state of an item by command: MF_ENABLED or MF_GRAYED, or -1.
+// Puts a check mark beside the item (MF_CHECKED) or takes it away (MF_UNCHECKED); answers the
+// previous one, or -1 when there is no such item.
+int CheckMenuItem(HMENU menu, UINT item, UINT flags);
+// The state of an item by command: MF_ENABLED or MF_GRAYED, with MF_CHECKED added for a checked
+// item, or -1.
 int GetMenuState(HMENU menu, UINT item, UINT flags);
 // The item's text with its mnemonic ("&Find..."), or "" when there is no such item.
 std::string GetMenuString(HMENU menu, UINT item, UINT flags);

@@ -7,13 +7,13 @@
 #include "toolkit/mdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
+#include "ui/view_options.h"
 
 namespace {
 
 // An entry row: 80 cells, of which at most 79 characters are read and the last one read is blanked.
 constexpr std::int32_t kEntryRowCells = 80;
 constexpr std::streamsize kEntryRowChars = 79;
-constexpr std::int32_t kEntryListColumns = 80;
 
 }  // namespace
 
@@ -25,10 +25,14 @@ std::int16_t EntryListWindow::GetKind() { return kEntryListKind; }
 
 void EntryListWindow::SetupWindow() {
   ListWindow::SetupWindow();
-  Scroller->SetRange(kEntryListColumns, Index->GetCount());
+  Scroller->SetRange(ColumnRange(), Index->GetCount());
 }
 
 void EntryListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
+  if (!CurrentViewOptions().EightyColumns) {
+    if (row >= 0 && row < Index->GetCount()) DrawWholeLineRow(dc, y, (*Index)[row]);
+    return;
+  }
   char buffer[kEntryRowCells + 1] = {};
   std::fill(buffer, buffer + kEntryRowCells, ' ');
   // A row the index no longer holds (it is emptied just before the windows close) stays blank.

@@ -12,12 +12,15 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "ui/entry_detail_window.h"
+#include "ui/view_options.h"
 
 namespace {
 
 // The longest file name a detail title takes from an entry's first line.
 constexpr std::streamsize kFileNameChars = 12;
 constexpr char kDetailTitlePrefix[] = "File Detail - ";
+// The horizontal range of the 80-column rows.
+constexpr std::int32_t kEightyColumnRange = 80;
 
 }  // namespace
 
@@ -78,6 +81,7 @@ void ListWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
     y += LineHeight;
   }
   SelectObject(dc, previousFont);
+  UpdateColumnRange();
 }
 
 std::int32_t ListWindow::ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit) {
@@ -94,7 +98,58 @@ std::int32_t ListWindow::ReadRowText(std::int32_t offset, char* buffer, std::str
 
 void ListWindow::DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells) {
   const std::int32_t column = std::clamp<std::int32_t>(Scroller->XPos, 0, cells);
-  if (column < cells) TextOut(dc, 0, y, buffer + column, cells - column);
+  if (column >= cells) return;
+  const DisplayCells laidOut =
+      LayOutLine(std::string_view(buffer + column, static_cast<std::size_t>(cells - column)), 0,
+                 ListingCharacterSet, TabRule::Glyph);
+  DrawCells(dc, 0, y, laidOut.data(), laidOut.size(), CharWidth);
+}
+
+std::int64_t ListWindow::ShownEnd() {
+  if (shownEnd < 0 && IsListingOpen()) shownEnd = ShownEndOf(*Listing);
+  return std::max<std::int64_t>(0, shownEnd);
+}
+
+DisplayCells ListWindow::WholeLineCells(std::int32_t offset) {
+  if (!IsListingOpen()) return {};
+  return LayOutLine(ReadShownLine(*Listing, offset, kWholeRowBytes, ShownEnd()), offset, ListingCharacterSet);
+}
+
+void ListWindow::DrawWholeLineRow(HDC dc, std::int32_t y, std::int32_t offset) {
+  const DisplayCells cells = WholeLineCells(offset);
+  WidestRow = std::max(WidestRow, static_cast<std::int32_t>(cells.size()));
+  // Only the cells the window can show are drawn; a short line is padded with blanks to 80 cells,
+  // so that the selected row is the bar it always was.
+  RECT client{};
+  if (HWindow != nullptr) GetClientRect(HWindow, &client);
+  const std::size_t first = static_cast<std::size_t>(std::max(0, Scroller->XPos));
+  const std::size_t shown = static_cast<std::size_t>(CharWidth > 0 ? client.right / CharWidth + 1 : 0);
+  const std::size_t padded = static_cast<std::size_t>(std::max<std::int64_t>(0, kEightyColumnRange - static_cast<std::int64_t>(first)));
+  const std::size_t from = std::min(cells.size(), first);
+  const std::size_t to = std::min(cells.size(), first + shown);
+  DisplayCells visible(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to));
+  if (visible.size() < std::min(shown, padded)) visible.resize(std::min(shown, padded), DisplayCell{U' ', -1});
+  DrawCells(dc, 0, y, visible.data(), visible.size(), CharWidth);
+}
+
+std::int32_t ListWindow::ColumnRange() const {
+  if (CurrentViewOptions().EightyColumns) return kEightyColumnRange;
+  return std::max<std::int32_t>(0, WidestRow - Scroller->XPage);
+}
+
+void ListWindow::UpdateColumnRange() {
+  const std::int32_t range = ColumnRange();
+  if (range == Scroller->XRange) return;
+  const std::int32_t before = Scroller->XPos;
+  Scroller->SetRange(range, Scroller->YRange);
+  if (Scroller->XPos != before && HWindow != nullptr) InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+void ListWindow::ViewOptionsChanged() {
+  WidestRow = 0;
+  Scroller->SetRange(ColumnRange(), Scroller->YRange);
+  Scroller->ScrollTo(0, Scroller->YPos);
+  ViewWindow::ViewOptionsChanged();
 }
 
 void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd,
@@ -256,6 +311,7 @@ void ListWindow::WMLButtonDblClk(TMessage& msg) {
 
 void ListWindow::WMSize(TMessage& msg) {
   TWindow::WMSize(msg);
+  UpdateColumnRange();
   // Keep the selection in view as the last fully visible row.
   if (std::int64_t{Selection} > std::int64_t{Scroller->YPos} + Scroller->YPage) {
     Scroller->ScrollTo(Scroller->XPos, Selection - Scroller->YPage);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/listing_stream.h"
+#include "ui/line_layout.h"
 #include "ui/view_window.h"
 
 class ListWindow : public ViewWindow {
@@ -28,6 +29,9 @@ class ListWindow : public ViewWindow {
   // Selects `row`, scrolls it to the middle of the view and repaints; -1 and rows outside the list
   // change nothing.
   void GotoEntry(std::int32_t row);
+
+  // The longest part of a line that a whole-line row reads.
+  static constexpr std::size_t kWholeRowBytes = 16384;
 
   ListingStream* Listing;
   std::int32_t Selection = 0;
@@ -49,6 +53,21 @@ class ListWindow : public ViewWindow {
   std::int32_t ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit);
   // Draws the `cells` cells of a row buffer from the first visible column on, at x = 0.
   void DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells);
+  // The whole-line view of a row: the line at `offset` laid out whole (up to kWholeRowBytes bytes),
+  // drawn from the first visible column on across the window; the horizontal range grows to take
+  // it in.
+  void DrawWholeLineRow(HDC dc, std::int32_t y, std::int32_t offset);
+  // The cells of the row's line at `offset` as the whole-line view lays them out.
+  DisplayCells WholeLineCells(std::int32_t offset);
+  // The horizontal range: 80 columns on the 80-column screen; else the widest row drawn so far,
+  // less the columns a page shows, so that the view never scrolls onto blank space only.
+  std::int32_t ColumnRange() const;
+  // Sets the horizontal range to ColumnRange, repainting when the view had to move back.
+  void UpdateColumnRange();
+  void ViewOptionsChanged() override;
+
+  // The widest row drawn since the rows were last laid out, in cells.
+  std::int32_t WidestRow = 0;
   // Brings forward the detail window of the entry at `entryStart` with the given match highlighted
   // in it, or opens one showing entryStart..entryEnd with that match, titled with the entry's file
   // name (at most 12 characters up to a blank or a line end, any blanks before it passed over).
@@ -62,4 +81,7 @@ class ListWindow : public ViewWindow {
   void SelectAndScroll(std::int32_t row, std::int32_t x, std::int32_t y);
   // YPos plus the click's line; YRange or more for a click below the last row.
   std::int32_t ClickedRow(const TMessage& msg) const;
+  // Where the listing's shown text ends (ShownEndOf), found at the first whole-line row.
+  std::int64_t ShownEnd();
+  std::int64_t shownEnd = -1;
 };

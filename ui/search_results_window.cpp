@@ -7,13 +7,13 @@
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
+#include "ui/view_options.h"
 
 namespace {
 
 // A result row: 81 cells, of which at most 80 characters are read and the last one read is blanked.
 constexpr std::int32_t kResultRowCells = 81;
 constexpr std::streamsize kResultRowChars = 80;
-constexpr std::int32_t kResultColumns = 80;
 
 }  // namespace
 
@@ -29,10 +29,16 @@ std::int16_t SearchResultsWindow::GetKind() { return kSearchResultsKind; }
 
 void SearchResultsWindow::SetupWindow() {
   ListWindow::SetupWindow();
-  Scroller->SetRange(kResultColumns, Search != nullptr ? Search->GetCount() : 0);
+  Scroller->SetRange(ColumnRange(), Search != nullptr ? Search->GetCount() : 0);
 }
 
 void SearchResultsWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
+  if (!CurrentViewOptions().EightyColumns) {
+    if (Search != nullptr && row >= 0 && row < Search->GetCount()) {
+      DrawWholeLineRow(dc, y, (*Search)[row].entryStart);
+    }
+    return;
+  }
   char buffer[kResultRowCells + 1] = {};
   std::fill(buffer, buffer + kResultRowCells, ' ');
   if (Search != nullptr && row >= 0 && row < Search->GetCount()) {

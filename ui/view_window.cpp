@@ -2,6 +2,7 @@
 // maximise rule of a new child.
 #include "ui/view_window.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "toolkit/accelerators.h"
@@ -20,6 +21,45 @@ ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(pare
 
 bool ViewWindow::IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+std::int64_t ViewWindow::ShownEndOf(ListingStream& listing) {
+  if (!listing.is_open()) return 0;
+  listing.clear();
+  listing.seekg(0, std::ios_base::end);
+  std::int64_t end = listing.tellg();
+  if (end < 0) {
+    listing.clear();
+    return 0;
+  }
+  // Read backwards a block at a time over the padding.
+  constexpr std::int64_t kBlock = 4096;
+  char block[kBlock];
+  while (end > 0) {
+    const std::int64_t from = std::max<std::int64_t>(0, end - kBlock);
+    listing.clear();
+    listing.seekg(from);
+    listing.read(block, end - from);
+    if (listing.gcount() != end - from) break;
+    std::int64_t at = end - from;
+    while (at > 0 && block[at - 1] == kDosEndOfFile) --at;
+    end = from + at;
+    if (at > 0) break;
+  }
+  listing.clear();
+  return end;
+}
+
+std::string ViewWindow::ReadShownLine(ListingStream& listing, std::int32_t offset, std::size_t limit,
+                                      std::int64_t end) {
+  const std::int64_t available = std::min<std::int64_t>(static_cast<std::int64_t>(limit), end - offset);
+  if (available <= 0 || !SetListingTo(listing, offset)) return {};
+  std::string bytes(static_cast<std::size_t>(available) + 1, '\0');
+  listing.get(bytes.data(), available + 1, '\n');
+  bytes.resize(static_cast<std::size_t>(listing.gcount()));
+  listing.clear();
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  return bytes;
+}
+
 bool ViewWindow::OpensMaximised(TWindow* frame) {
   if (HWND focus = GetFocus(); focus != nullptr) return IsZoomed(focus);
   auto* mdiFrame = dynamic_cast<TMDIFrame*>(frame);
@@ -31,6 +71,12 @@ bool ViewWindow::SetListingTo(ListingStream& listing, std::int32_t offset) {
   listing.clear();
   listing.seekg(offset);
   return listing.good();
+}
+
+void ViewWindow::ViewOptionsChanged() {
+  if (HWindow == nullptr) return;
+  InvalidateRect(HWindow, nullptr, TRUE);
+  UpdateWindow(HWindow);
 }
 
 std::optional<std::int32_t> ViewWindow::SelectedEntry(const ListingIndex&) const { return std::nullopt; }

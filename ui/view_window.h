@@ -8,10 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/character_set.h"
 #include "engine/listing_stream.h"
 #include "toolkit/window.h"
 
 class ListingIndex;
+
+// Ctrl-Z: DOS padded a file to its last 128-byte record with it.
+inline constexpr char kDosEndOfFile = '\x1A';
 
 // Kinds of the viewer's own MDI children (ViewWindow::GetKind).
 inline constexpr std::int16_t kEntryListKind = 101;
@@ -29,6 +33,11 @@ class ViewWindow : public TWindow {
   // Ctrl+C and Ctrl+Insert: the whole text of the entry the window shows, or of its selected entry,
   // goes to the clipboard. A window without an entry leaves the clipboard as it is.
   virtual void CopyEntry() = 0;
+  // The View popup's choices changed (CurrentViewOptions): lays the text out again and repaints.
+  virtual void ViewOptionsChanged();
+
+  // The character set the window reads the listing's bytes in.
+  CharacterSet ListingCharacterSet = CharacterSet::kCp437;
 
   // The clipboard's text for listing bytes: code page 437 decoded to Unicode, CR LF line ends as
   // "\n", tabs kept, a zero byte as a blank; every other byte as the windows show it.
@@ -48,6 +57,14 @@ class ViewWindow : public TWindow {
   static bool SetListingTo(ListingStream& listing, std::int32_t offset);
   // A carriage return or a line feed: the only characters a row or a detail line blanks.
   static bool IsLineEnd(char c);
+  // Where the shown text of `listing` ends: its length, less the Ctrl-Z bytes (the DOS end-of-file
+  // padding) that end it. 0 when the length cannot be had.
+  static std::int64_t ShownEndOf(ListingStream& listing);
+  // The line at `offset` as the whole-line view shows it: its bytes up to its line feed, without the
+  // feed and a carriage return before it, at most `limit` bytes and none at or past `end`. Empty
+  // when nothing can be read there.
+  static std::string ReadShownLine(ListingStream& listing, std::int32_t offset, std::size_t limit,
+                                   std::int64_t end);
   // Whether a child opening in `frame` opens maximised: when the window with the keyboard focus is
   // maximised or, when nothing has the focus (a dialog has just closed), the active child is.
   static bool OpensMaximised(TWindow* frame);

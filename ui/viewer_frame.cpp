@@ -10,6 +10,7 @@
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/drop_files.h"
+#include "toolkit/profile.h"
 #include "toolkit/system.h"
 #include "ui/entry_list_window.h"
 #include "ui/progress_dialog.h"
@@ -85,6 +86,8 @@ void ViewerFrame::SetupWindow() {
   FileMenu = GetSubMenu(menuBar, 0);
   SearchMenu = GetSubMenu(menuBar, 1);
   WindowMenu = GetSubMenu(menuBar, 2);
+  ViewMenu = GetSubMenu(menuBar, 3);
+  ApplyViewOptions(ViewOptions::Load(), false);
   DragAcceptFiles(HWindow, TRUE);
   Recent.Load();
   ShowRecentListings();
@@ -98,6 +101,8 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_DETAIL, &ViewerFrame::CMDetail),
       OnCommand(CM_README, &ViewerFrame::CMReadme),
       OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
+      OnCommand(CM_WRAPLINES, &ViewerFrame::CMWrapLines),
+      OnCommand(CM_EIGHTYCOLUMNS, &ViewerFrame::CMEightyColumns),
       OnCommand(CM_RECENTLISTING, &ViewerFrame::CMRecentListing),
       OnCommand(CM_RECENTLISTING + 1, &ViewerFrame::CMRecentListing),
       OnCommand(CM_RECENTLISTING + 2, &ViewerFrame::CMRecentListing),
@@ -279,6 +284,38 @@ void ViewerFrame::CMDetail(TMessage&) {
 
 void ViewerFrame::CMAbout(TMessage&) {
   (void)GetApplicationObject()->ExecDialog(std::make_unique<TDialog>(this, kAboutDialogId));
+}
+
+void ViewerFrame::CMWrapLines(TMessage&) {
+  ViewOptions options = CurrentViewOptions();
+  options.WrapLines = !options.WrapLines;
+  ApplyViewOptions(options, true);
+}
+
+void ViewerFrame::CMEightyColumns(TMessage&) {
+  ViewOptions options = CurrentViewOptions();
+  options.EightyColumns = !options.EightyColumns;
+  ApplyViewOptions(options, true);
+}
+
+void ViewerFrame::ApplyViewOptions(const ViewOptions& options, bool save) {
+  SetCurrentViewOptions(options);
+  if (save && !options.Save()) {
+    Tell("The view cannot be kept for the next run: the settings file " + GetProfileFileName() +
+         " cannot be written.");
+  }
+  if (ViewMenu != nullptr) {
+    CheckMenuItem(ViewMenu, CM_WRAPLINES, MF_BYCOMMAND | (options.WrapLines ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(ViewMenu, CM_EIGHTYCOLUMNS,
+                  MF_BYCOMMAND | (options.EightyColumns ? MF_CHECKED : MF_UNCHECKED));
+    // The 80-column screen cuts lines in pieces of its own: wrapping has no say there.
+    EnableMenuItem(ViewMenu, CM_WRAPLINES, MF_BYCOMMAND | (options.EightyColumns ? MF_GRAYED : MF_ENABLED));
+  }
+  for (TWindow* child : GetChildren()) {
+    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
+      view->ViewOptionsChanged();
+    }
+  }
 }
 
 void ViewerFrame::CMReadme(TMessage&) {

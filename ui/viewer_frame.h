@@ -15,6 +15,7 @@
 #include "resources/viewer_ids.h"
 #include "toolkit/mdi.h"
 #include "ui/recent_listings.h"
+#include "ui/view_options.h"
 
 class EntryListWindow;
 class ReindexProgressDialog;
@@ -74,6 +75,7 @@ class ViewerFrame : public TMDIFrame {
   HMENU FileMenu = nullptr;
   HMENU SearchMenu = nullptr;
   HMENU WindowMenu = nullptr;
+  HMENU ViewMenu = nullptr;
   // The File popup lists them between "&Open..." and "E&xit".
   RecentListings Recent;
   std::string FileName;  // the file dialog's pattern, then the listing's full path
@@ -93,6 +95,10 @@ class ViewerFrame : public TMDIFrame {
   void CMDetail(TMessage& msg);
   void CMReadme(TMessage& msg);
   void CMAbout(TMessage& msg);
+  // View|Wrap lines and View|80 columns: turn the choice over, keep it in the settings file and
+  // show every window of the listing the new way.
+  void CMWrapLines(TMessage& msg);
+  void CMEightyColumns(TMessage& msg);
   // One of the File popup's recent listings: opened as File|Open opens it, or, when it no longer
   // exists, reported and taken off the list.
   void CMRecentListing(TMessage& msg);
@@ -116,6 +122,9 @@ class ViewerFrame : public TMDIFrame {
   // Puts the recent listings into the File popup: a separator after "&Open...", then "&1 path" to
   // "&4 path", in place of what it showed before.
   void ShowRecentListings();
+  // Makes `options` the view of every window, saves them, checks the View popup's items by them
+  // and repaints the viewer's children.
+  void ApplyViewOptions(const ViewOptions& options, bool save);
 
   int recentItemsShown = 0;
 

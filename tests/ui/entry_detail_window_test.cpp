@@ -121,6 +121,7 @@ TEST(EntryDetailWindowTest, ALineFeedOnlyListingShowsEveryCharacterInTheListResu
                               longLine + "\n" +
                               "PIGSPY.TXT   15 Aug 88     6144 Spynet (Russian)\n";
   ViewerSession session;
+  session.UseEightyColumns();
   EntryListWindow* list = session.OpenListing(listing);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Scroller->YRange, 3);

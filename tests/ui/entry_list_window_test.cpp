@@ -27,16 +27,17 @@ class EntryListWindowTest : public ::testing::Test {
   EntryListWindow* list = nullptr;
 };
 
-// The rows a repaint of the whole window draws now, as shown.
+// The rows a repaint of the whole window draws now, as shown (in UTF-8).
 std::vector<std::string> DrawnRows(TWindow* window) {
   TextOutLog log;
   Repaint(window);
   std::vector<std::string> rows;
-  for (const TextOutRecord& record : log.Of(window)) rows.push_back(Shown(record.bytes));
+  for (const TextOutRecord& record : log.Of(window)) rows.push_back(record.text);
   return rows;
 }
 
 TEST_F(EntryListWindowTest, EachRowShowsItsEntrysFirstLineWithTheSelectionHighlighted) {
+  session.UseEightyColumns();
   TextOutLog log;
   Repaint(list);
   const std::vector<TextOutRecord> drawn = log.Of(list);
@@ -56,6 +57,7 @@ TEST_F(EntryListWindowTest, EachRowShowsItsEntrysFirstLineWithTheSelectionHighli
 }
 
 TEST_F(EntryListWindowTest, RowsAreDrawnFromTheFirstVisibleColumn) {
+  session.UseEightyColumns();
   SendKey(list, VK_RIGHT, 10);
   TextOutLog log;
   Repaint(list);
@@ -92,6 +94,7 @@ struct KeyCase {
 };
 
 TEST_F(EntryListWindowTest, KeysMoveTheSelectionAndTheViewAsTheKeyTableSays) {
+  session.UseEightyColumns();
   const std::int32_t page = list->Scroller->YPage;
   const std::int32_t last = kRows - 1;
   ASSERT_GE(page, 8);
@@ -150,6 +153,7 @@ TEST_F(EntryListWindowTest, KeysMoveTheSelectionAndTheViewAsTheKeyTableSays) {
 TEST(EntryListWindowLargeTest, PageDownInAMillionEntriesReadsAndDrawsOnlyTheVisibleRows) {
   constexpr std::int32_t kMillion = 1'000'000;
   ViewerSession session;
+  session.UseEightyColumns();
   EntryListWindow* list = session.OpenListing(CompactEntries(kMillion));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Scroller->YRange, kMillion);
@@ -208,23 +212,25 @@ TEST(EntryListWindowRowsTest, FirstLinesShowAsTheirRowRulesSay) {
       {"a short last line without a line end", Entry("FIRST.TXT  x") + "L.Z", 1, "L.Z"},
       {"a line-feed-only line ending in a bracket keeps it", "RUS.ZIP  Editor (Russian)\nNEXT.TXT  x\n", 0,
        "RUS.ZIP  Editor (Russian)"},
-      {"code page 437 bytes reach the screen as they are",
+      {"code page 437 bytes reach the screen as their characters",
        Entry("BANNER.TXT \xC9\xCD\xCD\xBB Caf\x82 \x84\x94\x81") + Entry("NEXT.TXT  x"), 0,
        "BANNER.TXT \xC9\xCD\xCD\xBB Caf\x82 \x84\x94\x81"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerSession session;
+    session.UseEightyColumns();
     EntryListWindow* list = session.OpenListing(c.listing);
     ASSERT_NE(list, nullptr);
     const std::vector<std::string> rows = DrawnRows(list);
     ASSERT_GT(rows.size(), static_cast<std::size_t>(c.row));
-    EXPECT_EQ(rows[static_cast<std::size_t>(c.row)], Padded(c.shown, 80));
+    EXPECT_EQ(rows[static_cast<std::size_t>(c.row)], Cp437ToUtf8(Padded(c.shown, 80)));
   }
 }
 
 TEST(EntryListWindowRowsTest, TheLastLineWithoutLineEndShowsTheSameOnEveryPaint) {
   ViewerSession session;
+  session.UseEightyColumns();
   const std::string listing = Entry("FIRST.TXT  one") + Entry("SECOND.TXT two") + "LAST.ZIP  the end";
   EntryListWindow* list = session.OpenListing(listing);
   ASSERT_NE(list, nullptr);
@@ -243,6 +249,7 @@ TEST(EntryListWindowRowsTest, TheLastLineWithoutLineEndShowsTheSameOnEveryPaint)
 }
 
 TEST_F(EntryListWindowTest, AClickSelectsTheRowUnderThePointerWithoutScrolling) {
+  session.UseEightyColumns();
   const int height = list->LineHeight;
   list->Scroller->ScrollTo(4, 3);
   struct Case {

@@ -57,6 +57,7 @@ class SearchResultsWindowTest : public ::testing::Test {
 };
 
 TEST_F(SearchResultsWindowTest, OneRowPerEntryHoldingTheTextInListingOrder) {
+  session.UseEightyColumns();
   EXPECT_EQ(results->GetKind(), kSearchResultsKind);
   EXPECT_EQ(GetWindowText(results->HWindow), "Search Results - modem");
   EXPECT_EQ(results->Scroller->YRange, 3);
@@ -88,6 +89,7 @@ TEST(SearchResultsRowsTest, ResultRowsShowUpTo80CharactersOfTheLineIn81Cells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerSession session;
+    session.UseEightyColumns();
     ASSERT_NE(session.OpenListing(c.listing), nullptr);
     SearchResultsWindow* results = session.OpenResults("find");
     ASSERT_NE(results, nullptr);
@@ -193,6 +195,7 @@ TEST_F(SearchResultsWindowTest, ClosingAResultsWindowLeavesTheListAndTheDetailWi
 
 TEST(SearchResultsKeysTest, TheListKeysAndClicksWorkOnHits) {
   ViewerSession session;
+  session.UseEightyColumns();
   ASSERT_NE(session.OpenListing(NumberedEntries(300)), nullptr);
   // "entry 1" is in entries 1, 10-19 and 100-199: 111 hits.
   SearchResultsWindow* results = session.OpenResults("entry 1");

@@ -16,6 +16,7 @@
 #include "toolkit/dialog.h"
 #include "toolkit/messages.h"
 #include "toolkit/system.h"
+#include "ui/view_options.h"
 #include "ui/view_window.h"
 
 namespace shell_test {
@@ -233,6 +234,8 @@ void DialogScript::OnIdle(TDialog& dialog) {
 
 void ShellTest::SetUp() {
   RegisterViewerResources();
+  // What an earlier test chose in the View popup is not this one's view.
+  ASSERT_TRUE(ViewOptions{}.Save());
   StartRun();
 }
 

@@ -321,7 +321,7 @@ TEST_F(FrameTest, MenuItemsOfOtherPopupsAreLeftAlone) {
   EXPECT_EQ(GetMenuState(frame->SearchMenu, CM_FIND, MF_BYCOMMAND), MF_ENABLED);
   // The File and Help popups: nothing there is ever grayed.
   const HMENU menuBar = GetMenu(frame->HWindow);
-  for (int position : {0, 3}) {
+  for (int position : {0, 4}) {
     const HMENU popup = GetSubMenu(menuBar, position);
     SendMessage(frame->HWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
     for (int item = 0; item < GetMenuItemCount(popup); ++item) {

@@ -21,18 +21,20 @@ TEST_F(ResourcesTest, FrameMenuHoldsEveryItemWithItsNumberAndStartState) {
       {1, "&Find...", 2001, MF_GRAYED},        {1, "&Goto", 2002, MF_GRAYED},
       {2, "&Cascade", 24337, MF_ENABLED},      {2, "&Tile", 24336, MF_ENABLED},
       {2, "Arrange &icons", 24335, MF_ENABLED}, {2, "&Detail", 3001, MF_GRAYED},
-      {2, "Close &All", 24338, MF_ENABLED},    {3, "&Read me...", 998, MF_ENABLED},
-      {3, "&About...", 999, MF_ENABLED},
+      {2, "Close &All", 24338, MF_ENABLED},
+      // Whole lines wrapped is the default view.
+      {3, "&Wrap lines", 4001, MF_ENABLED | MF_CHECKED}, {3, "&80 columns", 4002, MF_ENABLED},
+      {4, "&Read me...", 998, MF_ENABLED},     {4, "&About...", 999, MF_ENABLED},
   };
   const HMENU menuBar = GetMenu(frame->HWindow);
-  ASSERT_EQ(GetMenuItemCount(menuBar), 4);
+  ASSERT_EQ(GetMenuItemCount(menuBar), 5);
   const MenuTemplate* menu = FindMenuTemplate(kFrameMenuId);
   ASSERT_NE(menu, nullptr);
-  const char* popupTexts[] = {"&File", "&Search", "&Window", "&Help"};
-  ASSERT_EQ(menu->popups.size(), 4u);
-  for (std::size_t popup = 0; popup < 4; ++popup) EXPECT_EQ(menu->popups[popup].text, popupTexts[popup]);
+  const char* popupTexts[] = {"&File", "&Search", "&Window", "&View", "&Help"};
+  ASSERT_EQ(menu->popups.size(), 5u);
+  for (std::size_t popup = 0; popup < 5; ++popup) EXPECT_EQ(menu->popups[popup].text, popupTexts[popup]);
 
-  int position[4] = {0, 0, 0, 0};
+  int position[5] = {0, 0, 0, 0, 0};
   for (const Item& item : items) {
     SCOPED_TRACE(item.text);
     const HMENU popup = GetSubMenu(menuBar, item.popup);
@@ -44,6 +46,7 @@ TEST_F(ResourcesTest, FrameMenuHoldsEveryItemWithItsNumberAndStartState) {
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 0)), 2);
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 1)), 2);
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 3)), 2);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 4)), 2);
 }
 
 struct ControlRow {

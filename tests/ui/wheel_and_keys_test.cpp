@@ -57,6 +57,7 @@ void Wheel(TWindow* window, int angleX, int angleY, UINT flags = 0) {
 
 TEST(WheelInWindowsTest, ANotchScrollsThreeRowsAndShiftOrAHorizontalWheelScrollsAcross) {
   Windows windows;
+  windows.session.UseEightyColumns();
   ASSERT_NE(windows.list, nullptr);
   ASSERT_NE(windows.results, nullptr);
   ASSERT_NE(windows.detail, nullptr);

@@ -10,6 +10,7 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
+#include "ui/view_options.h"
 
 namespace fylex_windows_test {
 
@@ -108,6 +109,8 @@ char* gArgv[] = {gProgram, nullptr};
 }  // namespace
 
 ViewerSession::ViewerSession() {
+  // What an earlier test chose in the View popup is not this one's view.
+  if (!ViewOptions{}.Save()) ADD_FAILURE() << "the view's defaults cannot be saved";
   RegisterViewerResources();
   application = std::make_unique<ViewerApplication>(kApplicationName, gArgc, gArgv);
   application->InitInstance();
@@ -200,6 +203,10 @@ void ViewerSession::Activate(TWindow* child) {
   SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->HWindow),
               0);
   ProcessPendingEvents();
+}
+
+void ViewerSession::UseEightyColumns() {
+  if (!CurrentViewOptions().EightyColumns) Command(CM_EIGHTYCOLUMNS);
 }
 
 void ViewerSession::Command(UINT command) {

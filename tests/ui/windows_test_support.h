@@ -95,6 +95,9 @@ class ViewerSession {
   void Activate(TWindow* child);
   // Sends a menu command to the frame, as the menu would.
   void Command(UINT command);
+  // Turns View|80 columns on: rows and detail lines as the 80-column screen showed them. A session
+  // starts with the view's defaults (whole lines, wrapped).
+  void UseEightyColumns();
 
   static constexpr int kListWidth = 640;
   static constexpr int kListHeight = 420;

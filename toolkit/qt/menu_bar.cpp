@@ -69,6 +69,10 @@ std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& men
       }
       QAction* action = MakeCommandItem(*popup, item.text, item.id);
       action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
+      if (item.flags & MF_CHECKED) {
+        action->setCheckable(true);
+        action->setChecked(true);
+      }
       if (accelerators != nullptr) {
         QList<QKeySequence> keys;
         for (const AcceleratorKey& key : accelerators->keys) {
