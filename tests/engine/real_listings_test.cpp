@@ -116,6 +116,38 @@ bool MatchesAt(const std::string& text, std::size_t at, const std::string& word)
   return true;
 }
 
+std::int32_t LongestLine(const std::vector<PhysicalLine>& lines) {
+  std::int32_t longest = 0;
+  for (const PhysicalLine& line : lines) longest = std::max(longest, line.length);
+  return longest;
+}
+
+// Every line has at most 79 characters, or 80 of which the last is a carriage return.
+bool LinesFitIn79AndACarriageReturn(const std::string& text, const std::vector<PhysicalLine>& lines) {
+  return std::all_of(lines.begin(), lines.end(), [&text](const PhysicalLine& line) {
+    return line.length < 80 || (line.length == 80 && text[static_cast<std::size_t>(line.start) + 79] == '\r');
+  });
+}
+
+// Every entry of the large-slice build begins a line.
+bool EntriesBeginLines(const std::string& text, const Offsets& offsets) {
+  return std::all_of(offsets.begin(), offsets.end(), [&text](std::int32_t offset) {
+    return offset == 0 || text[static_cast<std::size_t>(offset) - 1] == '\n';
+  });
+}
+
+// The listings of the folder that `applies` holds for, so that a test which only means something for
+// some listings is not instantiated for the others.
+template <typename Condition>
+std::vector<std::string> ListingsWhere(Condition applies) {
+  std::vector<std::string> chosen;
+  for (const std::string& name : ListingFiles()) {
+    const std::string text = ReadBytes(std::string(kListingsDir) + "/" + name);
+    if (applies(text, PhysicalLines(text))) chosen.push_back(name);
+  }
+  return chosen;
+}
+
 class RealListingTest : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -123,7 +155,7 @@ class RealListingTest : public testing::TestWithParam<std::string> {
     text = ReadBytes(path);
     ASSERT_FALSE(text.empty()) << path;
     lines = PhysicalLines(text);
-    for (const PhysicalLine& line : lines) longestLine = std::max(longestLine, line.length);
+    longestLine = LongestLine(lines);
   }
 
   std::string path;
@@ -131,6 +163,15 @@ class RealListingTest : public testing::TestWithParam<std::string> {
   std::vector<PhysicalLine> lines;
   std::int32_t longestLine = 0;
 };
+
+// Listings whose lines all have at most 79 characters.
+class ShortLineListingTest : public RealListingTest {};
+
+// Listings whose lines have at most 79 characters, or 80 ending in a carriage return.
+class CarriageReturnAt80ListingTest : public RealListingTest {};
+
+// Listings whose entries (large slices) all begin lines.
+class LineStartEntriesListingTest : public RealListingTest {};
 
 TEST_P(RealListingTest, EveryRecordedOffsetIsAnEntryStart) {
   for (const int largeSlices : {0, 1}) {
@@ -180,8 +221,8 @@ TEST_P(RealListingTest, SavedIndexOpensAsDoneWithEitherSliceSize) {
   }
 }
 
-TEST_P(RealListingTest, ShortLineListingGivesOneEntryPerEntryStartLineWithEitherSliceSize) {
-  if (longestLine > 79) GTEST_SKIP() << "the listing has a line of " << longestLine << " characters";
+TEST_P(ShortLineListingTest, GivesOneEntryPerEntryStartLineWithEitherSliceSize) {
+  ASSERT_LE(longestLine, 79) << "chosen as a listing of short lines";
   Offsets expected;
   for (const PhysicalLine& line : lines) {
     if (DotWithinNine(text, static_cast<std::size_t>(line.start))) expected.push_back(line.start);
@@ -192,15 +233,11 @@ TEST_P(RealListingTest, ShortLineListingGivesOneEntryPerEntryStartLineWithEither
   EXPECT_EQ(Build(path, 0), large);
 }
 
-TEST_P(RealListingTest, LinesOf79CharactersAndACarriageReturnGiveTheSameIndexWithEitherSliceSize) {
+TEST_P(CarriageReturnAt80ListingTest, GivesTheSameIndexWithEitherSliceSize) {
   // A line of 80 characters whose last is a CR is examined as 79 characters and a piece holding the
   // CR, which is no entry start. With small slices the read-on that meets such a line's last 79
   // characters consumes its line feed too, so every slice still begins at a line start.
-  for (const PhysicalLine& line : lines) {
-    if (line.length > 80 || (line.length == 80 && text[static_cast<std::size_t>(line.start) + 79] != '\r')) {
-      GTEST_SKIP() << "the line at " << line.start << " has " << line.length << " characters";
-    }
-  }
+  ASSERT_TRUE(LinesFitIn79AndACarriageReturn(text, lines)) << "chosen as a listing of such lines";
   Offsets expected;
   for (const PhysicalLine& line : lines) {
     if (DotWithinNine(text, static_cast<std::size_t>(line.start))) expected.push_back(line.start);
@@ -221,14 +258,10 @@ TEST_P(RealListingTest, EngineStreamAndStandardStreamGiveTheSameResults) {
   }
 }
 
-TEST_P(RealListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
+TEST_P(LineStartEntriesListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
   const Offsets offsets = Build(path, 1);
   ASSERT_FALSE(offsets.empty());
-  for (const std::int32_t offset : offsets) {
-    if (offset != 0 && text[static_cast<std::size_t>(offset) - 1] != '\n') {
-      GTEST_SKIP() << "entry at " << offset << " does not begin right after a line feed";
-    }
-  }
+  ASSERT_TRUE(EntriesBeginLines(text, offsets)) << "chosen as a listing whose entries begin lines";
   for (const std::string word : {"the", "zip", "modem", "CP/M", "qxzzyqx"}) {
     SCOPED_TRACE(word);
     const std::vector<SearchHit> large = Search(path, offsets, word.c_str(), 1);
@@ -271,7 +304,23 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, RealListingTest, testing::ValuesIn(ListingFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Listings, ShortLineListingTest,
+                         testing::ValuesIn(ListingsWhere([](const std::string&, const std::vector<PhysicalLine>& lines) {
+                           return LongestLine(lines) <= 79;
+                         })),
+                         TestName);
+INSTANTIATE_TEST_SUITE_P(Listings, CarriageReturnAt80ListingTest,
+                         testing::ValuesIn(ListingsWhere(LinesFitIn79AndACarriageReturn)), TestName);
+INSTANTIATE_TEST_SUITE_P(Listings, LineStartEntriesListingTest,
+                         testing::ValuesIn(ListingsWhere([](const std::string& text, const std::vector<PhysicalLine>&) {
+                           return EntriesBeginLines(text, fylex_test::BuildOffsets(text, 1));
+                         })),
+                         TestName);
+// With no listings folder (or no listing a suite applies to) the suites have no instances.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealListingTest);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShortLineListingTest);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CarriageReturnAt80ListingTest);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineStartEntriesListingTest);
 
 TEST(RealListingsTest, ListingsArePresent) {
   if (!std::filesystem::is_directory(kListingsDir)) {
