@@ -224,6 +224,17 @@ std::optional<std::string> EncodeFromUtf8(CharacterSet set, std::string_view utf
   return bytes;
 }
 
+std::size_t CutUtf8Tail(std::string_view bytes) {
+  std::size_t lead = bytes.size();
+  while (lead > 0 && bytes.size() - lead < 3) {
+    --lead;
+    if (!IsContinuation(static_cast<unsigned char>(bytes[lead]))) break;
+  }
+  if (lead == bytes.size()) return 0;
+  const bool cut = ReadUtf8(bytes.substr(lead)).kind == Utf8Sequence::kCut;
+  return cut ? bytes.size() - lead : 0;
+}
+
 void AppendUtf8(std::string& text, char32_t codePoint) {
   const auto unit = [](char32_t bits) { return static_cast<char>(bits); };
   if (codePoint < 0x80) {

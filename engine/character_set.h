@@ -42,6 +42,10 @@ std::string DecodeToUtf8(CharacterSet set, std::string_view bytes);
 // sequence in UTF-8); the control characters themselves (a tab) and a blank are their own byte.
 std::optional<std::string> EncodeFromUtf8(CharacterSet set, std::string_view utf8);
 
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that they cut short (0 to 3): bytes that
+// the next part of a text may complete.
+std::size_t CutUtf8Tail(std::string_view bytes);
+
 // Appends `codePoint` to `text` in UTF-8. REQUIRES: a Unicode scalar value.
 void AppendUtf8(std::string& text, char32_t codePoint);
 

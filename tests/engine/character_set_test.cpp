@@ -71,6 +71,23 @@ TEST(CharacterSetTest, EachCharacterTakesItsOwnBytes) {
   }
 }
 
+TEST(CharacterSetTest, CutSequencesAtTheEndAreFound) {
+  struct Case {
+    std::string bytes;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"", 0},         {"abc", 0},          {"caf\xC3\xA9", 0}, {"caf\xC3", 1},
+      {"\xE2\x82", 2}, {"x\xF0\x9F\x9A", 3}, {"\xF0\x9F\x9A\x80", 0},
+      // Not the start of a valid sequence: nothing to wait for.
+      {"\xC0", 0},     {"\xE0\x80", 0},     {"\x82\x82\x82", 0}, {"\xFF", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(CutUtf8Tail(c.bytes), c.cut);
+  }
+}
+
 TEST(CharacterSetTest, EveryShownByteEncodesBackToItself) {
   for (CharacterSet set : kCharacterSets) {
     if (set == CharacterSet::kUtf8) continue;

@@ -2,8 +2,13 @@
 
 HitPrinter::HitPrinter(StandardOutput& output, ListingReader& listingReader, const std::string& listingName,
                        std::int32_t length, const SearchForm& searchForm)
-    : out(output), reader(listingReader), listing(listingName), listingLength(length), form(searchForm) {
-  if (form.json) records.emplace(out, reader, listing, RecordFormat::JsonLines);
+    : out(output),
+      reader(listingReader),
+      listing(listingName),
+      listingLength(length),
+      form(searchForm),
+      lines(output, TextStyle::Plain, searchForm.set) {
+  if (form.json) records.emplace(out, reader, listing, RecordFormat::JsonLines, form.set);
 }
 
 bool HitPrinter::Print(const SearchHit& hit) {
@@ -25,7 +30,11 @@ bool HitPrinter::Print(const SearchHit& hit) {
     out.Put('\t');
     out.Number(hit.matchLength);
   } else {
-    out.Write(reader.LineAt(hit.entryStart));
+    if (form.decodesLines) {
+      lines.Write(reader.LineAt(hit.entryStart));
+    } else {
+      out.Write(reader.LineAt(hit.entryStart));
+    }
   }
   out.Put('\n');
   out.EndOfItem();

@@ -19,6 +19,8 @@ struct SearchForm {
   SearchOutput output = SearchOutput::FirstLines;
   bool json = false;            // JSON Lines instead of plain lines
   bool namesListing = false;    // plain lines begin with the listing's path (several listings)
+  CharacterSet set = CharacterSet::kCp437;  // what the listing's bytes are, for JSON and decoded lines
+  bool decodesLines = false;    // plain lines are decoded from `set` to UTF-8, not written as they are
 };
 
 // The hits of one listing, of `listingLength` bytes, named `listing`. Borrows the output and the
@@ -44,5 +46,6 @@ class HitPrinter {
   std::int32_t listingLength;
   SearchForm form;
   std::optional<RecordWriter> records;  // for JSON
+  TextEncoder lines;                    // for decoded plain lines
   std::int64_t hits = 0;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/character_set.h"
 #include "tools/zvx/standard_output.h"
 #include "tools/zvx/zvx_commands.h"
 
@@ -23,7 +24,8 @@ constexpr char kHelp[] =
     "      Print the state of each listing's index file: Done (valid), Pending (none) or\n"
     "      Stale (out of date or damaged). With several listings each line is the state,\n"
     "      a tab and the listing. Exit status 1 unless all are Done.\n"
-    "  zvx search [--small-slices] [-j N] [--offsets | --count] [--json] LISTING... TEXT\n"
+    "  zvx search [--small-slices] [-j N] [--offsets | --count] [--json] [--encoding SET]\n"
+    "             LISTING... TEXT\n"
     "      Search each listing for TEXT, the last argument (1 to 78 characters; the letters\n"
     "      a-z match either case, every other byte only itself) and print one line per entry\n"
     "      that holds it, as it is found: the entry's first line or, with --offsets, the\n"
@@ -36,9 +38,9 @@ constexpr char kHelp[] =
     "      -j N, --jobs N: search on N threads, each reading its own part of the listing (the\n"
     "      hits come out in the same order); by default as many as the machine has cores, at\n"
     "      most 4. Listings under 4 MB are searched on one thread.\n"
-    "  zvx show [--json] LISTING N...\n"
+    "  zvx show [--json] [--encoding SET] LISTING N...\n"
     "      Print entry N (counted from 0) in full, for each N.\n"
-    "  zvx export [--small-slices] [--format jsonl|csv] LISTING...\n"
+    "  zvx export [--small-slices] [--format jsonl|csv] [--encoding SET] LISTING...\n"
     "      Print every entry of every listing, one record each, as JSON Lines (the default)\n"
     "      or as CSV (RFC 4180: a header row, every text quoted, lines ending in CR LF).\n"
     "  zvx --help\n"
@@ -55,12 +57,19 @@ constexpr char kHelp[] =
     "               the next space or tab\n"
     "  line         the entry's first line, without its line end\n"
     "  text         (show, export) the whole entry, up to the next entry\n"
-    "name, line and text are decoded from code page 437 to UTF-8, each CR LF is given as\n"
+    "name, line and text are decoded from the listing's character set (code page 437\n"
+    "unless --encoding says otherwise) to UTF-8, each CR LF is given as\n"
     "\"\\n\" (a lone CR is kept), and control characters are escaped as JSON requires. CSV\n"
     "records have the fields listing, entry, entryStart, entryEnd, name, line and text,\n"
     "decoded the same way, with every other character as it is. search --count --json\n"
     "prints {\"listing\", \"count\"}; check --json {\"listing\", \"state\"}; index --json\n"
     "{\"listing\", \"entries\", \"upToDate\"}. These field names are stable.\n"
+    "\n"
+    "--encoding SET (search, show, export): the listing's character set, one of cp437,\n"
+    "cp850, cp866, cp1252, latin1 and utf-8. TEXT is then taken as UTF-8 and encoded in\n"
+    "SET (a text SET cannot hold is refused, exit status 2), and the lines search and\n"
+    "show print are decoded to UTF-8; without it TEXT and those lines are the listing's\n"
+    "own bytes. In UTF-8 a byte that is not part of a valid sequence becomes U+FFFD.\n"
     "\n"
     "An entry starts at a line whose first '.' stands within its first nine characters;\n"
     "lines are read in pieces of at most 79 characters. The index file lies beside the\n"
@@ -79,6 +88,13 @@ constexpr char kHelp[] =
 // The most threads -j accepts.
 constexpr int kMostJobs = 256;
 
+// The names --encoding takes, separated by commas.
+std::string SetNames() {
+  std::string names;
+  for (CharacterSet set : kCharacterSets) names += (names.empty() ? "" : ", ") + std::string(ZvxName(set));
+  return names;
+}
+
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "zvx: %s\nTry 'zvx --help'.\n", problem.c_str());
   return kExitError;
@@ -94,6 +110,7 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
   }
 
   const bool builds = command == "index" || command == "search" || command == "export";
+  const bool decodes = command == "search" || command == "show" || command == "export";
   const bool speaksJson = command == "index" || command == "check" || command == "search" || command == "show";
   CommandOptions options;
   bool optionsEnded = false;
@@ -128,6 +145,16 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
           options.jobs > kMostJobs) {
         return UsageError("the number of threads must be 1 to " + std::to_string(kMostJobs) + ", not '" + count + "'");
       }
+    } else if ((word == "--encoding" || word.starts_with("--encoding=")) && decodes) {
+      std::string name;
+      if (word == "--encoding") {
+        if (i + 1 == words.size()) return UsageError("--encoding needs a character set: " + SetNames());
+        name = words[++i];
+      } else {
+        name = word.substr(std::strlen("--encoding="));
+      }
+      options.encoding = CharacterSetNamed(name);
+      if (!options.encoding) return UsageError("unknown character set " + name + " (" + SetNames() + ")");
     } else if (word == "--json" && speaksJson) {
       options.json = true;
     } else if ((word == "--format" || word.starts_with("--format=")) && command == "export") {

@@ -37,11 +37,12 @@ EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength) {
 }
 
 RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader, const std::string& listing,
-                           RecordFormat recordFormat)
+                           RecordFormat recordFormat, CharacterSet characterSet)
     : out(output),
       reader(listingReader),
       format(recordFormat),
-      encoder(output, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json),
+      set(characterSet),
+      encoder(output, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json, characterSet),
       quotedListing(TextEncoder::QuotedName(listing, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json)),
       recordStart(recordFormat == RecordFormat::Csv ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {
   // An entry is written whole when its record is sure to fit one reservation of the output: its
@@ -90,11 +91,11 @@ void RecordWriter::WriteWholeEntry(const EntrySpan& span, std::string_view text)
   to = append(to, csv ? ","sv : ",\"entryEnd\":"sv);
   to += StandardOutput::PutDecimal(static_cast<std::uint32_t>(span.entryEnd), to);
   to = append(to, csv ? ","sv : ",\"name\":"sv);
-  to = TextEncoder::WriteQuoted(to, name, style);
+  to = TextEncoder::WriteQuoted(to, name, style, set);
   to = append(to, csv ? ","sv : ",\"line\":"sv);
-  to = TextEncoder::WriteQuoted(to, line, style);
+  to = TextEncoder::WriteQuoted(to, line, style, set);
   to = append(to, csv ? ","sv : ",\"text\":"sv);
-  to = TextEncoder::WriteQuoted(to, text, style);
+  to = TextEncoder::WriteQuoted(to, text, style, set);
   to = append(to, csv ? "\r\n"sv : "}\n"sv);
   out.Commit(to);
   out.EndOfItem();

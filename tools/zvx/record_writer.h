@@ -34,7 +34,9 @@ EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength);
 // (its line still ends) and the write answers false.
 class RecordWriter {
  public:
-  RecordWriter(StandardOutput& out, ListingReader& reader, const std::string& listing, RecordFormat format);
+  // The texts are decoded from `set`.
+  RecordWriter(StandardOutput& out, ListingReader& reader, const std::string& listing, RecordFormat format,
+               CharacterSet set);
 
   // The first line of a CSV export.
   static void WriteCsvHeader(StandardOutput& out);
@@ -66,6 +68,7 @@ class RecordWriter {
   StandardOutput& out;
   ListingReader& reader;
   RecordFormat format;
+  CharacterSet set;
   TextEncoder encoder;
   std::string quotedListing;
   std::string recordStart;  // what every record begins with, up to the entry's number

@@ -1,24 +1,28 @@
-// TextEncoder: listing bytes, which are code page 437, written as UTF-8 inside a JSON string or a CSV
-// field, with each CR LF made a line feed.
+// TextEncoder: listing bytes in the listing's character set written as UTF-8 inside a JSON string or
+// a CSV field, with each CR LF made a line feed, or as plain text.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "engine/character_set.h"
 #include "tools/zvx/standard_output.h"
 
-// How a text is quoted: a JSON string (control characters, '"' and '\' escaped) or an RFC 4180
-// field (always in quotes, '"' doubled, every other character as it is).
-enum class TextStyle { Json, Csv };
+// How a text is quoted: a JSON string (control characters, '"' and '\' escaped), an RFC 4180
+// field (always in quotes, '"' doubled, every other character as it is), or not at all (plain text,
+// line ends kept as they are).
+enum class TextStyle { Json, Csv, Plain };
 
 // Writes one quoted text at a time to the borrowed output: Begin, Put for each piece of its bytes
-// (a CR LF may be split between two pieces), End.
+// (a CR LF or a UTF-8 sequence may be split between two pieces), End. Bytes of 0x80 and above are
+// the set's characters; in UTF-8 each byte of an invalid sequence is U+FFFD.
 class TextEncoder {
  public:
   // Bytes after each piece that Put may read (and ignore): the encoder reads whole blocks.
   static constexpr std::size_t kReadableAfter = 32;
 
-  TextEncoder(StandardOutput& output, TextStyle textStyle);
+  TextEncoder(StandardOutput& output, TextStyle textStyle, CharacterSet characterSet = CharacterSet::kCp437);
 
   void Begin();
   // REQUIRES: the kReadableAfter bytes after `bytes` can be read.
@@ -32,7 +36,7 @@ class TextEncoder {
   static constexpr std::size_t MostQuotedBytes(std::size_t length) { return 6 * length + 2 + 64; }
   // Writes `bytes` quoted in `style` at `to`, which has room for MostQuotedBytes of them, and
   // answers the end of what it wrote. REQUIRES: as Put.
-  static char* WriteQuoted(char* to, std::string_view bytes, TextStyle style);
+  static char* WriteQuoted(char* to, std::string_view bytes, TextStyle style, CharacterSet set);
 
   // `name` (a path, taken as UTF-8: a byte that is not part of a valid UTF-8 sequence becomes
   // U+FFFD) quoted in `style`, ready to be written as it is.
@@ -41,8 +45,14 @@ class TextEncoder {
  private:
   // Encodes `bytes`, which hold at most kPieceBytes, into the output.
   void PutPiece(std::string_view bytes);
+  // Writes the UTF-8 sequence that the last piece cut short, completed by the first of `bytes`,
+  // and answers the bytes after it.
+  std::string_view CompleteCutSequence(std::string_view bytes);
 
   StandardOutput& out;
   TextStyle style;
+  CharacterSet set;
   bool carriageReturnPending = false;  // the last byte put was a CR, which a LF may follow
+  std::array<char, 4> cutSequence{};    // UTF-8: the start of a sequence the last piece cut short
+  std::size_t cutSequenceLength = 0;
 };

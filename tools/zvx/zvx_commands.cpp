@@ -153,8 +153,8 @@ class ParallelExport {
   static constexpr std::size_t kRunsAhead = 2;
 
   ParallelExport(const ListingIndex& listingIndex, const std::string& listingPath, RecordFormat recordFormat,
-                 int threads)
-      : index(listingIndex), listing(listingPath), format(recordFormat) {
+                 CharacterSet characterSet, int threads)
+      : index(listingIndex), listing(listingPath), format(recordFormat), set(characterSet) {
     for (std::int32_t entry = 0; entry < index.GetCount();) {
       runStarts.push_back(entry);
       entry = RunEnd(entry);
@@ -229,7 +229,7 @@ class ParallelExport {
     auto out = std::make_unique<StandardOutput>(gathered);
     ListingReader reader;
     const bool opened = reader.Open(listing);
-    RecordWriter records(*out, reader, listing, format);
+    RecordWriter records(*out, reader, listing, format, set);
     for (auto run = static_cast<std::int64_t>(helperNumber); run < Runs();
          run += static_cast<std::int64_t>(helpersList.size())) {
       {
@@ -261,6 +261,7 @@ class ParallelExport {
   const ListingIndex& index;
   const std::string listing;
   const RecordFormat format;
+  const CharacterSet set;
   std::vector<std::int32_t> runStarts;
   std::vector<std::unique_ptr<Helper>> helpersList;
 };
@@ -335,7 +336,23 @@ int RunSearch(const std::vector<std::string>& listings, const std::string& text,
     std::fprintf(stderr, "zvx: the search text is empty\n");
     return kExitError;
   }
-  if (text.size() > kLongestSearchText) {
+  std::string searched = text;
+  std::size_t characters = text.size();
+  if (options.encoding) {
+    if (!EncodeFromUtf8(CharacterSet::kUtf8, text)) {
+      std::fprintf(stderr, "zvx: the search text is not UTF-8\n");
+      return kExitError;
+    }
+    const std::optional<std::string> encoded = EncodeFromUtf8(*options.encoding, text);
+    if (!encoded) {
+      std::fprintf(stderr, "%s\n", UnencodableTextMessage(*options.encoding).c_str());
+      return kExitError;
+    }
+    searched = *encoded;
+    characters = static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+  }
+  if (characters > kLongestSearchText) {
     std::fprintf(stderr, "zvx: the search text is longer than %zu characters\n", kLongestSearchText);
     return kExitError;
   }
@@ -343,10 +360,12 @@ int RunSearch(const std::vector<std::string>& listings, const std::string& text,
   form.output = options.searchOutput;
   form.json = options.json;
   form.namesListing = listings.size() > 1;
+  form.set = options.SetOfListing();
+  form.decodesLines = options.encoding.has_value();
   bool anyHit = false;
   bool anyError = false;
   for (const std::string& listing : listings) {
-    const int status = SearchListing(listing, text, options, form, out);
+    const int status = SearchListing(listing, searched, options, form, out);
     if (out.Failed()) return kExitError;
     anyHit = anyHit || status == kExitSuccess;
     anyError = anyError || status == kExitError;
@@ -362,7 +381,8 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
   const std::int32_t entries = index.GetCount();
   ListingReader reader;
   if (!OpenReader(reader, listing)) return kExitError;
-  RecordWriter records(out, reader, listing, RecordFormat::JsonLines);
+  RecordWriter records(out, reader, listing, RecordFormat::JsonLines, options.SetOfListing());
+  TextEncoder decoded(out, TextStyle::Plain, options.SetOfListing());
   for (const std::string& text : entryNumbers) {
     std::int32_t entry = 0;
     if (!ParseEntryNumber(text, entry) || entry < 0 || entry >= entries) {
@@ -379,12 +399,18 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
     if (options.json) {
       read = records.WriteEntry(span);
     } else {
+      if (options.encoding) decoded.Begin();
       for (std::int64_t at = span.entryStart; read && at < span.textEnd && !out.Failed();) {
         const std::string_view bytes = reader.BytesAt(at, span.textEnd);
-        out.Write(bytes);
+        if (options.encoding) {
+          decoded.Put(bytes);
+        } else {
+          out.Write(bytes);
+        }
         at += static_cast<std::int64_t>(bytes.size());
         read = !bytes.empty();
       }
+      if (options.encoding) decoded.End();
     }
     if (out.Failed()) return kExitError;
     if (!read) {
@@ -407,7 +433,8 @@ int RunExport(const std::vector<std::string>& listings, const CommandOptions& op
     }
     const ListingIndex& index = session.Index();
     ProgressLine progress("zvx: exporting " + listing);
-    ParallelExport encoding(index, listing, options.exportFormat, ParallelSearch::DefaultThreads());
+    ParallelExport encoding(index, listing, options.exportFormat, options.SetOfListing(),
+                            ParallelSearch::DefaultThreads());
     for (std::int64_t run = 0; run < encoding.Runs(); ++run) {
       const ExportRun records = encoding.Next(run);
       out.Write(records.bytes);

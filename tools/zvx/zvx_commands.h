@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/character_set.h"
 #include "tools/zvx/hit_printer.h"
 #include "tools/zvx/record_writer.h"
 #include "tools/zvx/standard_output.h"
@@ -26,6 +28,12 @@ struct CommandOptions {
   SearchOutput searchOutput = SearchOutput::FirstLines;
   RecordFormat exportFormat = RecordFormat::JsonLines;
   int jobs = 0;  // threads a search runs on; 0: as many as help on this machine
+  // --encoding: the listing's character set; the search text is then UTF-8 and plain output is
+  // decoded to UTF-8. Without it the text and plain output are the listing's bytes, and the
+  // records are decoded from code page 437.
+  std::optional<CharacterSet> encoding;
+
+  CharacterSet SetOfListing() const { return encoding.value_or(CharacterSet::kCp437); }
 };
 
 int RunIndex(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out);
