@@ -121,15 +121,28 @@ void TInputDialog::SetupWindow() {
   Type(Buffer);
 }
 
+namespace {
+
+// `text` (UTF-8) cut after `characters` characters.
+std::string FirstCharacters(const std::string& text, std::size_t characters) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; end < text.size(); ++end) {
+    const bool startsCharacter = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+    if (startsCharacter && taken++ == characters) break;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
 void TInputDialog::Type(const std::string& text) {
   const std::size_t limit = BufferSize > 1 ? static_cast<std::size_t>(BufferSize - 1) : 0;
-  Editor->SetText(text.substr(0, std::min(limit, text.size())));
+  Editor->SetText(FirstCharacters(text, limit));
 }
 
 void TInputDialog::Ok(TMessage& msg) {
   const std::size_t limit = BufferSize > 1 ? static_cast<std::size_t>(BufferSize - 1) : 0;
-  const std::string typed = Editor->GetText();
-  Buffer = typed.substr(0, std::min(limit, typed.size()));
+  Buffer = FirstCharacters(Editor->GetText(), limit);
   TDialog::Ok(msg);
 }
 

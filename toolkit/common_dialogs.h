@@ -44,7 +44,7 @@ inline constexpr int kInputEditId = 4090;
 inline constexpr int kInputPromptId = 4091;
 
 // The input box (resource kInputBoxId): a caption, a prompt and an edit control. `buffer` is borrowed; it
-// holds the starting text and, on OK, what was typed (code page 437), at most bufferSize - 1 bytes.
+// holds the starting text and, on OK, what was typed (UTF-8), at most bufferSize - 1 characters.
 class TInputDialog : public TDialog {
  public:
   TInputDialog(TWindow* parent, const std::string& caption, const std::string& prompt,

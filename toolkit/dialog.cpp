@@ -164,4 +164,4 @@ HWND TEdit::CreateElement() {
 
 std::string TEdit::GetText() const { return GetEditText(HWindow); }
 
-void TEdit::SetText(const std::string& bytes) { SetEditText(HWindow, bytes); }
+void TEdit::SetText(const std::string& text) { SetEditText(HWindow, text); }

@@ -88,9 +88,9 @@ class TEdit : public TControl {
  public:
   TEdit(TWindow* parent, int resourceId, int textLength);
   const char* GetClassName() override { return "Edit"; }
-  // The text, as code page 437 bytes.
+  // The text, in UTF-8.
   std::string GetText() const;
-  void SetText(const std::string& bytes);
+  void SetText(const std::string& text);
   int TextLength;
 
  protected:

@@ -265,17 +265,6 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return text.toStdString();
 }
 
-std::string Utf8ToCp437(std::string_view utf8) {
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (QChar ch : text) {
-    const std::optional<std::string> byte = EncodeFromUtf8(CharacterSet::kCp437, QString(ch).toStdString());
-    bytes.push_back(byte ? (*byte)[0] : '?');
-  }
-  return bytes;
-}
-
 void SetTextOutRecorder(std::function<void(const TextOutRecord&)> recorder) {
   Recorder() = std::move(recorder);
 }

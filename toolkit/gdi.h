@@ -38,10 +38,8 @@ BOOL TextOutCells(HDC dc, int x, int y, const char32_t* cells, int count);
 
 COLORREF GetSysColor(int index);
 
-// Code page 437 to Unicode (UTF-8), a zero byte becoming a blank, and back (characters without a
-// code page 437 form become '?').
+// Code page 437 to Unicode (UTF-8), each byte as its cell shows it (a zero byte as a blank).
 std::string Cp437ToUtf8(std::string_view bytes);
-std::string Utf8ToCp437(std::string_view text);
 
 // What one TextOut or TextOutCells drew, for tests that check the text handed to the screen.
 struct TextOutRecord {

@@ -601,7 +601,7 @@ void LimitEditText(HWND edit, int textLength) {
   if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
     if (textLength > 1) line->setMaxLength(textLength - 1);
     QObject::connect(line, &QLineEdit::textChanged, line, [edit](const QString& text) {
-      if (IsLiveElement(edit)) edit->text = Utf8ToCp437(text.toStdString());
+      if (IsLiveElement(edit)) edit->text = text.toStdString();
     });
   }
 }
@@ -609,7 +609,7 @@ void LimitEditText(HWND edit, int textLength) {
 std::string GetEditText(HWND edit) {
   if (!IsLiveElement(edit)) return {};
   if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
-    return Utf8ToCp437(line->text().toStdString());
+    return line->text().toStdString();
   }
   if (auto* plain = qobject_cast<QPlainTextEdit*>(edit->outer.data())) {
     return plain->toPlainText().toStdString();
@@ -617,12 +617,12 @@ std::string GetEditText(HWND edit) {
   return edit->text;
 }
 
-void SetEditText(HWND edit, const std::string& bytes) {
+void SetEditText(HWND edit, const std::string& text) {
   if (!IsLiveElement(edit)) return;
   if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
-    line->setText(QString::fromStdString(Cp437ToUtf8(bytes)));
+    line->setText(QString::fromStdString(text));
   } else {
-    SetWindowText(edit, bytes);
+    SetWindowText(edit, text);
   }
 }
 

@@ -44,11 +44,11 @@ void ReleaseDialogControls(HWND dialog);
 // WM_COMMAND with the button's id and BN_CLICKED. A default button takes the focus.
 HWND CreateButtonElement(ElementOwner* owner, HWND dialog, int id, const std::string& text,
                          bool isDefault);
-// An edit control's limit (`textLength` - 1 characters, none when 1 or less) and its text, as code
-// page 437 bytes, kept in step with what is typed.
+// An edit control's limit (`textLength` - 1 characters, none when 1 or less) and its text, in
+// UTF-8, kept in step with what is typed.
 void LimitEditText(HWND edit, int textLength);
 std::string GetEditText(HWND edit);
-void SetEditText(HWND edit, const std::string& bytes);
+void SetEditText(HWND edit, const std::string& text);
 
 // The object bound to the element, or null (a stale handle, an unbound control).
 ElementOwner* GetElementOwner(HWND window);

@@ -3,14 +3,14 @@
 #include "toolkit/system.h"
 
 SearchProgressDialog::SearchProgressDialog(TWindow* parent, ListingIndex* job, ListingSearch* search,
-                                           const std::string& text)
-    : ProgressDialog(parent, job), SearchObject(search), SearchText(text) {}
+                                           const std::string& text, const std::string& shownText)
+    : ProgressDialog(parent, job), SearchObject(search), SearchText(text), ShownText(shownText) {}
 
 SearchProgressDialog::~SearchProgressDialog() = default;
 
 void SearchProgressDialog::SetupWindow() {
   ProgressDialog::SetupWindow();
-  SetCaption("Search for \"" + SearchText + "\"");
+  SetCaption("Search for \"" + ShownText + "\"");
   SetWindowText(ThirdLabel->HWindow, "# of hits");
   SetWindowText(HitsText->HWindow, "0");
 }

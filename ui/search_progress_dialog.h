@@ -1,7 +1,7 @@
 // SearchProgressDialog: the progress dialog under which Find searches the listing, and the search
 // run itself.
 //
-// Borrows the frame's index (Job) and the search it drives; owns its copy of the search text.
+// Borrows the frame's index (Job) and the search it drives; owns its copies of the search text.
 // ExecDialog deletes the dialog when it ends; the search outlives it.
 #pragma once
 
@@ -13,8 +13,9 @@
 
 class SearchProgressDialog : public ProgressDialog {
  public:
+  // `text` is searched for, in the listing's bytes; `shownText` is what was typed (UTF-8).
   SearchProgressDialog(TWindow* parent, ListingIndex* job, ListingSearch* search,
-                       const std::string& text);
+                       const std::string& text, const std::string& shownText);
   ~SearchProgressDialog() override;
   // Captions the dialog with the text in double quotes and labels the third column "# of hits".
   void SetupWindow() override;
@@ -30,4 +31,5 @@ class SearchProgressDialog : public ProgressDialog {
 
   ListingSearch* SearchObject;
   std::string SearchText;
+  std::string ShownText;
 };

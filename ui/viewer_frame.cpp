@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/character_set.h"
 #include "engine/listing_search.h"
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
@@ -13,6 +14,7 @@
 #include "toolkit/profile.h"
 #include "toolkit/system.h"
 #include "ui/entry_list_window.h"
+#include "ui/listing_character_sets.h"
 #include "ui/progress_dialog.h"
 #include "ui/search_progress_dialog.h"
 #include "ui/search_results_window.h"
@@ -28,13 +30,32 @@ constexpr const char* kReindexCaption = "Reindex File";
 constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed?";
 constexpr const char* kCorruptedQuestion = "Index is corrupted. Reindex file?";
 
-// The input box takes one character less: texts of 1 to 78 bytes.
+// The input box takes one character less: texts of 1 to 78 characters.
 constexpr int kSearchTextBuffer = 79;
 
 // The kind of a window that is one of the viewer's own MDI children, or 0 (the Read me window).
 std::int16_t KindOf(TWindow* window) {
   auto* view = dynamic_cast<ViewWindow*>(window);
   return view != nullptr ? view->GetKind() : 0;
+}
+
+// The set a listing without a remembered choice is read in, from its first kGuessedBytes: UTF-8
+// when they are valid UTF-8 with a multi-byte character, code page 437 otherwise.
+constexpr std::int64_t kGuessedBytes = std::int64_t{64} << 20;
+
+CharacterSet GuessFromListing(ListingStream& listing) {
+  listing.clear();
+  listing.seekg(0);
+  CharacterSetGuess guess;
+  std::string part(std::size_t{1} << 20, '\0');
+  for (std::int64_t read = 0; read < kGuessedBytes && !guess.Decided() && listing.good();) {
+    listing.read(part.data(), static_cast<std::streamsize>(part.size()));
+    const auto got = static_cast<std::size_t>(listing.gcount());
+    if (got == 0) break;
+    guess.Feed(std::string_view(part.data(), got));
+    read += static_cast<std::int64_t>(got);
+  }
+  return guess.Result();
 }
 
 }  // namespace
@@ -190,6 +211,7 @@ void ViewerFrame::OpenListing(const std::string& path) {
       return;
     }
   }
+  ListingSet = ListingCharacterSets::Find(path).value_or(GuessFromListing(Listing));
   Listing.clear();
   Listing.seekg(0);
   (void)Index.Open(ListingIndex::IndexPathFor(path), &Listing, path);
@@ -220,9 +242,15 @@ void ViewerFrame::CMFind(TMessage&) {
   auto input = std::make_unique<TInputDialog>(this, "Search", "Enter text to search for.", text,
                                               kSearchTextBuffer);
   if (application->ExecDialog(std::move(input)) != IDOK || text.empty()) return;
+  // The listing's bytes for what was typed; never a "?" for a character the set has not.
+  const std::optional<std::string> searched = EncodeFromUtf8(ListingSet, text);
+  if (!searched) {
+    Tell(UnencodableTextMessage(ListingSet));
+    return;
+  }
 
   auto search = std::make_unique<ListingSearch>(&Listing);
-  auto dialog = std::make_unique<SearchProgressDialog>(this, &Index, search.get(), text);
+  auto dialog = std::make_unique<SearchProgressDialog>(this, &Index, search.get(), *searched, text);
   SearchDialog = dialog.get();
   const int endCode = application->ExecDialog(std::move(dialog));
   SearchDialog = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/character_set.h"
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
 #include "resources/viewer_ids.h"
@@ -68,6 +69,9 @@ class ViewerFrame : public TMDIFrame {
 
   ListingStream Listing;
   ListingIndex Index;
+  // What the listing's bytes are read in: the set chosen for it last, or the guess of its first
+  // opening. The search text is encoded in it.
+  CharacterSet ListingSet = CharacterSet::kCp437;
   ReindexProgressDialog* ReindexDialog = nullptr;
   SearchProgressDialog* SearchDialog = nullptr;
   EntryListWindow* EntryList = nullptr;

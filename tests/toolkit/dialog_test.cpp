@@ -359,6 +359,16 @@ TEST(InputDialogTest, TakesAtMostOneCharacterLessThanTheBuffer) {
   EXPECT_EQ(text, std::string(78, 'x'));
   EXPECT_EQ(caption, "Search");
 
+  // The limit counts characters, not bytes: a Cyrillic text is cut after 78 letters, none split.
+  std::string cyrillic100;
+  for (int i = 0; i < 100; ++i) cyrillic100 += "\xD0\xB6";
+  SetModalIdleHook([&cyrillic100](TDialog& dialog) {
+    static_cast<TInputDialog&>(dialog).Type(cyrillic100);
+    SendMessage(dialog.HWindow, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TInputDialog>(app.Frame(), "Search", "p", text, 79)), IDOK);
+  EXPECT_EQ(text, cyrillic100.substr(0, 2 * 78));
+
   SetModalIdleHook([](TDialog& dialog) {
     static_cast<TInputDialog&>(dialog).Type("kept out");
     dialog.CloseWindow(IDCANCEL);

@@ -345,7 +345,7 @@ TEST_F(FindTest, ShowProgressSetsEachOfTheThreeTextsOnlyWhenItsNumberChanges) {
   ListingIndex spare;
   ListingStream closed;
   ListingSearch search(&closed);
-  auto* dialog = new SearchProgressDialog(frame, &spare, &search, "word");
+  auto* dialog = new SearchProgressDialog(frame, &spare, &search, "word", "word");
   ASSERT_TRUE(dialog->Create());
   EXPECT_EQ(GetWindowText(dialog->HWindow), "Search for \"word\"");
   EXPECT_EQ(GetWindowText(dialog->ThirdLabel->HWindow), "# of hits");
@@ -380,7 +380,7 @@ TEST_F(FindTest, TenDigitNumbersShowInFullCentredInTheirColumns) {
   ListingIndex spare;
   ListingStream closed;
   ListingSearch search(&closed);
-  auto* dialog = new SearchProgressDialog(frame, &spare, &search, "word");
+  auto* dialog = new SearchProgressDialog(frame, &spare, &search, "word", "word");
   ASSERT_TRUE(dialog->Create());
   ProcessPendingEvents();
   RECT area;

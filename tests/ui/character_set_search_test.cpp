@@ -1,0 +1,131 @@
+// The search in a listing's character set: the typed text is encoded in the set the listing is read
+// in (chosen for it, or guessed at its first opening), and a text the set cannot hold is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/character_set.h"
+#include "tests/ui/shell_test_support.h"
+#include "toolkit/system.h"
+#include "ui/listing_character_sets.h"
+#include "ui/search_results_window.h"
+
+namespace shell_test {
+namespace {
+
+class CharacterSetSearchTest : public ShellTest {
+ protected:
+  void Open(const std::string& name, const std::string& text) {
+    listing = WriteListing(name, text, true);
+    OpenThroughMenu(listing);
+    script->boxes.clear();
+  }
+  // The entries the results window of a Find for `text` lists; none when no window opened.
+  std::vector<std::int32_t> FoundEntries(const std::string& text) {
+    const std::size_t before = Results().size();
+    script->textsToFind.push_back(text);
+    Command(CM_FIND);
+    std::vector<std::int32_t> entries;
+    if (Results().size() == before) return entries;
+    SearchResultsWindow* results = Results().back();
+    for (std::int32_t hit = 0; hit < results->Search->GetCount(); ++hit) {
+      const std::int32_t entry = (*results->Search)[hit].entry;
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+  std::vector<SearchResultsWindow*> Results() {
+    std::vector<SearchResultsWindow*> windows;
+    for (TWindow* child : Children()) {
+      if (auto* results = dynamic_cast<SearchResultsWindow*>(child)) windows.push_back(results);
+    }
+    return windows;
+  }
+  std::string listing;
+};
+
+const std::string kCp866Listing =
+    "README.TXT   read me\r\n"
+    "TCPBOOK.TXT  \x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE \xAF\xE0\xAE\xE2\xAE\xAA\xAE\xAB\xAE\xA2 TCP/IP\r\n"
+    "CAFE.TXT     caf\x82\r\n";
+
+TEST_F(CharacterSetSearchTest, TypedTextIsEncodedInTheListingsSet) {
+  ListingCharacterSets::Remember(dir.File("cyrillic.txt"), CharacterSet::kCp866);
+  Open("cyrillic", kCp866Listing);
+  ASSERT_EQ(frame->ListingSet, CharacterSet::kCp866);
+  EXPECT_EQ(FoundEntries("протоколов"), std::vector<std::int32_t>{1});
+  EXPECT_EQ(GetWindowText(Results().back()->HWindow), "Search Results - протоколов");
+  // Letters beyond a-z match only themselves.
+  EXPECT_EQ(FoundEntries("ПРОТОКОЛОВ"), std::vector<std::int32_t>{});
+  EXPECT_EQ(FoundEntries("tcp/ip"), std::vector<std::int32_t>{1});
+  // Byte 0x82 is "в" in code page 866: "café" cannot be searched for there.
+  EXPECT_EQ(FoundEntries("café"), std::vector<std::int32_t>{});
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_EQ(script->boxes[0].text, "The text holds characters that cannot appear in a listing in code page 866.");
+}
+
+TEST_F(CharacterSetSearchTest, TextTheSetCannotHoldIsRefusedNotSearchedAsQuestionMarks) {
+  // Every entry holds "?", which a text turned into "?" would find.
+  Open("marks", "WHAT.TXT  ?? ???\r\nEURO.TXT  5 ? 6\r\n");
+  ASSERT_EQ(frame->ListingSet, CharacterSet::kCp437);
+  for (const std::string text : {"🚀", "5 €", "Привет"}) {
+    SCOPED_TRACE(text);
+    script->boxes.clear();
+    EXPECT_EQ(FoundEntries(text), std::vector<std::int32_t>{});
+    ASSERT_EQ(script->boxes.size(), 1u);
+    EXPECT_EQ(script->boxes[0].text,
+              "The text holds characters that cannot appear in a listing in code page 437.");
+    EXPECT_EQ(script->boxes[0].caption, "Fylex");
+  }
+  EXPECT_TRUE(script->progressShown.empty());
+}
+
+TEST_F(CharacterSetSearchTest, FirstOpeningReadsValidMultiByteUtf8AsUtf8) {
+  struct Case {
+    std::string name, text;
+    CharacterSet guessed;
+    std::string typed;
+    std::vector<std::int32_t> found;
+  };
+  const std::vector<Case> cases = {
+      {"utf", "ROCKET.TXT  \xF0\x9F\x9A\x80 launch\nCAFE.TXT  caf\xC3\xA9\n", CharacterSet::kUtf8, "café", {1}},
+      {"utfrocket", "ROCKET.TXT  \xF0\x9F\x9A\x80 launch\nCAFE.TXT  caf\xC3\xA9\n", CharacterSet::kUtf8, "🚀", {0}},
+      {"dos", "CAFE.TXT  caf\x82\r\nBOX.TXT  \xC9\xCD\xBB\r\n", CharacterSet::kCp437, "café", {0}},
+      {"dosbox", "CAFE.TXT  caf\x82\r\nBOX.TXT  \xC9\xCD\xBB\r\n", CharacterSet::kCp437, "╔═╗", {1}},
+      {"plain", "README.TXT  read me\r\n", CharacterSet::kCp437, "read", {0}},
+      // Valid UTF-8 at first, then a byte that is not: code page 437.
+      {"mixed", "CAFE.TXT  caf\xC3\xA9\r\nOLD.TXT  caf\x82\r\n", CharacterSet::kCp437, "café", {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.name, c.text);
+    EXPECT_EQ(frame->ListingSet, c.guessed);
+    EXPECT_EQ(FoundEntries(c.typed), c.found);
+  }
+}
+
+TEST(ListingCharacterSetsTest, TheLastChoiceForEachListingIsKept) {
+  TempDir config;
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string previous = before != nullptr ? before : "";
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), std::nullopt);
+  ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kCp866);
+  ListingCharacterSets::Remember("/bbs/other.lst", CharacterSet::kUtf8);
+  ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kWindows1252);
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), CharacterSet::kWindows1252);
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/other.lst"), CharacterSet::kUtf8);
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/files"), std::nullopt);
+  // Beyond the most listings kept, the oldest choice goes.
+  for (std::size_t i = 0; i < ListingCharacterSets::kMaxListings - 1; ++i) {
+    ListingCharacterSets::Remember("/bbs/area" + std::to_string(i) + ".txt", CharacterSet::kCp850);
+  }
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/other.lst"), std::nullopt);
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), CharacterSet::kWindows1252);
+  EXPECT_EQ(ListingCharacterSets::Find("/bbs/area0.txt"), CharacterSet::kCp850);
+  setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace shell_test
