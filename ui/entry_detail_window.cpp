@@ -1,5 +1,6 @@
-// EntryDetailWindow: the whole text of one entry in display lines of at most 80 characters, with the
-// match in the highlight colours on the line where it starts; a paint reads only the lines it shows.
+// EntryDetailWindow: the whole text of one entry in display lines, with the match in the highlight
+// colours wherever it falls (on the 80-column screen: in pieces of at most 80 characters, the match
+// on the line where it starts); a paint reads only the lines it shows.
 #include "ui/entry_detail_window.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
+#include "ui/view_options.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ void EntryDetailWindow::CopyEntry() {
 bool EntryDetailWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
   static constexpr ResponseEntry<EntryDetailWindow> kResponses[] = {
       OnMessage(WM_KEYDOWN, &EntryDetailWindow::WMKeyDown),
+      OnMessage(WM_SIZE, &EntryDetailWindow::WMSize),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          ViewWindow::DispatchResponse(route, number, msg);
@@ -142,51 +145,195 @@ void EntryDetailWindow::FindDisplayLines() {
   Listing->clear();
 }
 
-bool EntryDetailWindow::DrawDisplayLines(HDC dc, std::int32_t first, std::int32_t last,
-                                         std::int32_t lineHeight, std::int32_t charWidth) {
-  for (std::int32_t line = first; line < last; ++line) {
-    const std::int32_t pos = lineStarts[static_cast<std::size_t>(line)];
-    const std::int32_t expected = lineStarts[static_cast<std::size_t>(line) + 1] - pos;
-    char buffer[kPieceChars + 2] = {};
-    if (!SetListingTo(*Listing, pos)) return false;
-    Listing->getline(buffer, kPieceChars + 1);
-    const auto count = static_cast<std::int32_t>(Listing->gcount());
-    if (count != expected) return false;
-    // The carriage return of a CR LF line is blanked; any other character there (the last one of
-    // a line-feed-only line, the 79th of a cut piece, the last line's) is shown.
-    if (count >= 2 && IsLineEnd(buffer[count - 2])) buffer[count - 2] = ' ';
-    const int y = lineHeight * line;
-    // With the line feed consumed, the last cell drawn is the stored zero: a blank.
-    TextOut(dc, 0, y, buffer, count);
+bool EntryDetailWindow::PieceCells(std::size_t line, DisplayCells& cells) {
+  const std::int32_t pos = lineStarts[line];
+  const std::int32_t expected = lineStarts[line + 1] - pos;
+  char buffer[kPieceChars + 2] = {};
+  if (!SetListingTo(*Listing, pos)) return false;
+  Listing->getline(buffer, kPieceChars + 1);
+  const auto count = static_cast<std::int32_t>(Listing->gcount());
+  if (count != expected) return false;
+  // The carriage return of a CR LF line is blanked; any other character there (the last one of
+  // a line-feed-only line, the 79th of a cut piece, the last line's) is shown.
+  if (count >= 2 && IsLineEnd(buffer[count - 2])) buffer[count - 2] = ' ';
+  // With the line feed consumed, the last cell is the stored zero: a blank.
+  cells = LayOutLine(std::string_view(buffer, static_cast<std::size_t>(count)), pos, ListingCharacterSet,
+                     TabRule::Glyph);
+  return true;
+}
 
-    if (MatchLength > 0 && pos <= MatchOffset && MatchOffset <= std::int64_t{pos} + count) {
-      const auto column = static_cast<std::int32_t>(MatchOffset - pos);
-      const std::int32_t cells = std::min<std::int32_t>(MatchLength, count - column);
-      if (cells > 0) {
-        const COLORREF previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        const COLORREF previousBk = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-        TextOut(dc, charWidth * column, y, buffer + column, cells);
-        SetTextColor(dc, previousText);
-        SetBkColor(dc, previousBk);
-      }
-    }
+bool EntryDetailWindow::DrawDisplayLines(HDC dc, std::int32_t first, std::int32_t last,
+                                         std::int32_t lineHeight, std::int32_t cellWidth) {
+  for (std::int32_t line = first; line < last; ++line) {
+    DisplayCells cells;
+    if (!PieceCells(static_cast<std::size_t>(line), cells)) return false;
+    const std::int32_t pos = lineStarts[static_cast<std::size_t>(line)];
+    const std::int64_t count = lineStarts[static_cast<std::size_t>(line) + 1] - pos;
+    // The match shows on the piece where it starts, up to that piece's end.
+    const bool matchHere = MatchLength > 0 && pos <= MatchOffset && MatchOffset <= pos + count;
+    DrawCells(dc, 0, lineHeight * line, cells.data(), cells.size(), cellWidth, matchHere ? MatchOffset : 0,
+              matchHere ? std::min<std::int64_t>(std::int64_t{MatchOffset} + MatchLength, pos + count) : 0);
   }
   return true;
+}
+
+std::int32_t EntryDetailWindow::WrapWidth() const {
+  if (!CurrentViewOptions().WrapLines) return 0;
+  RECT client{};
+  if (HWindow == nullptr || charWidth <= 0 || !GetClientRect(HWindow, &client)) return 1;
+  return std::max<std::int32_t>(1, (client.right - client.left) / charWidth);
+}
+
+void EntryDetailWindow::FindWholeLines(std::int32_t wrapWidth) {
+  wholeLines.clear();
+  wholeLinesFound = true;
+  wrappedAt = wrapWidth;
+  widestLine = 0;
+  laidOutStart = -1;
+  if (Listing == nullptr || !Listing->is_open()) return;
+  // Ctrl-Z bytes that end the listing are no text of its last entry.
+  const std::int64_t shownEnd = ShownEndOf(*Listing);
+  const std::int64_t end = std::min<std::int64_t>(EntryEnd, shownEnd);
+  std::int64_t pos = EntryStart;
+  std::string line;
+  // Lines are read while their start lies before the end, each one whole.
+  while (pos < end && SetListingTo(*Listing, static_cast<std::int32_t>(pos))) {
+    std::getline(*Listing, line);
+    const bool fed = !Listing->eof();
+    if (line.empty() && !fed) break;  // nothing more could be read
+    const std::int64_t consumed = static_cast<std::int64_t>(line.size()) + (fed ? 1 : 0);
+    if (pos + static_cast<std::int64_t>(line.size()) > shownEnd) {
+      line.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, shownEnd - pos)));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto start = static_cast<std::int32_t>(pos);
+    const DisplayCells cells = LayOutLine(line, start, ListingCharacterSet);
+    widestLine = std::max(widestLine, static_cast<std::int32_t>(cells.size()));
+    const auto lineEnd = static_cast<std::int32_t>(pos + static_cast<std::int64_t>(line.size()));
+    if (wrapWidth > 0) {
+      for (const DisplayRow& row : WrapCells(cells, wrapWidth)) {
+        wholeLines.push_back({start, lineEnd, static_cast<std::int32_t>(row.begin), static_cast<std::int32_t>(row.end)});
+      }
+    } else {
+      wholeLines.push_back({start, lineEnd, 0, static_cast<std::int32_t>(cells.size())});
+    }
+    pos += consumed;
+    if (!fed) break;
+  }
+  Listing->clear();
+}
+
+DisplayCells EntryDetailWindow::WholeLineCells(std::size_t line) {
+  if (line >= wholeLines.size() || Listing == nullptr || !Listing->is_open()) return {};
+  const WholeLinePart& part = wholeLines[line];
+  if (laidOutStart != part.start) {
+    std::string bytes(static_cast<std::size_t>(part.end - part.start), '\0');
+    if (SetListingTo(*Listing, part.start)) {
+      Listing->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<std::size_t>(Listing->gcount()));
+    } else {
+      bytes.clear();
+    }
+    Listing->clear();
+    laidOut = LayOutLine(bytes, part.start, ListingCharacterSet);
+    laidOutStart = part.start;
+  }
+  const std::size_t begin = std::min(laidOut.size(), static_cast<std::size_t>(part.cellBegin));
+  const std::size_t end = std::min(laidOut.size(), static_cast<std::size_t>(part.cellEnd));
+  return DisplayCells(laidOut.begin() + static_cast<std::ptrdiff_t>(begin),
+                      laidOut.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void EntryDetailWindow::DrawWholeLines(HDC dc, std::int32_t first, std::int32_t last,
+                                       std::int32_t lineHeight, std::int32_t cellWidth) {
+  RECT client{};
+  if (HWindow != nullptr) GetClientRect(HWindow, &client);
+  // Of a long unwrapped line only the cells in view are drawn.
+  const std::size_t shown = static_cast<std::size_t>(cellWidth > 0 ? client.right / cellWidth + 2 : 0);
+  const std::size_t column = static_cast<std::size_t>(std::max(0, Scroller->XPos));
+  const std::int64_t matchEnd = std::int64_t{MatchOffset} + (MatchLength > 0 ? MatchLength : 0);
+  for (std::int32_t line = first; line < last; ++line) {
+    const DisplayCells cells = WholeLineCells(static_cast<std::size_t>(line));
+    const std::size_t from = std::min(cells.size(), column);
+    const std::size_t to = std::min(cells.size(), column + shown);
+    DrawCells(dc, cellWidth * static_cast<int>(from), lineHeight * line, cells.data() + from, to - from,
+              cellWidth, MatchOffset, matchEnd);
+  }
+}
+
+std::int32_t EntryDetailWindow::DisplayLineCount() const {
+  if (CurrentViewOptions().EightyColumns) {
+    return lineStarts.empty() ? 0 : static_cast<std::int32_t>(lineStarts.size() - 1);
+  }
+  return static_cast<std::int32_t>(wholeLines.size());
+}
+
+std::string EntryDetailWindow::ShownLineText(std::int32_t line) {
+  if (line < 0 || line >= DisplayLineCount()) return {};
+  if (!CurrentViewOptions().EightyColumns) return ShownText(WholeLineCells(static_cast<std::size_t>(line)));
+  DisplayCells cells;
+  return PieceCells(static_cast<std::size_t>(line), cells) ? ShownText(cells) : std::string();
+}
+
+void EntryDetailWindow::ViewOptionsChanged() {
+  lineStarts.clear();
+  wholeLinesFound = false;
+  laidOutStart = -1;
+  Scroller->ScrollTo(0, 0);
+  ViewWindow::ViewOptionsChanged();
+}
+
+void EntryDetailWindow::WMSize(TMessage& msg) {
+  TWindow::WMSize(msg);
+  if (CurrentViewOptions().EightyColumns || !wholeLinesFound || WrapWidth() == wrappedAt) return;
+  // The line at the top of the view stays there, wrapped anew.
+  const std::size_t top = static_cast<std::size_t>(std::max(0, Scroller->YPos));
+  const WholeLinePart before = top < wholeLines.size() ? wholeLines[top] : WholeLinePart{EntryStart, 0, 0, 0};
+  FindWholeLines(WrapWidth());
+  std::int32_t newTop = 0;
+  for (std::size_t line = 0; line < wholeLines.size(); ++line) {
+    const WholeLinePart& part = wholeLines[line];
+    if (part.start > before.start) break;
+    if (part.start == before.start && part.cellBegin > before.cellBegin) break;
+    newTop = static_cast<std::int32_t>(line);
+  }
+  Scroller->SetRange(0, static_cast<std::int32_t>(wholeLines.size()));
+  Scroller->ScrollTo(0, newTop);
+  if (HWindow != nullptr) InvalidateRect(HWindow, nullptr, TRUE);
 }
 
 void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
   TEXTMETRIC metrics;
   GetTextMetrics(dc, &metrics);
+  charWidth = metrics.tmAveCharWidth;
+  const bool open = Listing != nullptr && Listing->is_open();
+  const RECT& update = paintInfo.rcPaint;
+  // Only the lines that meet the update rectangle (in the scrolled view's coordinates).
+  const auto visible = [&](std::int32_t lines, std::int32_t& first, std::int32_t& last) {
+    first = std::clamp<std::int32_t>(update.top / metrics.tmHeight, 0, lines);
+    last = std::clamp<std::int32_t>((update.bottom + metrics.tmHeight - 1) / metrics.tmHeight, first, lines);
+  };
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+
+  if (!CurrentViewOptions().EightyColumns) {
+    if (!wholeLinesFound || WrapWidth() != wrappedAt) FindWholeLines(WrapWidth());
+    const auto lines = static_cast<std::int32_t>(wholeLines.size());
+    if (open && metrics.tmHeight > 0 && lines > 0) {
+      visible(lines, first, last);
+      DrawWholeLines(dc, first, last, metrics.tmHeight, metrics.tmAveCharWidth);
+    }
+    Scroller->SetUnits(metrics.tmAveCharWidth, metrics.tmHeight);
+    Scroller->SetRange(wrappedAt > 0 ? 0 : std::max<std::int32_t>(0, widestLine - Scroller->XPage), lines);
+    SelectObject(dc, previousFont);
+    return;
+  }
 
   if (lineStarts.empty()) FindDisplayLines();
   const auto lines = static_cast<std::int32_t>(lineStarts.size() - 1);
-  if (Listing != nullptr && Listing->is_open() && metrics.tmHeight > 0 && lines > 0) {
-    // Only the lines that meet the update rectangle (in the scrolled view's coordinates).
-    const RECT& update = paintInfo.rcPaint;
-    const std::int32_t first = std::clamp<std::int32_t>(update.top / metrics.tmHeight, 0, lines);
-    const std::int32_t last = std::clamp<std::int32_t>(
-        (update.bottom + metrics.tmHeight - 1) / metrics.tmHeight, first, lines);
+  if (open && metrics.tmHeight > 0 && lines > 0) {
+    visible(lines, first, last);
     if (!DrawDisplayLines(dc, first, last, metrics.tmHeight, metrics.tmAveCharWidth)) {
       // The listing is not what it was: its lines are found again and drawn as they are now.
       FindDisplayLines();

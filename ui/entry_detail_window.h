@@ -1,6 +1,7 @@
 // EntryDetailWindow: the full text of one file entry in display lines, with an optional match shown
-// in the highlight colours. Where each display line starts is found once; a paint reads and draws
-// only the lines it shows.
+// in the highlight colours. Whole lines wrapped at the window's width (or unwrapped, or the pieces of
+// the 80-column screen, as View says); where each display line starts is found once (again after a
+// resize that changes the width of the wrap), and a paint reads and draws only the lines it shows.
 //
 // Borrows the frame's listing stream, which outlives it.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/listing_stream.h"
+#include "ui/line_layout.h"
 #include "ui/view_window.h"
 
 class EntryDetailWindow : public ViewWindow {
@@ -30,9 +32,12 @@ class EntryDetailWindow : public ViewWindow {
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
   void CopyEntry() override;
 
-  // The listing offsets where the display lines start, and after them where the last one ends;
-  // empty until the first paint finds them.
-  const std::vector<std::int32_t>& DisplayLineStarts() const { return lineStarts; }
+  // The number of display lines; 0 until the first paint finds them.
+  std::int32_t DisplayLineCount() const;
+  // The text of display line `line` exactly as it is drawn (decoded, tabs widened), in UTF-8; empty
+  // for a line the window does not have.
+  std::string ShownLineText(std::int32_t line);
+  void ViewOptionsChanged() override;
 
   ListingStream* Listing;
   std::int32_t EntryStart;
@@ -44,6 +49,8 @@ class EntryDetailWindow : public ViewWindow {
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
   // The copy keys; the arrows, Page Up and Down, Home and End scroll the text through the scroller.
   void WMKeyDown(TMessage& msg);
+  // Wraps the lines again when the window's width of whole cells changed.
+  void WMSize(TMessage& msg);
 
  private:
   // Reads the entry once and records where each display line starts, as reading it line by line
@@ -54,5 +61,37 @@ class EntryDetailWindow : public ViewWindow {
   bool DrawDisplayLines(HDC dc, std::int32_t first, std::int32_t last, std::int32_t lineHeight,
                         std::int32_t charWidth);
 
+  // One display line of the whole-line view: the cells [cellBegin, cellEnd) of the listing line whose
+  // bytes are start..end (its line end left out).
+  struct WholeLinePart {
+    std::int32_t start;
+    std::int32_t end;
+    std::int32_t cellBegin;
+    std::int32_t cellEnd;
+  };
+  // Reads the entry's lines whole and cuts them into display lines, wrapped at `wrapWidth` cells
+  // (0: unwrapped); records the widest.
+  void FindWholeLines(std::int32_t wrapWidth);
+  // The cells of whole-line display line `line`; the line last laid out is kept for the next call.
+  DisplayCells WholeLineCells(std::size_t line);
+  void DrawWholeLines(HDC dc, std::int32_t first, std::int32_t last, std::int32_t lineHeight,
+                      std::int32_t charWidth);
+  // The cells a wrapped line takes at most: the client width in whole cells, at least 1; 0 when the
+  // lines are not wrapped.
+  std::int32_t WrapWidth() const;
+  // The cells of 80-column display line `line` as they are drawn, and whether it read as when the
+  // starts were found.
+  bool PieceCells(std::size_t line, DisplayCells& cells);
+
+  // The 80-column view: where the display lines start, and after them where the last one ends.
   std::vector<std::int32_t> lineStarts;
+  // The whole-line view: its display lines, the wrap width they were cut at, the widest in cells.
+  std::vector<WholeLinePart> wholeLines;
+  bool wholeLinesFound = false;
+  std::int32_t wrappedAt = 0;
+  std::int32_t widestLine = 0;
+  std::int32_t charWidth = 0;
+  // The listing line laid out last (WholeLineCells), by its start.
+  std::int32_t laidOutStart = -1;
+  DisplayCells laidOut;
 };

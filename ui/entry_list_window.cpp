@@ -11,9 +11,9 @@
 
 namespace {
 
-// An entry row: 80 cells, of which at most 79 characters are read and the last one read is blanked.
+// An entry row on the 80-column screen: 80 cells, of which at most 79 characters are read and the
+// last one read is blanked.
 constexpr std::int32_t kEntryRowCells = 80;
-constexpr std::streamsize kEntryRowChars = 79;
 
 }  // namespace
 
@@ -28,16 +28,10 @@ void EntryListWindow::SetupWindow() {
   Scroller->SetRange(ColumnRange(), Index->GetCount());
 }
 
-void EntryListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
-  if (!CurrentViewOptions().EightyColumns) {
-    if (row >= 0 && row < Index->GetCount()) DrawWholeLineRow(dc, y, (*Index)[row]);
-    return;
-  }
-  char buffer[kEntryRowCells + 1] = {};
-  std::fill(buffer, buffer + kEntryRowCells, ' ');
+DisplayCells EntryListWindow::RowCells(std::int32_t row) {
   // A row the index no longer holds (it is emptied just before the windows close) stays blank.
-  if (row >= 0 && row < Index->GetCount()) ReadRowText((*Index)[row], buffer, kEntryRowChars);
-  DrawRowCells(dc, y, buffer, kEntryRowCells);
+  const bool held = row >= 0 && row < Index->GetCount();
+  return RowCellsAt(held ? (*Index)[row] : -1, kEntryRowCells);
 }
 
 void EntryListWindow::ShowDetail() {

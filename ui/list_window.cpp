@@ -96,36 +96,41 @@ std::int32_t ListWindow::ReadRowText(std::int32_t offset, char* buffer, std::str
   return count;
 }
 
-void ListWindow::DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells) {
-  const std::int32_t column = std::clamp<std::int32_t>(Scroller->XPos, 0, cells);
-  if (column >= cells) return;
-  const DisplayCells laidOut =
-      LayOutLine(std::string_view(buffer + column, static_cast<std::size_t>(cells - column)), 0,
-                 ListingCharacterSet, TabRule::Glyph);
-  DrawCells(dc, 0, y, laidOut.data(), laidOut.size(), CharWidth);
-}
-
 std::int64_t ListWindow::ShownEnd() {
   if (shownEnd < 0 && IsListingOpen()) shownEnd = ShownEndOf(*Listing);
   return std::max<std::int64_t>(0, shownEnd);
 }
 
-DisplayCells ListWindow::WholeLineCells(std::int32_t offset) {
-  if (!IsListingOpen()) return {};
-  return LayOutLine(ReadShownLine(*Listing, offset, kWholeRowBytes, ShownEnd()), offset, ListingCharacterSet);
+DisplayCells ListWindow::RowCellsAt(std::int32_t offset, std::int32_t pieceCells) {
+  if (!CurrentViewOptions().EightyColumns) {
+    if (offset < 0 || !IsListingOpen()) return {};
+    return LayOutLine(ReadShownLine(*Listing, offset, kWholeRowBytes, ShownEnd()), offset, ListingCharacterSet);
+  }
+  std::string buffer(static_cast<std::size_t>(pieceCells) + 1, ' ');
+  if (offset >= 0) ReadRowText(offset, buffer.data(), pieceCells - 1);
+  buffer.resize(static_cast<std::size_t>(pieceCells));
+  return LayOutLine(buffer, std::max(0, offset), ListingCharacterSet, TabRule::Glyph);
 }
 
-void ListWindow::DrawWholeLineRow(HDC dc, std::int32_t y, std::int32_t offset) {
-  const DisplayCells cells = WholeLineCells(offset);
+void ListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) { DrawRow(dc, y, RowCells(row)); }
+
+std::string ListWindow::ShownRowText(std::int32_t row) { return ShownText(RowCells(row)); }
+
+void ListWindow::DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells) {
+  const std::size_t first = static_cast<std::size_t>(std::max(0, Scroller->XPos));
+  const std::size_t from = std::min(cells.size(), first);
+  if (CurrentViewOptions().EightyColumns) {
+    DrawCells(dc, 0, y, cells.data() + from, cells.size() - from, CharWidth);
+    return;
+  }
   WidestRow = std::max(WidestRow, static_cast<std::int32_t>(cells.size()));
   // Only the cells the window can show are drawn; a short line is padded with blanks to 80 cells,
   // so that the selected row is the bar it always was.
   RECT client{};
   if (HWindow != nullptr) GetClientRect(HWindow, &client);
-  const std::size_t first = static_cast<std::size_t>(std::max(0, Scroller->XPos));
   const std::size_t shown = static_cast<std::size_t>(CharWidth > 0 ? client.right / CharWidth + 1 : 0);
-  const std::size_t padded = static_cast<std::size_t>(std::max<std::int64_t>(0, kEightyColumnRange - static_cast<std::int64_t>(first)));
-  const std::size_t from = std::min(cells.size(), first);
+  const std::size_t padded =
+      static_cast<std::size_t>(std::max<std::int64_t>(0, kEightyColumnRange - static_cast<std::int64_t>(first)));
   const std::size_t to = std::min(cells.size(), first + shown);
   DisplayCells visible(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to));
   if (visible.size() < std::min(shown, padded)) visible.resize(std::min(shown, padded), DisplayCell{U' ', -1});

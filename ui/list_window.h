@@ -24,8 +24,15 @@ class ListWindow : public ViewWindow {
 
   // Opens, or brings forward, the detail window of the selected row.
   virtual void ShowDetail() = 0;
-  // Draws row `row` with its top at client y-coordinate `y`; `dc`'s font and colours are set.
-  virtual void PaintRow(HDC dc, std::int32_t row, std::int32_t y) = 0;
+  // Draws row `row` with its top at client y-coordinate `y`; `dc`'s font and colours are set. The
+  // list's rows draw their RowCells.
+  virtual void PaintRow(HDC dc, std::int32_t row, std::int32_t y);
+  // The cells of row `row` as the current view lays it out: the first line whole, or the 80 or 81
+  // cells of the 80-column screen (blanks after the text included); blanks for a row that cannot be
+  // read. Empty for a row the list does not have.
+  virtual DisplayCells RowCells(std::int32_t row) = 0;
+  // The text of row `row` exactly as it is drawn (decoded, tabs widened), in UTF-8.
+  std::string ShownRowText(std::int32_t row);
   // Selects `row`, scrolls it to the middle of the view and repaints; -1 and rows outside the list
   // change nothing.
   void GotoEntry(std::int32_t row);
@@ -51,14 +58,14 @@ class ListWindow : public ViewWindow {
   // a blank when it is a line end (the carriage return of a CR LF line). Answers the characters
   // read; 0 when the read fails, leaving the blanks.
   std::int32_t ReadRowText(std::int32_t offset, char* buffer, std::streamsize limit);
-  // Draws the `cells` cells of a row buffer from the first visible column on, at x = 0.
-  void DrawRowCells(HDC dc, std::int32_t y, const char* buffer, std::int32_t cells);
-  // The whole-line view of a row: the line at `offset` laid out whole (up to kWholeRowBytes bytes),
-  // drawn from the first visible column on across the window; the horizontal range grows to take
-  // it in.
-  void DrawWholeLineRow(HDC dc, std::int32_t y, std::int32_t offset);
-  // The cells of the row's line at `offset` as the whole-line view lays them out.
-  DisplayCells WholeLineCells(std::int32_t offset);
+  // The cells of the row whose line starts at `offset`: the line whole (up to kWholeRowBytes bytes),
+  // or on the 80-column screen `pieceCells` cells of which at most `pieceCells` - 1 characters are
+  // read (ReadRowText). An offset below 0 gives a row of blanks.
+  DisplayCells RowCellsAt(std::int32_t offset, std::int32_t pieceCells);
+  // Draws a row's cells from the first visible column on, at x = 0: on the 80-column screen all of
+  // them; in the whole-line view those across the window, a short row padded with blanks to 80
+  // cells, the horizontal range growing to take the row in.
+  void DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells);
   // The horizontal range: 80 columns on the 80-column screen; else the widest row drawn so far,
   // less the columns a page shows, so that the view never scrolls onto blank space only.
   std::int32_t ColumnRange() const;

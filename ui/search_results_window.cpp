@@ -11,9 +11,9 @@
 
 namespace {
 
-// A result row: 81 cells, of which at most 80 characters are read and the last one read is blanked.
+// A result row on the 80-column screen: 81 cells, of which at most 80 characters are read and the
+// last one read is blanked.
 constexpr std::int32_t kResultRowCells = 81;
-constexpr std::streamsize kResultRowChars = 80;
 
 }  // namespace
 
@@ -32,19 +32,9 @@ void SearchResultsWindow::SetupWindow() {
   Scroller->SetRange(ColumnRange(), Search != nullptr ? Search->GetCount() : 0);
 }
 
-void SearchResultsWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
-  if (!CurrentViewOptions().EightyColumns) {
-    if (Search != nullptr && row >= 0 && row < Search->GetCount()) {
-      DrawWholeLineRow(dc, y, (*Search)[row].entryStart);
-    }
-    return;
-  }
-  char buffer[kResultRowCells + 1] = {};
-  std::fill(buffer, buffer + kResultRowCells, ' ');
-  if (Search != nullptr && row >= 0 && row < Search->GetCount()) {
-    ReadRowText((*Search)[row].entryStart, buffer, kResultRowChars);
-  }
-  DrawRowCells(dc, y, buffer, kResultRowCells);
+DisplayCells SearchResultsWindow::RowCells(std::int32_t row) {
+  const bool held = Search != nullptr && row >= 0 && row < Search->GetCount();
+  return RowCellsAt(held ? (*Search)[row].entryStart : -1, kResultRowCells);
 }
 
 void SearchResultsWindow::ShowDetail() {

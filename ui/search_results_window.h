@@ -19,7 +19,7 @@ class SearchResultsWindow : public ListWindow {
 
   std::int16_t GetKind() override;
   void SetupWindow() override;
-  void PaintRow(HDC dc, std::int32_t row, std::int32_t y) override;
+  DisplayCells RowCells(std::int32_t row) override;
   void ShowDetail() override;
   void CopyEntry() override;
   // The hit of the selected row.

@@ -1,6 +1,6 @@
-// The entry detail window: display lines of at most 80 characters read on every paint, the match in
-// the highlight colours on the line where it starts, ranges from the lines drawn, and opening
-// maximised after a maximised window. Its reading keys are tested with the wheel.
+// The entry detail window: whole lines wrapped at the window's width, or on the 80-column screen
+// display lines of at most 80 characters read on every paint with the match on the line where it
+// starts; ranges from the lines drawn, and opening maximised after a maximised window. Its reading keys are tested with the wheel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +94,7 @@ TEST(EntryDetailWindowTest, DisplayLinesFollowThePieceRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerSession session;
+    session.UseEightyColumns();
     ASSERT_NE(session.OpenListing(c.listing), nullptr);
     const std::int32_t start = OffsetOf(c.listing, c.first);
     std::int32_t end = c.next.empty() ? static_cast<std::int32_t>(c.listing.size()) : OffsetOf(c.listing, c.next);
@@ -206,6 +207,7 @@ TEST(EntryDetailWindowTest, ATallEntryPaintsOnlyTheLinesInViewAsReadingItLineByL
     SCOPED_TRACE(c.name);
     const std::vector<std::string> expected = LinesReadOneByOne(listing, c.start, c.end);
     ViewerSession session;
+    session.UseEightyColumns();
     ASSERT_NE(session.OpenListing(listing), nullptr);
     EntryDetailWindow* detail = session.OpenDetail("File Detail - X", c.start, c.end, 0, 0);
     ASSERT_NE(detail, nullptr);
@@ -264,6 +266,7 @@ TEST(EntryDetailWindowTest, TheMatchIsHighlightedOnTheDisplayLineWhereItStarts) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerSession session;
+    session.UseEightyColumns();
     ASSERT_NE(session.OpenListing(listing), nullptr);
     EntryDetailWindow* detail = session.OpenDetail("File Detail - X", c.start, c.end, c.matchOffset, c.matchLength);
     ASSERT_NE(detail, nullptr);
@@ -275,6 +278,7 @@ TEST(EntryDetailWindowTest, TheMatchIsHighlightedOnTheDisplayLineWhereItStarts) 
 
 TEST(EntryDetailWindowTest, AnEntryAtTheListingsStartOpenedFromTheListHighlightsNothing) {
   ViewerSession session;
+  session.UseEightyColumns();
   EntryListWindow* list = session.OpenListing(Entry("FIRST.TXT  the first entry") + Entry("NEXT.TXT  x"));
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_RETURN);
@@ -288,6 +292,7 @@ TEST(EntryDetailWindowTest, AnEntryAtTheListingsStartOpenedFromTheListHighlights
 
 TEST(EntryDetailWindowTest, EveryPaintReadsAgainFromItsOwnOffset) {
   ViewerSession session;
+  session.UseEightyColumns();
   const std::string listing = Entry("FIRST.TXT  one", {"  two"}) + "LAST.TXT  at the end";
   ASSERT_NE(session.OpenListing(listing), nullptr);
   const auto length = static_cast<std::int32_t>(listing.size());
@@ -312,6 +317,7 @@ TEST(EntryDetailWindowTest, TheVerticalRangeIsTheNumberOfDisplayLinesAndTheOrigi
   for (int i = 0; i < 59; ++i) more.push_back("  line " + std::to_string(i + 1) + " of the description");
   const std::string listing = Entry("MANY.TXT  sixty lines", more) + Entry("NEXT.TXT  x");
   ViewerSession session;
+  session.UseEightyColumns();
   ASSERT_NE(session.OpenListing(listing), nullptr);
   EntryDetailWindow* detail = session.OpenDetail("File Detail - MANY.TXT", 0, OffsetOf(listing, "NEXT"), 0, 0);
   ASSERT_NE(detail, nullptr);

@@ -500,11 +500,10 @@ TEST(EntryListWindowDetailTest, TheDetailWindowShowsTheSelectedEntryUpToTheNextO
     std::vector<std::string> shown;
     for (const TextOutRecord& record : log.Of(detail[0])) {
       EXPECT_FALSE(IsHighlighted(record));
-      shown.push_back(Shown(record.bytes));
+      shown.push_back(record.text);
     }
-    std::vector<std::string> expected;
-    for (const std::string& line : c.lines) expected.push_back(line + "  ");
-    EXPECT_EQ(shown, expected);
+    // Whole lines, without their line ends.
+    EXPECT_EQ(shown, c.lines);
   }
 }
 

@@ -37,7 +37,7 @@ std::vector<std::string> Highlighted(TWindow* window) {
   Repaint(window);
   std::vector<std::string> runs;
   for (const TextOutRecord& record : log.Of(window)) {
-    if (IsHighlighted(record)) runs.push_back(record.bytes);
+    if (IsHighlighted(record)) runs.push_back(record.text);
   }
   return runs;
 }
@@ -162,7 +162,7 @@ TEST(SearchResultsDetailTest, TheDetailWindowOfAnEntryTakesTheMatchOfTheLatestHi
   SendKey(accented, VK_RETURN);
   EXPECT_EQ(session.ChildrenTitled("File Detail - CAFE.ZIP"), detail) << "one window per entry";
   EXPECT_EQ(session.ActiveChild(), detail[0]);
-  EXPECT_EQ(Highlighted(detail[0]), std::vector<std::string>{"Caf\x82"});
+  EXPECT_EQ(Highlighted(detail[0]), std::vector<std::string>{Cp437ToUtf8("Caf\x82")});
 }
 
 TEST_F(SearchResultsWindowTest, ADoubleClickOpensTheClickedHitsDetailWindow) {

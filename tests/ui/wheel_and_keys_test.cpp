@@ -120,6 +120,9 @@ TEST(WheelInWindowsTest, TheListShowsTheRowsTheWheelScrolledTo) {
 
 TEST(DetailKeysTest, ArrowsPageKeysHomeAndEndScrollTheTextAsATextViewerDoes) {
   Windows windows;
+  // Columns to scroll across: the 80-column screen's range.
+  windows.session.UseEightyColumns();
+  Repaint(windows.detail);
   EntryDetailWindow* detail = windows.detail;
   ASSERT_NE(detail, nullptr);
   Resize(detail, 300, 200);
