@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/character_set.h"
+#include "engine/index_location.h"
 #include "engine/listing_search.h"
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
@@ -214,7 +215,8 @@ void ViewerFrame::OpenListing(const std::string& path) {
   ListingSet = ListingCharacterSets::Find(path).value_or(GuessFromListing(Listing));
   Listing.clear();
   Listing.seekg(0);
-  (void)Index.Open(ListingIndex::IndexPathFor(path), &Listing, path);
+  // Beside the listing first, else in the cache folder where the listing's folder is read-only.
+  (void)OpenIndexFor(Index, path, &Listing);
 }
 
 TWindow* ViewerFrame::InitChild() { return new EntryListWindow(this, FileName, &Listing, &Index); }

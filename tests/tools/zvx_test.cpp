@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support/read_only_view.h"
 #include "tests/tools/zvx_test_support.h"
 
 namespace {
@@ -1283,6 +1284,41 @@ TEST_F(ZvxSmallDisk, ReadOnlyMediumLeavesTheStaleIndexFileAsItIs) {
   EXPECT_TRUE(Exited(run, 0)) << Describe(run);
   EXPECT_EQ(run.out, "F12999.ZIP  program 2999\r\n");
   EXPECT_EQ(ReadBytes(dir / "list.zvx"), stale);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A listing on a read-only medium: its index is kept in the cache folder and found there again, by
+// zvx as by the viewer.
+
+TEST(ZvxReadOnlyMedium, TheIndexIsKeptInTheCacheFolderAndFoundThereNextTime) {
+  const DesignedListing listing = SearchListing();
+  ScratchDir disc;
+  ScratchDir cache;
+  fs::create_directory(disc / "files");
+  WriteBytes(disc / "files" / "list.txt", listing.bytes);
+  const fylex_test::ReadOnlyView medium((disc / "files").string(), (disc / "medium").string());
+  if (!medium.IsMounted()) GTEST_SKIP() << medium.Reason();
+  RunOptions options(disc / "medium");
+  options.cacheHome = cache.Path();
+  const fs::path cached = cache / "fylex" / fs::path(medium.Path()).relative_path() / "list.zvx";
+
+  RunResult run = RunZvx({"index", "list.txt"}, options);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(fs::exists(cached)) << cached;
+  EXPECT_EQ(ReadBytes(cached), listing.IndexBytes()) << "the bytes zvx writes beside a listing";
+  EXPECT_FALSE(fs::exists(disc / "files" / "list.zvx"));
+
+  run = RunZvx({"check", "list.txt"}, options);
+  EXPECT_EQ(run.out, "Done\n") << Describe(run);
+  run = RunZvx({"search", "list.txt", "disk"}, options);
+  EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+  EXPECT_EQ(run.err, "") << "nothing is indexed again";
+  EXPECT_EQ(run.out, listing.FirstLine(0) + "\n" + listing.FirstLine(3) + "\n");
+
+  // Without the cache folder the listing has no index again: it was never written beside it.
+  run = RunZvx({"check", "list.txt"}, {disc / "medium"});
+  EXPECT_TRUE(Exited(run, 1)) << Describe(run);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,6 +51,9 @@ void SetOldModificationTime(const fs::path& file) {
 
 namespace {
 
+// Beneath a device file: no folder can ever be made there.
+constexpr const char* kNoCacheHome = "/dev/null/no-cache";
+
 void ChildFail(int status, const char* what) {
   const char* reason = std::strerror(errno);
   (void)!::write(STDERR_FILENO, what, std::strlen(what));
@@ -73,6 +76,15 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
   argv.push_back(nullptr);
   const std::string directory = options.workingDirectory.string();
   const std::string outputFile = options.standardOutput ? options.standardOutput->string() : std::string();
+  // The environment, with XDG_CACHE_HOME in place of the test's own.
+  std::vector<std::string> settings;
+  for (char** setting = environ; *setting != nullptr; ++setting) {
+    if (std::strncmp(*setting, "XDG_CACHE_HOME=", 15) != 0) settings.emplace_back(*setting);
+  }
+  settings.push_back("XDG_CACHE_HOME=" + (options.cacheHome ? options.cacheHome->string() : std::string(kNoCacheHome)));
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
 
   int outPipe[2];
   int errPipe[2];
@@ -105,7 +117,7 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
     }
     if (options.user && ::setuid(*options.user) != 0) ChildFail(kCannotDropPrivileges, "cannot change user: ");
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ChildFail(kCannotExec, "cannot chdir: ");
-    ::execv(words[0].c_str(), argv.data());
+    ::execve(words[0].c_str(), argv.data(), envp.data());
     ChildFail(kCannotExec, "cannot exec zvx: ");
   }
   ::close(outPipe[1]);

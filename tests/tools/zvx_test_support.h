@@ -44,6 +44,9 @@ struct RunOptions {
   std::optional<fs::path> standardOutput;
   // The process may map at most this many bytes (RLIMIT_AS), as `ulimit -v` or `prlimit --as` set.
   std::optional<std::uint64_t> addressSpaceBytes;
+  // The child's XDG_CACHE_HOME, where zvx keeps the indexes of listings in read-only folders; by
+  // default a path that can never be a folder, so that such indexes stay in memory.
+  std::optional<fs::path> cacheHome;
 };
 
 struct RunResult {

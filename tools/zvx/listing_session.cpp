@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/index_location.h"
 #include "engine/slice_buffer.h"
 #include "tools/zvx/progress_line.h"
 
@@ -55,9 +56,8 @@ bool ListingSession::OpenWith(const std::string& listingPath, bool rebuild) {
     return false;
   }
   const std::string absolutePath = AbsoluteListingPath(path);
-  indexPath = ListingIndex::IndexPathFor(absolutePath);
-  openState = rebuild ? index.OpenToRebuild(indexPath, &stream, absolutePath)
-                      : index.Open(indexPath, &stream, absolutePath);
+  openState = OpenIndexFor(index, absolutePath, &stream, rebuild);
+  indexPath = index.GetFileName() != nullptr ? index.GetFileName() : ListingIndex::IndexPathFor(absolutePath);
   if (openState == TooLarge) {
     std::fprintf(stderr, "zvx: %s is 2 GiB or larger; listings that large cannot be indexed\n", path.c_str());
     return false;

@@ -15,8 +15,8 @@ class ListingSession {
   // Builds run on `buildThreads` threads (0: as many as help on this machine).
   explicit ListingSession(int buildThreads = 0) : threads(buildThreads > 0 ? buildThreads : DefaultBuildThreads()) {}
 
-  // Opens `path` and checks the index file beside it (named by the viewer's rule from the listing's
-  // absolute path). False, with a message, when the listing cannot be read or is too large.
+  // Opens `path` and checks its index file, beside it or in the cache folder as the viewer finds it
+  // (OpenIndexFor on the listing's absolute path). False, with a message, when the listing cannot be read or is too large.
   [[nodiscard]] bool Open(const std::string& path);
   // As Open, for a build that replaces the index file whatever it holds: the file is not read, and
   // GetOpenState answers Pending.
