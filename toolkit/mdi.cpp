@@ -76,6 +76,7 @@ bool TMDIFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg
       OnCommand(CM_CLOSECHILD, &TMDIFrame::CMCloseChild),
       OnCommand(CM_NEXTCHILD, &TMDIFrame::CMNextChild),
       OnCommand(CM_PREVCHILD, &TMDIFrame::CMPrevChild),
+      OnCommand(CM_MOREWINDOWS, &TMDIFrame::CMMoreWindows),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          TWindow::DispatchResponse(route, number, msg);
@@ -98,6 +99,26 @@ void TMDIFrame::CMNextChild(TMessage&) {
 
 void TMDIFrame::CMPrevChild(TMessage&) {
   if (ClientWnd) SendMessage(ClientWnd->HWindow, WM_MDINEXT, 0, 1);
+}
+
+void TMDIFrame::CMMoreWindows(TMessage&) {
+  TApplication* application = GetApplicationObject();
+  if (application == nullptr) return;
+  const std::vector<TWindow*> mdiChildren = MdiChildrenOf(*this);
+  if (mdiChildren.empty()) return;
+  std::vector<std::string> captions;
+  int chosen = 0;
+  const TWindow* active = GetActiveChild();
+  for (TWindow* child : mdiChildren) {
+    if (child == active) chosen = static_cast<int>(captions.size());
+    captions.push_back(GetWindowText(child->HWindow));
+  }
+  if (application->ExecDialog(std::make_unique<TWindowListDialog>(this, captions, chosen)) != IDOK) return;
+  if (chosen < 0 || chosen >= static_cast<int>(mdiChildren.size())) return;
+  // The dialog's loop may have let a child go meanwhile.
+  const std::vector<TWindow*> now = MdiChildrenOf(*this);
+  TWindow* child = mdiChildren[static_cast<std::size_t>(chosen)];
+  if (std::find(now.begin(), now.end(), child) != now.end()) ActivateChild(child);
 }
 
 BOOL TMDIFrame::CloseChildren() {
@@ -157,4 +178,25 @@ TMDIClient::TMDIClient(TMDIFrame* frame) : TWindow(nullptr, "") {
 
 HWND TMDIClient::CreateElement() {
   return Parent != nullptr ? CreateMdiClientElement(this, Parent->HWindow) : nullptr;
+}
+
+TWindowListDialog::TWindowListDialog(TWindow* parent, std::vector<std::string> windowCaptions, int& place)
+    : TDialog(parent, 0), captions(std::move(windowCaptions)), selected(place) {
+  Title = "Select Window";
+}
+
+HWND TWindowListDialog::CreateElement() {
+  return CreateListDialogElement(this, Parent != nullptr ? Parent->HWindow : nullptr, Title,
+                                 "&Select a window:", captions, selected);
+}
+
+int TWindowListDialog::GetSelection() const { return GetListDialogSelection(HWindow); }
+
+void TWindowListDialog::Select(int place) { SetListDialogSelection(HWindow, place); }
+
+void TWindowListDialog::Ok(TMessage& msg) {
+  const int place = GetSelection();
+  if (place < 0) return;
+  selected = place;
+  TDialog::Ok(msg);
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "toolkit/dialog.h"
 #include "toolkit/window.h"
 
 class TMDIClient;
@@ -60,10 +62,14 @@ class TMDIFrame : public TWindow {
   // WM_MDINEXT to the client: the next or the previous child in creation order, round the end.
   void CMNextChild(TMessage& msg);
   void CMPrevChild(TMessage& msg);
+  // "Select Window" (TWindowListDialog) lists every child by caption, the active one chosen; the
+  // child chosen is activated.
+  void CMMoreWindows(TMessage& msg);
 };
 
 // The client area: its default processing answers WM_MDIACTIVATE (wParam: the child's element),
-// WM_MDINEXT (lParam 0: the next child, else the previous one), WM_MDITILE, WM_MDICASCADE,
+// WM_MDINEXT (lParam 0: the next child, else the previous one), WM_MDITILE (Result: how many
+// children were tiled; those that do not fit at a useful size are cascaded in front), WM_MDICASCADE,
 // WM_MDIICONARRANGE and WM_MDIGETACTIVE (Result: the active child's element or 0).
 class TMDIClient : public TWindow {
  public:
@@ -72,4 +78,27 @@ class TMDIClient : public TWindow {
 
  protected:
   HWND CreateElement() override;
+};
+
+// "Select Window", the dialog of the child list's "More Windows...": a list of `captions` with the
+// one at `selected` chosen at first. On OK (the button, Enter or a double-click on a caption)
+// `selected`, borrowed, holds the place of the caption chosen.
+class TWindowListDialog : public TDialog {
+ public:
+  TWindowListDialog(TWindow* parent, std::vector<std::string> captions, int& selected);
+  const std::vector<std::string>& Captions() const { return captions; }
+  // The place of the caption chosen in the list now, or -1.
+  int GetSelection() const;
+  // Chooses the caption at `place` in the list, as a click on it does.
+  void Select(int place);
+  // Ends with IDOK on the caption chosen, as the OK button does; nothing without one.
+  void Ok(TMessage& msg) override;
+  const char* GetClassName() override { return "WindowListDialog"; }
+
+ protected:
+  HWND CreateElement() override;
+
+ private:
+  std::vector<std::string> captions;
+  int& selected;
 };

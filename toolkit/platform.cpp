@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -146,47 +147,10 @@ std::vector<QMdiSubWindow*> LiveSubWindows(QMdiArea* area) {
   return result;
 }
 
-void Tile(QMdiArea* area, bool stacked) {
-  std::vector<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* sub : LiveSubWindows(area)) {
-    if (!sub->isMinimized()) windows.push_back(sub);
-  }
-  if (windows.empty()) return;
-  // The room without the scroll bars: tiled children all fit, so the bars go.
-  const QSize size = area->maximumViewportSize();
-  const int count = static_cast<int>(windows.size());
-  for (int i = 0; i < count; ++i) {
-    QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];
-    if (sub->isMaximized()) sub->showNormal();
-    if (stacked) {
-      const int top = size.height() * i / count;
-      const int bottom = size.height() * (i + 1) / count;
-      sub->setGeometry(0, top, size.width(), bottom - top);
-    } else {
-      const int left = size.width() * i / count;
-      const int right = size.width() * (i + 1) / count;
-      sub->setGeometry(left, 0, right - left, size.height());
-    }
-  }
-  // Every frame is drawn anew at its new place, edges included.
-  area->viewport()->update();
-  for (QMdiSubWindow* sub : windows) sub->update();
-}
-
-// Cascades as desktop MDI does: a maximised child is restored first, each child that is not
-// minimised is placed one title bar further down and right than the one before, two thirds of the
-// client in size, back at the top left when it would leave the client. The active child comes last,
-// in front of the others, and stays active.
-void Cascade(QMdiArea* area) {
-  QMdiSubWindow* active = area->activeSubWindow();
-  std::vector<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
-    if (sub->isVisible() && !sub->isMinimized() && sub != active && ElementOfWidget(sub) != nullptr) {
-      windows.push_back(sub);
-    }
-  }
-  if (active != nullptr && active->isVisible() && !active->isMinimized()) windows.push_back(active);
-  if (windows.empty()) return;
+// Places `windows` as desktop MDI cascades them: a maximised one is restored first, each is placed
+// one title bar further down and right than the one before, two thirds of the client in size, back
+// at the top left when it would leave the client, and raised in turn.
+void CascadeWindows(QMdiArea* area, const std::vector<QMdiSubWindow*>& windows) {
   for (QMdiSubWindow* sub : windows) {
     if (sub->isMaximized()) sub->showNormal();
   }
@@ -214,6 +178,75 @@ void Cascade(QMdiArea* area) {
     sub->raise();
     ++step;
   }
+}
+
+// The least a tile may be, across or down: room for its title bar and a few rows of a listing, or
+// for a few columns of it beside its frame. Smaller tiles would show title bars without content.
+constexpr int kTileRows = 4;
+constexpr int kTileColumns = 24;
+
+int LeastTileExtent(QMdiSubWindow* sub, bool stacked) {
+  const QFontMetrics metrics(OemFixedFont());
+  if (!stacked) return kTileColumns * metrics.averageCharWidth();
+  QStyleOptionTitleBar options;
+  options.initFrom(sub);
+  const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub);
+  return titleBar + kTileRows * metrics.height();
+}
+
+// Tiles the children that are not minimised, stacked top to bottom or side by side; as many as fit
+// at a useful size (LeastTileExtent) are tiled, in the order they were made, and the rest are
+// cascaded in front of them. Answers how many were tiled: 0 when not one fits.
+int Tile(QMdiArea* area, bool stacked) {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : LiveSubWindows(area)) {
+    if (!sub->isMinimized()) windows.push_back(sub);
+  }
+  if (windows.empty()) return 0;
+  // The room without the scroll bars: tiled children all fit, so the bars go.
+  const QSize size = area->maximumViewportSize();
+  const int room = stacked ? size.height() : size.width();
+  const int fit = room / std::max(1, LeastTileExtent(windows.front(), stacked));
+  if (fit < 1) return 0;
+  const int count = std::min(fit, static_cast<int>(windows.size()));
+  QMdiSubWindow* active = area->activeSubWindow();
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    if (stacked) {
+      const int top = size.height() * i / count;
+      const int bottom = size.height() * (i + 1) / count;
+      sub->setGeometry(0, top, size.width(), bottom - top);
+    } else {
+      const int left = size.width() * i / count;
+      const int right = size.width() * (i + 1) / count;
+      sub->setGeometry(left, 0, right - left, size.height());
+    }
+  }
+  const std::vector<QMdiSubWindow*> rest(windows.begin() + count, windows.end());
+  if (!rest.empty()) {
+    CascadeWindows(area, rest);
+    if (active != nullptr) area->setActiveSubWindow(active);
+  }
+  // Every frame is drawn anew at its new place, edges included.
+  area->viewport()->update();
+  for (QMdiSubWindow* sub : windows) sub->update();
+  return count;
+}
+
+// Cascades every child that is not minimised; the active child comes last, in front of the others,
+// and stays active.
+void Cascade(QMdiArea* area) {
+  QMdiSubWindow* active = area->activeSubWindow();
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub->isVisible() && !sub->isMinimized() && sub != active && ElementOfWidget(sub) != nullptr) {
+      windows.push_back(sub);
+    }
+  }
+  if (active != nullptr && active->isVisible() && !active->isMinimized()) windows.push_back(active);
+  if (windows.empty()) return;
+  CascadeWindows(area, windows);
   if (active != nullptr) area->setActiveSubWindow(active);
   area->viewport()->update();
 }
@@ -555,6 +588,67 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
   return element;
 }
 
+HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::string& title,
+                             const std::string& prompt, const std::vector<std::string>& items, int selected) {
+  QWidget* owner = IsLiveElement(ownerWindow) ? ownerWindow->outer.data() : nullptr;
+  if (owner != nullptr) owner = owner->window();
+  auto* element = new WindowElement;
+  element->kind = ElementKind::Dialog;
+  element->object = object;
+  element->text = title;
+  auto* dialog = new DialogWindow(element, owner);
+  dialog->setWindowTitle(DisplayText(title));
+  dialog->setFont(DialogFont());
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  element->outer = dialog;
+  RegisterElement(element, dialog);
+
+  auto* layout = new QGridLayout(dialog);
+  auto* label = new QLabel(DisplayText(prompt), dialog);
+  auto* list = new QListWidget(dialog);
+  list->setAccessibleName(DisplayText(prompt).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+  label->setBuddy(list);
+  for (const std::string& item : items) list->addItem(DisplayText(item));
+  if (selected >= 0 && selected < list->count()) list->setCurrentRow(selected);
+  // Wide enough for a long caption, tall enough for a dozen; longer lists scroll.
+  const QFontMetrics metrics(list->font());
+  list->setMinimumSize(metrics.averageCharWidth() * 60, metrics.height() * 12);
+  layout->addWidget(label, 0, 0, 1, 3);
+  layout->addWidget(list, 1, 0, 1, 3);
+  layout->setColumnStretch(0, 1);
+  for (const int id : {IDOK, IDCANCEL}) {
+    auto* button = new QPushButton(ButtonText(id, ""), dialog);
+    button->setAutoDefault(false);
+    button->setDefault(id == IDOK);
+    layout->addWidget(button, 2, id == IDOK ? 1 : 2);
+    auto* control = new WindowElement;
+    control->kind = ElementKind::Control;
+    control->outer = button;
+    control->id = id;
+    RegisterElement(control, button);
+    ConnectClick(button, control, element);
+    element->controls[id] = control;
+    // Enter or a double-click on an item chooses it as OK does.
+    if (id == IDOK) QObject::connect(list, &QListWidget::itemActivated, button, &QPushButton::click);
+  }
+  list->setFocus();
+  if (owner != nullptr) {
+    dialog->adjustSize();
+    dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+  }
+  return element;
+}
+
+int GetListDialogSelection(HWND dialog) {
+  QListWidget* list = IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<QListWidget*>() : nullptr;
+  return list != nullptr ? list->currentRow() : -1;
+}
+
+void SetListDialogSelection(HWND dialog, int place) {
+  QListWidget* list = IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<QListWidget*>() : nullptr;
+  if (list != nullptr) list->setCurrentRow(place);
+}
 
 HWND BindDialogControl(ElementOwner* owner, HWND dialog, int id, std::string& text) {
   if (!IsLiveElement(dialog)) return nullptr;
@@ -696,7 +790,7 @@ bool MdiClientDefault(HWND client, TMessage& msg) {
       return true;
     }
     case WM_MDITILE:
-      Tile(area, msg.WParam == MDITILE_HORIZONTAL);
+      msg.Result = Tile(area, msg.WParam == MDITILE_HORIZONTAL);
       return true;
     case WM_MDICASCADE:
       Cascade(area);

@@ -35,6 +35,14 @@ BOOL IsMdiChild(HWND window);
 // with the template's controls made but not bound.
 HWND CreateDialogElement(ElementOwner* owner, HWND ownerWindow, const DialogTemplate& dialogTemplate,
                          const std::string& title);
+// A dialog window captioned `title` with a list of `items` under the label `prompt`, the one at
+// `selected` chosen, and the buttons OK (control IDOK, taken too by Enter and a double-click on an
+// item) and Cancel (control IDCANCEL, and Escape); both reach the dialog as WM_COMMAND.
+HWND CreateListDialogElement(ElementOwner* owner, HWND ownerWindow, const std::string& title,
+                             const std::string& prompt, const std::vector<std::string>& items, int selected);
+// The place of the item chosen in a list dialog, or -1; SetListDialogSelection chooses one.
+int GetListDialogSelection(HWND dialog);
+void SetListDialogSelection(HWND dialog, int place);
 // Binds `owner` to `dialog`'s template control `id` and leaves the control's text in `text`; null
 // when there is no such control or it is bound already.
 HWND BindDialogControl(ElementOwner* owner, HWND dialog, int id, std::string& text);

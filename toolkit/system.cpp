@@ -284,6 +284,12 @@ BOOL IsZoomed(HWND window) {
   return window->outer && window->outer->isMaximized() ? TRUE : FALSE;
 }
 
+BOOL IsIconic(HWND window) {
+  if (!IsLiveElement(window)) return FALSE;
+  if (window->subWindow) return window->subWindow->isMinimized() ? TRUE : FALSE;
+  return window->outer && window->outer->isMinimized() ? TRUE : FALSE;
+}
+
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
   if (!IsLiveElement(window) || !window->outer) return FALSE;
   window->outer->setGeometry(x, y, width, height);

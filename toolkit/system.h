@@ -55,6 +55,7 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // Maps `count` points from the client coordinates of `from` to those of `to` (null: the screen).
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL IsZoomed(HWND window);   // maximised
+BOOL IsIconic(HWND window);   // minimised
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // The window that has the keyboard focus (the window object's element that holds it), or null.
 HWND GetFocus();

@@ -1,8 +1,10 @@
 #include "ui/viewer_frame.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -235,7 +237,14 @@ void ViewerFrame::ChildDestroyed(TWindow* child) {
 }
 
 void ViewerFrame::TileChildren() {
-  if (ClientWnd != nullptr) SendMessage(ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0);
+  if (ClientWnd == nullptr) return;
+  const std::vector<TWindow*>& windows = GetChildren();
+  const bool anyShown =
+      std::any_of(windows.begin(), windows.end(), [](TWindow* child) { return !IsIconic(child->HWindow); });
+  if (SendMessage(ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0) == 0 && anyShown) {
+    Tell("The windows cannot be tiled: the workspace is too small for even one of them to show its "
+         "text. Make the Fylex window larger, or use Cascade.");
+  }
 }
 
 void ViewerFrame::CMFind(TMessage&) {
@@ -263,7 +272,7 @@ void ViewerFrame::CMFind(TMessage&) {
   Listing.clear();
   // The window takes the search over; if it cannot be made it is reported and released with it.
   (void)application->MakeWindow(std::make_unique<SearchResultsWindow>(
-      this, "Search Results - " + text, &Listing, std::move(search)));
+      this, UnusedCaption("Search Results - " + text), &Listing, std::move(search)));
   if (incomplete) {
     Tell("Not every hit could be kept in memory: the results show the first " + std::to_string(hits) +
          " entries that hold \"" + text + "\".");
@@ -442,6 +451,16 @@ void ViewerFrame::TellIncompleteIndex(bool built) {
        std::to_string(Index.GetCount()) + " entries." +
        (built ? "\n\nNo index file was written; the listing will be indexed again the next time it is opened."
               : ""));
+}
+
+std::string ViewerFrame::UnusedCaption(const std::string& caption) const {
+  std::set<std::string> used;
+  for (TWindow* child : GetChildren()) used.insert(GetWindowText(child->HWindow));
+  std::string numbered = caption;
+  for (int number = 2; used.count(numbered) != 0; ++number) {
+    numbered = caption + " (" + std::to_string(number) + ")";
+  }
+  return numbered;
 }
 
 void ViewerFrame::Tell(const std::string& text) {

@@ -118,6 +118,9 @@ class ViewerFrame : public TMDIFrame {
   // listings. A dropped file and a recent listing open through here too.
   void OpenChosenListing();
 
+  // `caption`, or when a child has that caption already, `caption` followed by " (2)", " (3)", ...:
+  // the first such caption no child has, so that results windows of one text can be told apart.
+  std::string UnusedCaption(const std::string& caption) const;
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
   // Tells that the index could not hold every entry (the list shows those it holds); `built` after a

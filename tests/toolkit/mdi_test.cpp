@@ -1,4 +1,5 @@
-// The MDI frame and client: children, closing all or none, tiling, cascading and the child list.
+// The MDI frame and client: children, closing all or none, tiling (what fits, the rest cascaded),
+// cascading, the child list and its "More Windows..." dialog.
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
+#include "toolkit/dialog.h"
+#include "toolkit/mdi.h"
 #include "toolkit/qt/elements.h"
+#include "toolkit/qt/paint_context.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
 #include "tests/toolkit/toolkit_test_support.h"
@@ -341,3 +345,142 @@ TEST(MdiFrameTest, MenuCommandsReachTheFrameAndExitEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the child list at the end of the Window popup as it opens, after its separator.
+std::vector<std::string> ChildListShown(TestApplication& app) {
+  HMENU window = GetSubMenu(GetMenu(app.Frame()->HWindow), app.Frame()->ChildMenuPos);
+  emit window->menu->aboutToShow();
+  std::vector<std::string> texts;
+  for (const QPointer<QAction>& action : window->childItems) {
+    if (action && !action->isSeparator()) texts.push_back(action->text().toStdString());
+  }
+  return texts;
+}
+
+QAction* ChildListItem(TestApplication& app, const std::string& text) {
+  HMENU window = GetSubMenu(GetMenu(app.Frame()->HWindow), app.Frame()->ChildMenuPos);
+  for (const QPointer<QAction>& action : window->childItems) {
+    if (action && action->text().toStdString() == text) return action;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(MdiChildListTest, NineChildrenAreListedThenMoreWindows) {
+  struct Case {
+    int children;
+    bool more;
+  };
+  for (const Case& c : {Case{9, false}, Case{10, true}, Case{45, true}}) {
+    SCOPED_TRACE(std::to_string(c.children) + " children");
+    TestApplication app;
+    for (int n = 1; n <= c.children; ++n) MakeChild(app, "child " + std::to_string(n));
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 9; ++n) expected.push_back("&" + std::to_string(n) + " child " + std::to_string(n));
+    if (c.more) expected.push_back("&More Windows...");
+    EXPECT_EQ(ChildListShown(app), expected);
+  }
+}
+
+TEST(MdiChildListTest, AnAmpersandInACaptionIsShownAsItself) {
+  TestApplication app;
+  MakeChild(app, "fish & chips");
+  EXPECT_EQ(ChildListShown(app), std::vector<std::string>{"&1 fish && chips"});
+}
+
+TEST(MdiChildListTest, MoreWindowsListsEveryChildAndActivatesTheOneChosen) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (int n = 1; n <= 15; ++n) children.push_back(MakeChild(app, "Search Results - zmodem (" + std::to_string(n) + ")"));
+  app.Frame()->ActivateChild(children[3]);
+  ChildListShown(app);
+  QAction* more = ChildListItem(app, "&More Windows...");
+  ASSERT_NE(more, nullptr);
+  std::vector<std::string> listed;
+  int selectedAtFirst = -2;
+  int dialogs = 0;
+  SetModalIdleHook([&](TDialog& dialog) {
+    ++dialogs;
+    auto* list = dynamic_cast<TWindowListDialog*>(&dialog);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(GetWindowText(dialog.HWindow), "Select Window");
+    listed = list->Captions();
+    selectedAtFirst = list->GetSelection();
+    // Down from the chosen one, then Enter, as the keyboard chooses.
+    list->Select(11);
+    SendKeyForTesting(dialog.HWindow, VK_DOWN, 0);
+    SendKeyForTesting(dialog.HWindow, VK_RETURN, 0);
+  });
+  more->trigger();
+  SetModalIdleHook(nullptr);
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_EQ(listed.size(), 15u);
+  for (std::size_t n = 0; n < listed.size(); ++n) EXPECT_EQ(listed[n], children[n]->Title);
+  EXPECT_EQ(selectedAtFirst, 3) << "the active child is chosen at first";
+  EXPECT_EQ(app.Frame()->GetActiveChild(), children[12]);
+}
+
+TEST(MdiChildListTest, MoreWindowsCancelledLeavesTheActiveChild) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (int n = 1; n <= 12; ++n) children.push_back(MakeChild(app, "child " + std::to_string(n)));
+  SetModalIdleHook([&](TDialog& dialog) {
+    if (auto* list = dynamic_cast<TWindowListDialog*>(&dialog)) list->Select(0);
+    SendKeyForTesting(dialog.HWindow, VK_ESCAPE, 0);
+  });
+  SendMessage(app.Frame()->HWindow, WM_COMMAND, CM_MOREWINDOWS, 0);
+  SetModalIdleHook(nullptr);
+  EXPECT_EQ(app.Frame()->GetActiveChild(), children.back());
+}
+
+TEST(MdiTileTest, TooManyChildrenTileWhatFitsAndCascadeTheRest) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (int n = 1; n <= 45; ++n) children.push_back(MakeChild(app, "child " + std::to_string(n)));
+  const int tiled = static_cast<int>(SendMessage(app.Frame()->ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0));
+  ProcessPendingEvents();
+  ASSERT_GT(tiled, 1);
+  ASSERT_LT(tiled, 45);
+  RECT area;
+  GetClientRect(app.Frame()->ClientWnd->HWindow, &area);
+  const int rowHeight = QFontMetrics(OemFixedFont()).height();
+  int expectedTop = 0;
+  for (int n = 0; n < tiled; ++n) {
+    SCOPED_TRACE("tile " + std::to_string(n + 1));
+    QMdiSubWindow* sub = children[static_cast<std::size_t>(n)]->HWindow->subWindow;
+    EXPECT_EQ(sub->x(), 0);
+    EXPECT_EQ(sub->width(), area.right);
+    EXPECT_EQ(sub->y(), expectedTop);
+    expectedTop = sub->y() + sub->height();
+    EXPECT_GE(sub->widget()->height(), 4 * rowHeight) << "each tile shows some rows, not only a title bar";
+  }
+  EXPECT_EQ(expectedTop, area.bottom);
+  QStyleOptionTitleBar options;
+  options.initFrom(children[0]->HWindow->subWindow);
+  const int titleBar = app.Frame()->ClientWnd->HWindow->mdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options);
+  EXPECT_LT(area.bottom / (tiled + 1), titleBar + 4 * rowHeight) << "one more tile would not have fitted";
+  for (int n = tiled; n < 45; ++n) {
+    SCOPED_TRACE("cascaded " + std::to_string(n + 1));
+    QMdiSubWindow* sub = children[static_cast<std::size_t>(n)]->HWindow->subWindow;
+    EXPECT_EQ(sub->width(), area.right * 2 / 3);
+    EXPECT_EQ(sub->height(), area.bottom * 2 / 3);
+  }
+  QMdiSubWindow* first = children[static_cast<std::size_t>(tiled)]->HWindow->subWindow;
+  QMdiSubWindow* second = children[static_cast<std::size_t>(tiled) + 1]->HWindow->subWindow;
+  EXPECT_EQ(first->pos(), QPoint(0, 0));
+  EXPECT_GT(second->y(), first->y());
+  EXPECT_EQ(app.Frame()->GetActiveChild(), children.back()) << "the active child stays active";
+}
+
+TEST(MdiTileTest, AWorkspaceTooSmallForOneTileTilesNothing) {
+  TestApplication app;
+  RecordingWindow* child = MakeChild(app, "only");
+  app.Frame()->HWindow->outer->resize(400, 60);
+  ProcessPendingEvents();
+  const QRect before = child->HWindow->subWindow->geometry();
+  EXPECT_EQ(SendMessage(app.Frame()->ClientWnd->HWindow, WM_MDITILE, MDITILE_HORIZONTAL, 0), 0);
+  EXPECT_EQ(child->HWindow->subWindow->geometry(), before);
+}

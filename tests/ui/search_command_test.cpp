@@ -213,7 +213,7 @@ TEST_F(FindTest, WindowsThatCannotBeMadeLeaveNoResultsWindow) {
   script->afterAnswer = nullptr;
 }
 
-TEST_F(FindTest, TwoFindsForOneTextGiveTwoWindowsWithOneTitle) {
+TEST_F(FindTest, TwoFindsForOneTextGiveTwoWindowsTheSecondNumbered) {
   OpenIndexed("twice", ListingWithWord(20, {4}, "Gopher"));
   Find("Gopher");
   Find("Gopher");
@@ -222,8 +222,25 @@ TEST_F(FindTest, TwoFindsForOneTextGiveTwoWindowsWithOneTitle) {
   EXPECT_NE(results[0], results[1]);
   EXPECT_NE(results[0]->Search.get(), results[1]->Search.get());
   EXPECT_EQ(GetWindowText(results[0]->HWindow), "Search Results - Gopher");
-  EXPECT_EQ(GetWindowText(results[1]->HWindow), "Search Results - Gopher");
+  EXPECT_EQ(GetWindowText(results[1]->HWindow), "Search Results - Gopher (2)");
   EXPECT_EQ(ActiveChild(), results[1]);
+}
+
+TEST_F(FindTest, ANumberFreedByAClosedWindowIsTakenAgain) {
+  OpenIndexed("thrice", ListingWithWord(20, {4}, "zmodem"));
+  for (int n = 0; n < 3; ++n) Find("zmodem");
+  std::vector<SearchResultsWindow*> results = ResultsWindows();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(GetWindowText(results[2]->HWindow), "Search Results - zmodem (3)");
+  SystemClose(results[1]->HWindow);
+  ProcessPendingEvents();
+  Find("zmodem");
+  results = ResultsWindows();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(GetWindowText(results.back()->HWindow), "Search Results - zmodem (2)");
+  Find("ZMODEM");
+  EXPECT_EQ(GetWindowText(ResultsWindows().back()->HWindow), "Search Results - ZMODEM")
+      << "captions are told apart as typed";
 }
 
 TEST_F(FindTest, TextIsTakenAsTypedUpTo78Characters) {
@@ -238,10 +255,11 @@ TEST_F(FindTest, TextIsTakenAsTypedUpTo78Characters) {
     std::string typed;
     std::string searched;
     const char* hits;
+    std::string number = "";  // the caption's number: the text was searched for before
   };
   const Case cases[] = {
       {"78 characters", text78, text78, "1"},
-      {"a 79th is refused", text78 + "Q", text78, "1"},
+      {"a 79th is refused", text78 + "Q", text78, "1", " (2)"},
       {"mixed case, found in either case", "lOnGlInE", "lOnGlInE", "1"},
       // Three blanks stand in each generated entry (before the size) and in BLANKS.TXT.
       {"blanks alone", "   ", "   ", "9"},
@@ -255,7 +273,7 @@ TEST_F(FindTest, TextIsTakenAsTypedUpTo78Characters) {
     EXPECT_EQ(script->progressShown[0].caption, "Search for \"" + c.searched + "\"");
     EXPECT_EQ(script->progressShown[0].hits, c.hits);
     ASSERT_FALSE(ResultsWindows().empty());
-    EXPECT_EQ(GetWindowText(ResultsWindows().back()->HWindow), "Search Results - " + c.searched);
+    EXPECT_EQ(GetWindowText(ResultsWindows().back()->HWindow), "Search Results - " + c.searched + c.number);
   }
 }
 

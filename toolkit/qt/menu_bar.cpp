@@ -6,8 +6,12 @@
 
 namespace {
 
-// Replaces the child items at the end of `popup` by one numbered item per MDI child in the area of
-// `client`, in the order they were made.
+// The child list shows this many children; "More Windows..." reaches the rest.
+constexpr int kListedChildren = 9;
+
+// Replaces the child items at the end of `popup` by one numbered item ("&1 " to "&9 ") per MDI
+// child in the area of `client`, in the order they were made, the first nine of them; with more,
+// "&More Windows..." follows, sending CM_MOREWINDOWS to the popup's owner.
 void ListChildren(MenuElement& popup, HWND client) {
   for (const QPointer<QAction>& action : popup.childItems) {
     if (action) {
@@ -25,9 +29,11 @@ void ListChildren(MenuElement& popup, HWND client) {
     if (element == nullptr || element->kind != ElementKind::MdiChild) continue;
     if (number == 0) popup.childItems.push_back(popup.menu->addSeparator());
     ++number;
-    const QString label = number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(DisplayText(element->text))
-                                      : QStringLiteral("%1 %2").arg(number).arg(DisplayText(element->text));
-    QAction* action = popup.menu->addAction(label);
+    if (number > kListedChildren) continue;
+    // A '&' of a caption is shown as itself, not taken as a mnemonic.
+    QString caption = DisplayText(element->text);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = popup.menu->addAction(QStringLiteral("&%1 %2").arg(number).arg(caption));
     action->setCheckable(true);
     action->setChecked(element->subWindow == current);
     QObject::connect(action, &QAction::triggered, action, [client, element] {
@@ -36,6 +42,11 @@ void ListChildren(MenuElement& popup, HWND client) {
       }
     });
     popup.childItems.push_back(action);
+  }
+  if (number > kListedChildren) {
+    QAction* more = MakeCommandItem(popup, "&More Windows...", CM_MOREWINDOWS);
+    popup.menu->addAction(more);
+    popup.childItems.push_back(more);
   }
 }
 
