@@ -16,6 +16,9 @@ inline constexpr UINT CM_ABOUT = 999;
 // The View popup: whole lines wrapped in detail windows, and the 80-column screen.
 inline constexpr UINT CM_WRAPLINES = 4001;
 inline constexpr UINT CM_EIGHTYCOLUMNS = 4002;
+// View|Character Set: one command per set, from CM_CHARACTERSET on in the order of kCharacterSets.
+inline constexpr UINT CM_CHARACTERSET = 4101;
+inline constexpr int kCharacterSetItems = 6;
 // The File popup's recent listings, numbered 1 to 4 from CM_RECENTLISTING on.
 inline constexpr UINT CM_RECENTLISTING = 1101;
 inline constexpr int kRecentListingItems = 4;

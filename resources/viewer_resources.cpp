@@ -1,5 +1,6 @@
 #include "resources/viewer_resources.h"
 
+#include "engine/character_set.h"
 #include "resources/viewer_ids.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/messages.h"
@@ -22,6 +23,16 @@ constexpr int kFolderText = 4097;
 constexpr int kFileList = 4098;
 constexpr int kFolderList = 4099;
 
+static_assert(kCharacterSetItems == static_cast<int>(kCharacterSets.size()), "one item per character set");
+
+std::vector<MenuItemTemplate> CharacterSetItems() {
+  std::vector<MenuItemTemplate> items;
+  for (std::size_t i = 0; i < kCharacterSets.size(); ++i) {
+    items.push_back({std::string(MenuName(kCharacterSets[i])), CM_CHARACTERSET + static_cast<UINT>(i), MF_GRAYED});
+  }
+  return items;
+}
+
 void RegisterFrameMenu() {
   RegisterMenuTemplate({kFrameMenuId,
                         {
@@ -38,8 +49,13 @@ void RegisterFrameMenu() {
                               {"Cl&ose", CM_CLOSECHILD, MF_GRAYED},
                               {"&Next", CM_NEXTCHILD, MF_GRAYED},
                               {"&Previous", CM_PREVCHILD, MF_GRAYED}}},
-                            // Checked as the settings say when the frame is set up.
-                            {"&View", {{"&Wrap lines", CM_WRAPLINES, 0}, {"&80 columns", CM_EIGHTYCOLUMNS, 0}}},
+                            // Checked as the settings say when the frame is set up; the character
+                            // set as the listing is read, grayed while none is open.
+                            {"&View",
+                             {{"&Wrap lines", CM_WRAPLINES, 0},
+                              {"&80 columns", CM_EIGHTYCOLUMNS, 0},
+                              {"", 0, 0},
+                              {"&Character Set", 0, 0, CharacterSetItems()}}},
                             {"&Help", {{"&Read me...", CM_README, 0}, {"&About...", CM_ABOUT, 0}}},
                         }});
 }

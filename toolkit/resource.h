@@ -11,6 +11,8 @@ struct MenuItemTemplate {
   std::string text;  // with '&' before the mnemonic; an item with id 0 and no text is a separator
   UINT id = 0;
   UINT flags = 0;    // MF_GRAYED for an item that starts grayed, MF_CHECKED for one that starts checked
+  // The items of the popup this item opens (its id is then 0); empty for a command item.
+  std::vector<MenuItemTemplate> popupItems = {};
 };
 
 struct PopupTemplate {

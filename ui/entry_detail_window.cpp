@@ -56,6 +56,13 @@ std::optional<std::int32_t> EntryDetailWindow::SelectedEntry(const ListingIndex&
 
 const char* EntryDetailWindow::GetClassName() { return "FylexDetail"; }
 
+void EntryDetailWindow::CharacterSetChanged(CharacterSet set) {
+  ViewWindow::CharacterSetChanged(set);
+  if (Listing != nullptr && HWindow != nullptr && GetWindowText(HWindow).starts_with(kDetailTitlePrefix)) {
+    SetCaption(DetailTitleOf(*Listing, EntryStart, set));
+  }
+}
+
 void EntryDetailWindow::CopyEntry() {
   if (Listing != nullptr) (void)CopyListingText(*Listing, EntryStart, EntryEnd);
 }

@@ -31,6 +31,8 @@ class EntryDetailWindow : public ViewWindow {
   const char* GetClassName() override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
   void CopyEntry() override;
+  // Shows the text in `set`, and the file name of a title made of it ("File Detail - ") too.
+  void CharacterSetChanged(CharacterSet set) override;
 
   // The number of display lines; 0 until the first paint finds them.
   std::int32_t DisplayLineCount() const;

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The longest file name a detail title takes from an entry's first line.
-constexpr std::streamsize kFileNameChars = 12;
-constexpr char kDetailTitlePrefix[] = "File Detail - ";
 // The horizontal range of the 80-column rows.
 constexpr std::int32_t kEightyColumnRange = 80;
 
@@ -172,25 +169,13 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
       return;
     }
   }
-  char name[kFileNameChars + 1] = {};
-  if (SetListingTo(*Listing, entryStart)) {
-    // Listings that indent their file names would otherwise give every entry the same empty name
-    // and so one shared detail window; the blanks before the name are passed over.
-    while (Listing->peek() == ' ') Listing->get();
-    // The name ends at a blank or a line end, so that a caption never holds a line break.
-    for (std::streamsize length = 0; length < kFileNameChars; ++length) {
-      const int next = Listing->get();
-      if (next == std::char_traits<char>::eof() || next == ' ' || IsLineEnd(static_cast<char>(next))) {
-        break;
-      }
-      name[length] = static_cast<char>(next);
-    }
-  }
-  const std::string title = kDetailTitlePrefix + std::string(name);
+  const std::string title = DetailTitleOf(*Listing, entryStart, ListingCharacterSet);
   TApplication* application = GetApplicationObject();
   if (application == nullptr) return;
-  application->MakeWindow(std::make_unique<EntryDetailWindow>(Parent, title, Listing, entryStart,
-                                                             entryEnd, matchOffset, matchLength));
+  auto detail = std::make_unique<EntryDetailWindow>(Parent, title, Listing, entryStart, entryEnd, matchOffset,
+                                                    matchLength);
+  detail->ListingCharacterSet = ListingCharacterSet;
+  application->MakeWindow(std::move(detail));
 }
 
 void ListWindow::Select(std::int32_t row) {

@@ -81,13 +81,46 @@ void ViewWindow::ViewOptionsChanged() {
 
 std::optional<std::int32_t> ViewWindow::SelectedEntry(const ListingIndex&) const { return std::nullopt; }
 
-std::string ViewWindow::ClipboardTextOf(std::string_view bytes) {
+void ViewWindow::CharacterSetChanged(CharacterSet set) {
+  ListingCharacterSet = set;
+  ViewOptionsChanged();
+}
+
+std::string ViewWindow::DetailTitleOf(ListingStream& listing, std::int32_t entryStart, CharacterSet set) {
+  // The longest file name a title takes, in characters, and in bytes (four a character in UTF-8).
+  constexpr std::size_t kFileNameChars = 12;
+  constexpr std::size_t kFileNameBytes = 4 * kFileNameChars;
+  std::string name;
+  if (SetListingTo(listing, entryStart)) {
+    // Listings that indent their file names would otherwise give every entry the same empty name.
+    while (listing.peek() == ' ') listing.get();
+    while (name.size() < kFileNameBytes) {
+      const int next = listing.get();
+      if (next == std::char_traits<char>::eof() || next == ' ' || IsLineEnd(static_cast<char>(next))) break;
+      name.push_back(static_cast<char>(next));
+    }
+  }
+  std::string title = kDetailTitlePrefix;
+  std::size_t characters = 0;
+  for (std::string_view rest = name; !rest.empty() && characters < kFileNameChars; ++characters) {
+    const DecodedCharacter character = DecodeCharacter(set, rest);
+    AppendUtf8(title, character.codePoint);
+    rest.remove_prefix(static_cast<std::size_t>(character.length));
+  }
+  return title;
+}
+
+std::string ViewWindow::ClipboardTextOf(std::string_view bytes, CharacterSet set) {
   std::string text;
   text.reserve(bytes.size());
   std::size_t runStart = 0;
-  // Runs of shown bytes are decoded as they are; line ends and tabs are the desktop's own.
+  // Runs of shown bytes are decoded as their cells show them; line ends and tabs are the desktop's own.
   const auto flush = [&](std::size_t end) {
-    if (end > runStart) text += Cp437ToUtf8(bytes.substr(runStart, end - runStart));
+    for (std::string_view run = bytes.substr(runStart, end - runStart); !run.empty();) {
+      const DecodedCharacter character = DecodeCharacter(set, run);
+      AppendUtf8(text, character.codePoint);
+      run.remove_prefix(static_cast<std::size_t>(character.length));
+    }
   };
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     const char byte = bytes[at];
@@ -109,12 +142,12 @@ bool ViewWindow::IsCopyKey(const TMessage& msg) {
   return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
 }
 
-bool ViewWindow::CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd) {
+bool ViewWindow::CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd) const {
   if (!listing.is_open() || entryEnd <= entryStart || !SetListingTo(listing, entryStart)) return false;
   std::string bytes(static_cast<std::size_t>(entryEnd - entryStart), '\0');
   listing.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(listing.gcount()));
   if (bytes.empty()) return false;
   if (bytes.back() != '\n' && listing.good() && listing.peek() == '\n') bytes.push_back('\n');
-  return SetClipboardText(ClipboardTextOf(bytes)) != FALSE;
+  return SetClipboardText(ClipboardTextOf(bytes, ListingCharacterSet)) != FALSE;
 }

@@ -35,22 +35,29 @@ class ViewWindow : public TWindow {
   virtual void CopyEntry() = 0;
   // The View popup's choices changed (CurrentViewOptions): lays the text out again and repaints.
   virtual void ViewOptionsChanged();
+  // The listing is read in `set` from now on: the window shows its text in it, as ViewOptionsChanged.
+  virtual void CharacterSetChanged(CharacterSet set);
 
   // The character set the window reads the listing's bytes in.
   CharacterSet ListingCharacterSet = CharacterSet::kCp437;
 
-  // The clipboard's text for listing bytes: code page 437 decoded to Unicode, CR LF line ends as
-  // "\n", tabs kept, a zero byte as a blank; every other byte as the windows show it.
-  static std::string ClipboardTextOf(std::string_view bytes);
+  // The clipboard's text for listing bytes: decoded from `set` to Unicode, CR LF line ends as "\n",
+  // tabs kept, a zero byte as a blank; every other byte as the windows show it.
+  static std::string ClipboardTextOf(std::string_view bytes, CharacterSet set);
 
  protected:
   // Whether WM_KEYDOWN `msg` is one of the copy keys: C or Insert with Control (and without Alt).
   static bool IsCopyKey(const TMessage& msg);
   // Puts the bytes entryStart..entryEnd (exclusive) of `listing` on the clipboard as
-  // ClipboardTextOf. An end that stops just before the line feed of the entry's last line takes
+  // ClipboardTextOf in the window's character set. An end that stops just before the line feed of the entry's last line takes
   // the line feed too, so that a hit's end (the entry's last byte) copies the same text as the
   // entry list. False when nothing could be read.
-  static bool CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd);
+  bool CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd) const;
+  // "File Detail - " and the file name of the entry at `entryStart` in `set`: at most 12 characters
+  // up to a blank or a line end, any blanks before it passed over, so that a caption never holds a
+  // line break. Just the prefix when nothing can be read there.
+  static std::string DetailTitleOf(ListingStream& listing, std::int32_t entryStart, CharacterSet set);
+  static constexpr const char* kDetailTitlePrefix = "File Detail - ";
   // Every read of the shared listing starts here: a clear stream state, then the read's own offset,
   // so that an end of file met by an earlier read (in any window) never blocks this one. False when
   // the stream cannot be positioned there.

@@ -112,6 +112,7 @@ void ViewerFrame::SetupWindow() {
   WindowMenu = GetSubMenu(menuBar, 2);
   ViewMenu = GetSubMenu(menuBar, 3);
   ApplyViewOptions(ViewOptions::Load(), false);
+  ShowCharacterSet();
   DragAcceptFiles(HWindow, TRUE);
   Recent.Load();
   ShowRecentListings();
@@ -127,6 +128,12 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
       OnCommand(CM_WRAPLINES, &ViewerFrame::CMWrapLines),
       OnCommand(CM_EIGHTYCOLUMNS, &ViewerFrame::CMEightyColumns),
+      OnCommand(CM_CHARACTERSET, &ViewerFrame::CMCharacterSet),
+      OnCommand(CM_CHARACTERSET + 1, &ViewerFrame::CMCharacterSet),
+      OnCommand(CM_CHARACTERSET + 2, &ViewerFrame::CMCharacterSet),
+      OnCommand(CM_CHARACTERSET + 3, &ViewerFrame::CMCharacterSet),
+      OnCommand(CM_CHARACTERSET + 4, &ViewerFrame::CMCharacterSet),
+      OnCommand(CM_CHARACTERSET + 5, &ViewerFrame::CMCharacterSet),
       OnCommand(CM_RECENTLISTING, &ViewerFrame::CMRecentListing),
       OnCommand(CM_RECENTLISTING + 1, &ViewerFrame::CMRecentListing),
       OnCommand(CM_RECENTLISTING + 2, &ViewerFrame::CMRecentListing),
@@ -219,12 +226,18 @@ void ViewerFrame::OpenListing(const std::string& path) {
   Listing.seekg(0);
   // Beside the listing first, else in the cache folder where the listing's folder is read-only.
   (void)OpenIndexFor(Index, path, &Listing);
+  ShowCharacterSet();
 }
 
-TWindow* ViewerFrame::InitChild() { return new EntryListWindow(this, FileName, &Listing, &Index); }
+TWindow* ViewerFrame::InitChild() {
+  auto* list = new EntryListWindow(this, FileName, &Listing, &Index);
+  list->ListingCharacterSet = ListingSet;
+  return list;
+}
 
 BOOL ViewerFrame::CloseChildren() {
   Listing.close();
+  ShowCharacterSet();
   Index.Flush(0);
   ReadmeWindow = nullptr;
   return TMDIFrame::CloseChildren();
@@ -271,8 +284,10 @@ void ViewerFrame::CMFind(TMessage&) {
   // The search may have met the end of the listing; the windows read from a clear state.
   Listing.clear();
   // The window takes the search over; if it cannot be made it is reported and released with it.
-  (void)application->MakeWindow(std::make_unique<SearchResultsWindow>(
-      this, UnusedCaption("Search Results - " + text), &Listing, std::move(search)));
+  auto results = std::make_unique<SearchResultsWindow>(this, UnusedCaption("Search Results - " + text), &Listing,
+                                                      std::move(search));
+  results->ListingCharacterSet = ListingSet;
+  (void)application->MakeWindow(std::move(results));
   if (incomplete) {
     Tell("Not every hit could be kept in memory: the results show the first " + std::to_string(hits) +
          " entries that hold \"" + text + "\".");
@@ -337,6 +352,28 @@ void ViewerFrame::CMEightyColumns(TMessage&) {
   ApplyViewOptions(options, true);
 }
 
+void ViewerFrame::CMCharacterSet(TMessage& msg) {
+  const std::size_t item = LOWORD(msg.WParam) - CM_CHARACTERSET;
+  if (item >= kCharacterSets.size() || !Listing.is_open()) return;
+  ListingSet = kCharacterSets[item];
+  ListingCharacterSets::Remember(FileName, ListingSet);
+  ShowCharacterSet();
+  for (TWindow* child : GetChildren()) {
+    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
+      view->CharacterSetChanged(ListingSet);
+    }
+  }
+}
+
+void ViewerFrame::ShowCharacterSet() {
+  if (ViewMenu == nullptr) return;
+  for (std::size_t i = 0; i < kCharacterSets.size(); ++i) {
+    const UINT command = CM_CHARACTERSET + static_cast<UINT>(i);
+    CheckMenuItem(ViewMenu, command, MF_BYCOMMAND | (kCharacterSets[i] == ListingSet ? MF_CHECKED : MF_UNCHECKED));
+    EnableMenuItem(ViewMenu, command, MF_BYCOMMAND | (Listing.is_open() ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
 void ViewerFrame::ApplyViewOptions(const ViewOptions& options, bool save) {
   SetCurrentViewOptions(options);
   if (save && !options.Save()) {
@@ -391,7 +428,9 @@ void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
   TWindow* active = GetActiveChild();
   const std::int16_t kind = active != nullptr ? KindOf(active) : -1;
   const auto state = [](bool enabled) { return MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED); };
-  if (popup == SearchMenu && SearchMenu != nullptr) {
+  if (popup == ViewMenu && ViewMenu != nullptr) {
+    ShowCharacterSet();
+  } else if (popup == SearchMenu && SearchMenu != nullptr) {
     EnableMenuItem(SearchMenu, CM_FIND, state(active != nullptr && Listing.is_open()));
     EnableMenuItem(SearchMenu, CM_GOTO, state(kind == kSearchResultsKind || kind == kEntryDetailKind));
   } else if (popup == WindowMenu && WindowMenu != nullptr) {

@@ -103,6 +103,9 @@ class ViewerFrame : public TMDIFrame {
   // show every window of the listing the new way.
   void CMWrapLines(TMessage& msg);
   void CMEightyColumns(TMessage& msg);
+  // View|Character Set: reads the open listing in the set chosen from now on, in every window of
+  // it, and remembers the choice for the listing.
+  void CMCharacterSet(TMessage& msg);
   // One of the File popup's recent listings: opened as File|Open opens it, or, when it no longer
   // exists, reported and taken off the list.
   void CMRecentListing(TMessage& msg);
@@ -132,6 +135,8 @@ class ViewerFrame : public TMDIFrame {
   // Makes `options` the view of every window, saves them, checks the View popup's items by them
   // and repaints the viewer's children.
   void ApplyViewOptions(const ViewOptions& options, bool save);
+  // Checks the View popup's item of ListingSet, every item grayed while no listing is open.
+  void ShowCharacterSet();
 
   int recentItemsShown = 0;
 

@@ -39,11 +39,12 @@ std::string CopiedBy(TWindow* window, WPARAM key, UINT flags) {
   return GetClipboardText();
 }
 
-TEST(EntryCopyTest, ClipboardTextDecodesCodePage437AndUsesTheDesktopsLineEnds) {
+TEST(EntryCopyTest, ClipboardTextDecodesTheListingsSetAndUsesTheDesktopsLineEnds) {
   struct Case {
     const char* name;
     std::string bytes;
     std::string text;
+    CharacterSet set = CharacterSet::kCp437;
   };
   const Case cases[] = {
       {"CR LF lines", "ONE.ZIP\r\n two\r\n", "ONE.ZIP\n two\n"},
@@ -53,10 +54,14 @@ TEST(EntryCopyTest, ClipboardTextDecodesCodePage437AndUsesTheDesktopsLineEnds) {
       {"a zero byte shows as a blank", "A\0B"s, "A B"},
       {"a carriage return alone is shown as on the screen", "A\rB", "A\xE2\x99\xAA" "B"},
       {"nothing", "", ""},
+      {"code page 866", "\x8F\xE0\xA8\xA2\xA5\xE2\r\n\xC9\xCD", "Привет\n╔═", CharacterSet::kCp866},
+      {"UTF-8, an invalid byte as U+FFFD", "caf\xC3\xA9 \xF0\x9F\x9A\x80\tx\xE9\r\n", "café 🚀\tx\uFFFD\n",
+       CharacterSet::kUtf8},
+      {"Windows-1252", "\x80 \x93x\x94", "€ “x”", CharacterSet::kWindows1252},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ViewWindow::ClipboardTextOf(c.bytes), c.text);
+    EXPECT_EQ(ViewWindow::ClipboardTextOf(c.bytes, c.set), c.text);
   }
 }
 

@@ -443,7 +443,10 @@ TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeABl
       {"a line feed stops the name", "FOO.ZIP\nDescription of it\n", "File Detail - FOO.ZIP"},
       {"a carriage return alone stops the name", "BAR.ZIP\rx\n", "File Detail - BAR.ZIP"},
       {"the end of the file stops it", "Z.Z", "File Detail - Z.Z"},
-      {"a name in code page 437", Entry("CAF\x90.TXT  x"), "File Detail - CAF\x90.TXT"},
+      {"a name in code page 437", Entry("CAF\x90.TXT  x"), "File Detail - CAFÉ.TXT"},
+      // A listing of valid UTF-8 is read in it; twelve characters, however many bytes.
+      {"a name in UTF-8", Entry("\xC3\x9C" "BER.ZIP  x"), "File Detail - ÜBER.ZIP"},
+      {"twelve characters of UTF-8", Entry("ÄÄÄÄ.ZIPPEDUP  x"), "File Detail - ÄÄÄÄ.ZIPPEDU"},
       {"blanks before an indented name are passed over", Entry("   ABC.ZIP  x"),
        "File Detail - ABC.ZIP"},
   };

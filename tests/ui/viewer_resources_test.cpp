@@ -45,7 +45,22 @@ TEST_F(ResourcesTest, FrameMenuHoldsEveryItemWithItsNumberAndStartState) {
   // Nothing else in the first popups; the Window popup lists the open children after its items.
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 0)), 2);
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 1)), 2);
-  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 3)), 2);
+  // The View popup ends with a separator and the Character Set popup: one item per set, in the
+  // order of the sets, grayed while no listing is open, code page 437 checked.
+  const HMENU view = GetSubMenu(menuBar, 3);
+  EXPECT_EQ(GetMenuItemCount(view), 4);
+  const HMENU sets = GetSubMenu(view, 0);
+  ASSERT_NE(sets, nullptr);
+  const char* setNames[] = {"Code page 437 (DOS)", "Code page 850 (DOS Western)", "Code page 866 (DOS Cyrillic)",
+                            "Windows-1252",        "ISO 8859-1",                  "UTF-8"};
+  EXPECT_EQ(GetMenuItemCount(sets), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(setNames[i]);
+    EXPECT_EQ(GetMenuItemID(sets, i), 4101u + static_cast<UINT>(i));
+    EXPECT_EQ(GetMenuString(sets, 4101u + static_cast<UINT>(i), MF_BYCOMMAND), setNames[i]);
+    EXPECT_EQ(GetMenuState(sets, 4101u + static_cast<UINT>(i), MF_BYCOMMAND),
+              static_cast<int>(MF_GRAYED | (i == 0 ? MF_CHECKED : 0)));
+  }
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 4)), 2);
 }
 

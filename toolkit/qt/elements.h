@@ -31,7 +31,8 @@ struct MenuElement {
   HWND owner = nullptr;     // the window its items send WM_COMMAND to
   QPointer<QMenuBar> bar;   // set for a menu bar
   QPointer<QMenu> menu;     // set for a popup
-  std::vector<std::unique_ptr<MenuElement>> popups;  // a bar's popups, by position
+  // A bar's popups by position; a popup's own popups (opened from its items) in their order.
+  std::vector<std::unique_ptr<MenuElement>> popups;
   // The items made from the template, by position; each action's data is its command number.
   std::vector<QPointer<QAction>> items;
   std::vector<QPointer<QAction>> childItems;  // the MDI children listed at the end of the popup

@@ -62,6 +62,50 @@ QAction* MakeCommandItem(MenuElement& popup, const std::string& text, UINT id) {
   return action;
 }
 
+namespace {
+
+// Adds the template's items to `popup` (whose menu is made): command items with their keys shown,
+// separators, and popups of items opened from an item, which go to `popup.popups` in turn.
+void AddItems(MenuElement& popup, const std::vector<MenuItemTemplate>& items,
+              const AcceleratorTemplate* accelerators) {
+  QMenu* qmenu = popup.menu;
+  for (const MenuItemTemplate& item : items) {
+    if (!item.popupItems.empty()) {
+      auto nested = std::make_unique<MenuElement>();
+      nested->menu = qmenu->addMenu(QString::fromStdString(item.text));
+      nested->owner = popup.owner;
+      AddItems(*nested, item.popupItems, accelerators);
+      popup.items.push_back(nested->menu->menuAction());
+      popup.popups.push_back(std::move(nested));
+      continue;
+    }
+    if (item.id == 0 && item.text.empty()) {
+      popup.items.push_back(qmenu->addSeparator());
+      continue;
+    }
+    QAction* action = MakeCommandItem(popup, item.text, item.id);
+    action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
+    if (item.flags & MF_CHECKED) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    if (accelerators != nullptr) {
+      QList<QKeySequence> keys;
+      for (const AcceleratorKey& key : accelerators->keys) {
+        if (key.command == item.id) keys.push_back(KeySequenceOf(key));
+      }
+      // Shown beside the item; the application translates the keys itself (accelerators.h), so
+      // the action answers them only while its popup is open.
+      action->setShortcuts(keys);
+      action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    qmenu->addAction(action);
+    popup.items.push_back(action);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& menuTemplate, HWND owner,
                                           const AcceleratorTemplate* accelerators) {
   auto menu = std::make_unique<MenuElement>();
@@ -73,30 +117,7 @@ std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& men
     QMenu* qmenu = bar->addMenu(QString::fromStdString(popupTemplate.text));
     popup->menu = qmenu;
     popup->owner = owner;
-    for (const MenuItemTemplate& item : popupTemplate.items) {
-      if (item.id == 0 && item.text.empty()) {
-        popup->items.push_back(qmenu->addSeparator());
-        continue;
-      }
-      QAction* action = MakeCommandItem(*popup, item.text, item.id);
-      action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
-      if (item.flags & MF_CHECKED) {
-        action->setCheckable(true);
-        action->setChecked(true);
-      }
-      if (accelerators != nullptr) {
-        QList<QKeySequence> keys;
-        for (const AcceleratorKey& key : accelerators->keys) {
-          if (key.command == item.id) keys.push_back(KeySequenceOf(key));
-        }
-        // Shown beside the item; the application translates the keys itself (accelerators.h), so
-        // the action answers them only while its popup is open.
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WidgetShortcut);
-      }
-      qmenu->addAction(action);
-      popup->items.push_back(action);
-    }
+    AddItems(*popup, popupTemplate.items, accelerators);
     MenuElement* popupElement = popup.get();
     const int popupPosition = position;
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [owner, popupElement, popupPosition] {

@@ -1,5 +1,6 @@
-// The search in a listing's character set: the typed text is encoded in the set the listing is read
-// in (chosen for it, or guessed at its first opening), and a text the set cannot hold is refused.
+// A listing's character set: View|Character Set shows every window of the listing in the set chosen
+// and keeps the choice for the listing; the first opening guesses it; the typed search text is
+// encoded in it, and a text the set cannot hold is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,9 @@
 
 #include "engine/character_set.h"
 #include "tests/ui/shell_test_support.h"
+#include "tests/ui/windows_test_support.h"
+#include "ui/entry_detail_window.h"
+#include "ui/entry_list_window.h"
 #include "toolkit/system.h"
 #include "ui/listing_character_sets.h"
 #include "ui/search_results_window.h"
@@ -49,6 +53,60 @@ const std::string kCp866Listing =
     "README.TXT   read me\r\n"
     "TCPBOOK.TXT  \x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE \xAF\xE0\xAE\xE2\xAE\xAA\xAE\xAB\xAE\xA2 TCP/IP\r\n"
     "CAFE.TXT     caf\x82\r\n";
+
+// What the entry list window draws for its rows, one text a row.
+std::vector<std::string> ShownRows(TWindow* window) {
+  fylex_windows_test::TextOutLog log;
+  InvalidateRect(window->HWindow, nullptr, TRUE);
+  UpdateWindow(window->HWindow);
+  std::vector<std::string> rows;
+  for (const TextOutRecord& record : log.Of(window)) rows.push_back(record.text);
+  return rows;
+}
+
+int StateOf(HMENU popup, CharacterSet set) {
+  return GetMenuState(popup, CM_CHARACTERSET + static_cast<UINT>(set), MF_BYCOMMAND);
+}
+
+TEST_F(CharacterSetSearchTest, ChosenSetShowsEveryWindowInItAndIsKeptForTheListing) {
+  const int checked = static_cast<int>(MF_ENABLED | MF_CHECKED);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CharacterSet::kCp437), static_cast<int>(MF_GRAYED | MF_CHECKED));
+  // A file name in Cyrillic: "ФАЙЛ.TXT".
+  Open("chosen", kCp866Listing + "\x94\x80\x89\x8B.TXT  \xE4\xA0\xA9\xAB\r\n");
+  ASSERT_NE(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->ListingSet, CharacterSet::kCp437);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CharacterSet::kCp437), checked);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CharacterSet::kCp866), static_cast<int>(MF_ENABLED));
+  frame->EntryList->Selection = 3;
+  Command(CM_DETAIL);
+  auto* detail = dynamic_cast<EntryDetailWindow*>(ActiveChild());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(GetWindowText(detail->HWindow), "File Detail - öÇëï.TXT");
+
+  Command(CM_CHARACTERSET + static_cast<UINT>(CharacterSet::kCp866));
+  EXPECT_EQ(frame->ListingSet, CharacterSet::kCp866);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CharacterSet::kCp866), checked);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CharacterSet::kCp437), static_cast<int>(MF_ENABLED));
+  EXPECT_EQ(frame->EntryList->ListingCharacterSet, CharacterSet::kCp866);
+  EXPECT_EQ(detail->ListingCharacterSet, CharacterSet::kCp866);
+  EXPECT_EQ(GetWindowText(detail->HWindow), "File Detail - ФАЙЛ.TXT");
+  const std::vector<std::string> rows = ShownRows(frame->EntryList);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_TRUE(rows[1].starts_with("TCPBOOK.TXT  Семейство протоколов TCP/IP ")) << rows[1];
+  EXPECT_TRUE(rows[3].starts_with("ФАЙЛ.TXT  файл ")) << rows[3];
+  // A detail window opened now, and a results window, read the listing in the set chosen.
+  EXPECT_EQ(FoundEntries("файл"), std::vector<std::int32_t>{3});
+  EXPECT_EQ(Results().back()->ListingCharacterSet, CharacterSet::kCp866);
+
+  // The next run opens the listing in the set chosen for it, and another listing as guessed.
+  EndRun();
+  StartRun();
+  Open("chosen", kCp866Listing);
+  EXPECT_EQ(frame->ListingSet, CharacterSet::kCp866);
+  EXPECT_EQ(frame->EntryList->ListingCharacterSet, CharacterSet::kCp866);
+  Open("other", kCp866Listing);
+  EXPECT_EQ(frame->ListingSet, CharacterSet::kCp437);
+}
 
 TEST_F(CharacterSetSearchTest, TypedTextIsEncodedInTheListingsSet) {
   ListingCharacterSets::Remember(dir.File("cyrillic.txt"), CharacterSet::kCp866);
