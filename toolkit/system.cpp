@@ -184,10 +184,38 @@ BOOL ShowWindow(HWND window, int command) {
     case ElementKind::MdiClient:
       break;
     default:
-      window->outer->show();
+      if (command == SW_SHOWMAXIMIZED) {
+        window->outer->showMaximized();
+      } else if (command == SW_SHOWMINIMIZED) {
+        window->outer->showMinimized();
+      } else {
+        window->outer->show();
+      }
       break;
   }
   return wasVisible ? TRUE : FALSE;
+}
+
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+  if (!IsLiveElement(window) || !window->outer || placement == nullptr) return FALSE;
+  QWidget* widget = window->subWindow ? window->subWindow.data() : window->outer.data();
+  // A maximised or minimised window remembers where it was before.
+  const QRect normal = widget->isWindow() && !widget->normalGeometry().isEmpty() ? widget->normalGeometry()
+                                                                                   : widget->geometry();
+  placement->rcNormalPosition = RECT{normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height()};
+  placement->showCmd = widget->isMaximized() ? SW_SHOWMAXIMIZED : widget->isMinimized() ? SW_SHOWMINIMIZED : SW_SHOW;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement) {
+  if (!IsLiveElement(window) || !window->outer || placement == nullptr) return FALSE;
+  QWidget* widget = window->subWindow ? window->subWindow.data() : window->outer.data();
+  const RECT& normal = placement->rcNormalPosition;
+  if (widget->isMaximized() || widget->isMinimized()) widget->setWindowState(Qt::WindowNoState);
+  widget->setGeometry(normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top);
+  // A window not shown yet takes the state when it is shown.
+  if (placement->showCmd == SW_SHOWMAXIMIZED) widget->setWindowState(Qt::WindowMaximized);
+  return TRUE;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "toolkit/messages.h"
 #include "toolkit/window_types.h"
 
 // Delivers a message to `window` at once and answers its Result; 0 for a null window.
@@ -57,6 +58,15 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL IsZoomed(HWND window);   // maximised
 BOOL IsIconic(HWND window);   // minimised
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Where a window is when neither maximised nor minimised (for a top-level window its client area on
+// the screen, frame excluded), and how it is shown now: SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED or
+// SW_SHOW. SetWindowPlacement puts it back; a window not shown yet shows maximised when told so.
+struct WINDOWPLACEMENT {
+  UINT showCmd = SW_SHOW;
+  RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
 // The window that has the keyboard focus (the window object's element that holds it), or null.
 HWND GetFocus();
 HWND SetFocus(HWND window);

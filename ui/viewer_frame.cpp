@@ -19,6 +19,7 @@
 #include "ui/entry_list_window.h"
 #include "ui/listing_character_sets.h"
 #include "ui/progress_dialog.h"
+#include "ui/remembered_places.h"
 #include "ui/search_progress_dialog.h"
 #include "ui/search_results_window.h"
 
@@ -113,6 +114,7 @@ void ViewerFrame::SetupWindow() {
   ViewMenu = GetSubMenu(menuBar, 3);
   ApplyViewOptions(ViewOptions::Load(), false);
   ShowCharacterSet();
+  RestorePlace();
   DragAcceptFiles(HWindow, TRUE);
   Recent.Load();
   ShowRecentListings();
@@ -204,6 +206,8 @@ void ViewerFrame::OpenChosenListing() {
   if (outcome == IDOK) EntryList = static_cast<EntryListWindow*>(CreateChild());
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   if (EntryList != nullptr) {
+    ShownListing = FileName;
+    SelectRememberedEntry();
     Recent.Add(FileName);
     ShowRecentListings();
   }
@@ -235,7 +239,59 @@ TWindow* ViewerFrame::InitChild() {
   return list;
 }
 
+void ViewerFrame::RestorePlace() {
+  const std::optional<FramePlace> place = LoadFramePlace();
+  if (!place.has_value()) return;
+  // A place saved on a larger screen, or one no longer there, is not taken: the frame stays where
+  // PlaceFrame put it.
+  const int screenWidth = GetSystemMetrics(SM_CXFULLSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+  const bool onScreen = place->X < screenWidth && place->Y < screenHeight && place->X + place->W > 0 &&
+                        place->Y + place->H > 0;
+  if (!onScreen) return;
+  WINDOWPLACEMENT placement;
+  placement.rcNormalPosition = RECT{place->X, place->Y, place->X + std::min(place->W, screenWidth),
+                                    place->Y + std::min(place->H, screenHeight)};
+  placement.showCmd = place->Maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
+  (void)SetWindowPlacement(HWindow, &placement);
+}
+
+void ViewerFrame::SavePlace() {
+  WINDOWPLACEMENT placement;
+  if (!GetWindowPlacement(HWindow, &placement)) return;
+  const RECT& normal = placement.rcNormalPosition;
+  SaveFramePlace(FramePlace{normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
+                            placement.showCmd == SW_SHOWMAXIMIZED});
+}
+
+void ViewerFrame::RememberSelectedEntry() {
+  if (EntryList == nullptr || ShownListing.empty()) return;
+  const std::int32_t entry = EntryList->Selection;
+  if (entry < 0 || entry >= Index.GetCount()) return;
+  RememberedEntries::Remember(ShownListing, RememberedEntry{entry, Index[entry]});
+}
+
+void ViewerFrame::SelectRememberedEntry() {
+  if (EntryList == nullptr) return;
+  const std::optional<RememberedEntry> remembered = RememberedEntries::Find(ShownListing);
+  if (!remembered.has_value()) return;
+  // The entry is found by where it starts, so that a listing changed meanwhile selects the same
+  // entry or none at all.
+  std::int32_t entry = remembered->Entry;
+  if (entry >= Index.GetCount() || Index[entry] != remembered->EntryStart) entry = Index.Find(remembered->EntryStart);
+  if (entry > 0) EntryList->GotoEntry(entry);
+}
+
+void ViewerFrame::Destroy() {
+  if (HWindow != nullptr) {
+    RememberSelectedEntry();
+    SavePlace();
+  }
+  TMDIFrame::Destroy();
+}
+
 BOOL ViewerFrame::CloseChildren() {
+  RememberSelectedEntry();
   Listing.close();
   ShowCharacterSet();
   Index.Flush(0);

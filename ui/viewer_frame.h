@@ -55,6 +55,9 @@ class ViewerFrame : public TMDIFrame {
   BOOL CloseChildren() override;
   // The entry list window of the open listing.
   TWindow* InitChild() override;
+  // Remembers the frame's place and the listing's selected entry for the next run, then destroys
+  // the frame's window.
+  void Destroy() override;
   // Stacks the children full width, top to bottom.
   void TileChildren() override;
 
@@ -83,6 +86,8 @@ class ViewerFrame : public TMDIFrame {
   // The File popup lists them between "&Open..." and "E&xit".
   RecentListings Recent;
   std::string FileName;  // the file dialog's pattern, then the listing's full path
+  // The path of the listing the entry list window shows; empty before the first one.
+  std::string ShownListing;
   // The folder of the listing opened last, where the file dialog starts; empty at first (the
   // current folder).
   std::string ListingFolder;
@@ -124,6 +129,13 @@ class ViewerFrame : public TMDIFrame {
   // `caption`, or when a child has that caption already, `caption` followed by " (2)", " (3)", ...:
   // the first such caption no child has, so that results windows of one text can be told apart.
   std::string UnusedCaption(const std::string& caption) const;
+  // The frame's place and maximised state of the last run, where it is still on the screen.
+  void RestorePlace();
+  void SavePlace();
+  // Remembers the entry list's selected entry for the listing shown; selects the one remembered for
+  // it in a new entry list window.
+  void RememberSelectedEntry();
+  void SelectRememberedEntry();
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
   // Tells that the index could not hold every entry (the list shows those it holds); `built` after a
