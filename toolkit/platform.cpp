@@ -26,6 +26,7 @@
 
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
+#include "toolkit/qt/accessible_rows.h"
 #include "toolkit/qt/elements.h"
 #include "toolkit/qt/event_filter.h"
 #include "toolkit/qt/keyboard.h"
@@ -378,6 +379,7 @@ void StartWindowSystem(int& argc, char** argv) {
     new ToolkitApplication(gArgc, gArgv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallAccessibleRows();
 }
 
 void SetApplicationName(const std::string& name) {

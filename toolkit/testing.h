@@ -57,6 +57,19 @@ int TextWidthForTesting(HWND control, const std::string& text);
 // events; the window's WM_DROPFILES follows when the pending events are handled.
 void DropFilesForTesting(HWND window, const std::vector<std::string>& paths);
 
+// What the accessibility tree shows of one child of a window's client area, as a screen reader
+// reads it.
+struct AccessibleItemForTesting {
+  bool listItem;    // its role is a list item
+  std::string name;
+  bool selected;
+  bool focused;
+  bool indexed;     // its list gives its place as the one it was asked at
+};
+// The children of `window`'s client area in the accessibility tree, read afresh; `role` (when
+// given) becomes "list" when the area is a list.
+std::vector<AccessibleItemForTesting> AccessibleItemsForTesting(HWND window, std::string* role = nullptr);
+
 // Handles every event that is pending, as the message loop would, and answers.
 void ProcessPendingEvents();
 

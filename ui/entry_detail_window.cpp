@@ -275,6 +275,12 @@ std::int32_t EntryDetailWindow::DisplayLineCount() const {
   return static_cast<std::int32_t>(wholeLines.size());
 }
 
+bool EntryDetailWindow::GetAccessibleRows(AccessibleRows& rows) {
+  VisibleAccessibleRows(rows, Scroller->YPos, DisplayLineCount(), -1, Scroller->YUnit,
+                        [this](std::int32_t line) { return ShownLineText(line); });
+  return true;
+}
+
 std::string EntryDetailWindow::ShownLineText(std::int32_t line) {
   if (line < 0 || line >= DisplayLineCount()) return {};
   if (!CurrentViewOptions().EightyColumns) return ShownText(WholeLineCells(static_cast<std::size_t>(line)));

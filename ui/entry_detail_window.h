@@ -39,6 +39,8 @@ class EntryDetailWindow : public ViewWindow {
   // The text of display line `line` exactly as it is drawn (decoded, tabs widened), in UTF-8; empty
   // for a line the window does not have.
   std::string ShownLineText(std::int32_t line);
+  // The visible display lines, named by ShownLineText; none is selected.
+  bool GetAccessibleRows(AccessibleRows& rows) override;
   void ViewOptionsChanged() override;
 
   ListingStream* Listing;

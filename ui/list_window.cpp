@@ -113,6 +113,13 @@ void ListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) { DrawRow(dc
 
 std::string ListWindow::ShownRowText(std::int32_t row) { return ShownText(RowCells(row)); }
 
+bool ListWindow::GetAccessibleRows(AccessibleRows& rows) {
+  if (!IsListingOpen()) return true;
+  VisibleAccessibleRows(rows, Scroller->YPos, Scroller->YRange, Selection, LineHeight,
+                        [this](std::int32_t row) { return ShownRowText(row); });
+  return true;
+}
+
 void ListWindow::DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells) {
   const std::size_t first = static_cast<std::size_t>(std::max(0, Scroller->XPos));
   const std::size_t from = std::min(cells.size(), first);

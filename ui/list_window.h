@@ -33,6 +33,8 @@ class ListWindow : public ViewWindow {
   virtual DisplayCells RowCells(std::int32_t row) = 0;
   // The text of row `row` exactly as it is drawn (decoded, tabs widened), in UTF-8.
   std::string ShownRowText(std::int32_t row);
+  // The visible rows, named by ShownRowText, the selected one selected.
+  bool GetAccessibleRows(AccessibleRows& rows) override;
   // Selects `row`, scrolls it to the middle of the view and repaints; -1 and rows outside the list
   // change nothing.
   void GotoEntry(std::int32_t row);

@@ -81,6 +81,13 @@ void ViewWindow::ViewOptionsChanged() {
 
 std::optional<std::int32_t> ViewWindow::SelectedEntry(const ListingIndex&) const { return std::nullopt; }
 
+std::int32_t ViewWindow::ShownRowCount(std::int32_t rowHeight) const {
+  if (HWindow == nullptr || rowHeight <= 0) return 0;
+  RECT client{};
+  GetClientRect(HWindow, &client);
+  return std::max<std::int32_t>(0, (client.bottom - client.top + rowHeight - 1) / rowHeight);
+}
+
 void ViewWindow::CharacterSetChanged(CharacterSet set) {
   ListingCharacterSet = set;
   ViewOptionsChanged();

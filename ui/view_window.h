@@ -3,6 +3,7 @@
 // The listing stream is borrowed from the frame, which outlives every window of the listing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,24 @@ class ViewWindow : public TWindow {
   static std::string ClipboardTextOf(std::string_view bytes, CharacterSet set);
 
  protected:
+  // The accessibility tree's rows of a window whose rows `first` on are drawn `rowHeight` pixels
+  // apart from the top of the client area: those the area shows, of the `count` rows there are,
+  // each named by `textOf` its row number without the blanks that end it (nothing shows there);
+  // `selected` is the selected row's number (-1: none).
+  template <typename TextOf>
+  void VisibleAccessibleRows(AccessibleRows& rows, std::int32_t first, std::int32_t count, std::int32_t selected,
+                             std::int32_t rowHeight, TextOf textOf) const {
+    rows.rowHeight = rowHeight;
+    const std::int32_t shown = ShownRowCount(rowHeight);
+    for (std::int32_t row = std::max(0, first); row < count && row - first < shown; ++row) {
+      if (row == selected) rows.selected = static_cast<int>(rows.names.size());
+      std::string name = textOf(row);
+      name.erase(name.find_last_not_of(' ') + 1);
+      rows.names.push_back(std::move(name));
+    }
+  }
+  // How many rows of `rowHeight` pixels the client area shows, the last one in part included.
+  std::int32_t ShownRowCount(std::int32_t rowHeight) const;
   // Whether WM_KEYDOWN `msg` is one of the copy keys: C or Insert with Control (and without Alt).
   static bool IsCopyKey(const TMessage& msg);
   // Puts the bytes entryStart..entryEnd (exclusive) of `listing` on the clipboard as

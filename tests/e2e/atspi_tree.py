@@ -4,8 +4,9 @@
 Usage: atspi_tree.py APPLICATION_NAME
 
 Each node is {"role", "name", "states", "text", "extents", "children"}; "text" is the start of a text
-node's contents, "extents" [x, y, width, height] in screen pixels for windows, panes, fillers (an MDI
-child's client area is the filler named by its caption), scroll bars and buttons.
+node's contents, "extents" [x, y, width, height] in screen pixels for windows, panes, fillers and
+lists (an MDI child's client area is the one named by its caption: a list of the rows it shows, each
+a list item, in the viewer's own windows), list items, scroll bars and buttons.
 Prints null when no application of that name is registered on the accessibility bus. Run in a fresh
 process for every look: a long-lived AT-SPI client keeps cached states that go stale without an
 event loop.
@@ -20,12 +21,14 @@ STATES = {
     pyatspi.STATE_ACTIVE: "active",
     pyatspi.STATE_ENABLED: "enabled",
     pyatspi.STATE_FOCUSED: "focused",
+    pyatspi.STATE_SELECTED: "selected",
     pyatspi.STATE_SENSITIVE: "sensitive",
     pyatspi.STATE_SHOWING: "showing",
     pyatspi.STATE_VISIBLE: "visible",
 }
 WITH_EXTENTS = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT, pyatspi.ROLE_LAYERED_PANE,
-                pyatspi.ROLE_FILLER, pyatspi.ROLE_SCROLL_BAR, pyatspi.ROLE_PUSH_BUTTON}
+                pyatspi.ROLE_FILLER, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_SCROLL_BAR,
+                pyatspi.ROLE_PUSH_BUTTON}
 TEXT_PREFIX = 400
 MAX_DEPTH = 14
 

@@ -34,6 +34,9 @@ ATSPI_TREE = os.path.join(HERE, "atspi_tree.py")
 SYSTEM_PYTHON = "/usr/bin/python3"
 SCREEN = "1280x1024x24"
 APPLICATION = "Fylex"
+# What an MDI child's client area is on the accessibility bus: a list of the rows or lines it shows
+# (the entry list, results and detail windows), a filler otherwise.
+CLIENT_AREA_ROLES = ("list", "filler")
 WAIT_SECONDS = 20.0
 POLL_SECONDS = 0.1
 # Real listings whose entries have distinct names and whose text holds common words, tried first;

@@ -10,7 +10,7 @@ import os
 import sys
 import time
 
-from session_support import Scenario, colour_counts, fail, run, walk, wait_for
+from session_support import CLIENT_AREA_ROLES, Scenario, colour_counts, fail, run, walk, wait_for
 
 
 class WorkspaceScenario(Scenario):
@@ -67,7 +67,7 @@ class WorkspaceScenario(Scenario):
             screen.keys("Next", "Next", "Next", "Next", "Next", "Down", "Right", "End", "F5", "Home")
             node = next(n for n in screen.children() if n["name"] == title)
             areas = [n["extents"] for n in walk(node)
-                     if n["role"] == "filler" and n["name"] == title and n["extents"]]
+                     if n["role"] in CLIENT_AREA_ROLES and n["name"] == title and n["extents"]]
             if areas:
                 ax, ay, aw, ah = areas[0]
                 screen.x("mousemove", str(ax + aw // 2), str(ay + min(ah, cy + ch - ay) // 2))
@@ -91,7 +91,7 @@ class WorkspaceScenario(Scenario):
             stale = []
             for node in self.screen.children():
                 areas = [n["extents"] for n in walk(node)
-                         if n["role"] == "filler" and n["name"] == node["name"] and n["extents"]]
+                         if n["role"] in CLIENT_AREA_ROLES and n["name"] == node["name"] and n["extents"]]
                 if not areas:
                     fail(f'no client area for "{node["name"]}" on the accessibility bus')
                 x, y, w, h = areas[0]

@@ -23,6 +23,7 @@
 
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
+#include "toolkit/qt/accessible_rows.h"
 #include "toolkit/qt/event_filter.h"
 #include "toolkit/qt/paint_context.h"
 #include "toolkit/testing.h"
@@ -249,8 +250,11 @@ void ClientSurface::paintEvent(QPaintEvent* event) {
   if (!IsLiveElement(element) || element->object == nullptr) return;
   QPainter painter(this);
   painter.fillRect(event->rect(), palette().color(QPalette::Base));
-  PaintContext context(element, &painter, event->rect());
-  DeliverInput(element, WM_PAINT, 0, 0);
+  {
+    PaintContext context(element, &painter, event->rect());
+    DeliverInput(element, WM_PAINT, 0, 0);
+  }
+  AccessibleRowsPainted(this);
 }
 
 void ClientSurface::keyPressEvent(QKeyEvent* event) {

@@ -102,6 +102,9 @@ class ClientSurface : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
 
+ public:
+  HWND Element() const { return element; }
+
  private:
   HWND element;
 };
