@@ -236,6 +236,8 @@ inline constexpr UINT CM_EXIT = 24340;
 inline constexpr UINT CM_CLOSECHILD = 24341;
 inline constexpr UINT CM_NEXTCHILD = 24342;
 inline constexpr UINT CM_PREVCHILD = 24343;
+// Sent to the frame when another MDI child has become active (wParam: its element, 0 for none).
+inline constexpr UINT WM_MDIACTIVECHANGED = 0x0390;
 // "More Windows...", after the ninth child of the child list: a dialog to activate any child.
 inline constexpr UINT CM_MOREWINDOWS = 24344;
 

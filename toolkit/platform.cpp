@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWheelEvent>
@@ -494,6 +495,13 @@ HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const Men
   element->outer = window;
   RegisterElement(element, window);
   element->menu = BuildMenuBar(window->menuBar(), menuTemplate, element, accelerators);
+  // The status bar below the MDI area: one text (SetStatusText), for a screen reader too.
+  auto* status = new QLabel(window->statusBar());
+  status->setObjectName(QStringLiteral("status"));
+  status->setAccessibleName(QStringLiteral("Status"));
+  status->setTextFormat(Qt::PlainText);
+  window->statusBar()->addWidget(status, 1);
+  window->statusBar()->setSizeGripEnabled(true);
   const TWindowAttr& attr = owner->Attr;
   if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
     window->setGeometry(attr.X, attr.Y, attr.W, attr.H);
@@ -520,6 +528,11 @@ HWND CreateMdiClientElement(ElementOwner* owner, HWND frame) {
   element->mdiArea = area;
   RegisterElement(element, area);
   frame->mdiClient = element;
+  QObject::connect(area, &QMdiArea::subWindowActivated, area, [frame](QMdiSubWindow* sub) {
+    if (!IsLiveElement(frame) || frame->destroying) return;
+    HWND child = sub != nullptr ? ElementOfWidget(sub) : nullptr;
+    DeliverMessage(frame, WM_MDIACTIVECHANGED, reinterpret_cast<WPARAM>(child), 0);
+  });
   return element;
 }
 

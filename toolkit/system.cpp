@@ -10,8 +10,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -310,6 +313,31 @@ BOOL IsZoomed(HWND window) {
   if (!IsLiveElement(window)) return FALSE;
   if (window->subWindow) return window->subWindow->isMaximized() ? TRUE : FALSE;
   return window->outer && window->outer->isMaximized() ? TRUE : FALSE;
+}
+
+namespace {
+
+QLabel* StatusLabelOf(HWND frame) {
+  auto* window = IsLiveElement(frame) ? qobject_cast<QMainWindow*>(frame->outer.data()) : nullptr;
+  return window != nullptr ? window->statusBar()->findChild<QLabel*>(QStringLiteral("status")) : nullptr;
+}
+
+}  // namespace
+
+void SetStatusText(HWND frame, const std::string& text) {
+  if (QLabel* label = StatusLabelOf(frame)) label->setText(DisplayText(text));
+}
+
+std::string GetStatusText(HWND frame) {
+  QLabel* label = StatusLabelOf(frame);
+  return label != nullptr ? label->text().toStdString() : std::string();
+}
+
+std::string FormatGroupedNumber(long long number) {
+  QLocale locale;
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+  locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return locale.toString(number).toStdString();
 }
 
 BOOL IsIconic(HWND window) {

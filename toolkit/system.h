@@ -47,6 +47,13 @@ BOOL ScreenToClient(HWND window, POINT* point);
 // Negative when the key or mouse button `virtualKey` (VK_LBUTTON) is held down now.
 short GetAsyncKeyState(WPARAM virtualKey);
 
+// The status bar below a frame's MDI area: its one text, "" at first.
+void SetStatusText(HWND frame, const std::string& text);
+std::string GetStatusText(HWND frame);
+// `number` in decimal with the digits grouped in thousands by the user's locale ("20,259"); in the C
+// or POSIX locale, which groups nothing, by commas.
+std::string FormatGroupedNumber(long long number);
+
 // Window text: the caption of a window, the text of a control.
 std::string GetWindowText(HWND window);
 void SetWindowText(HWND window, const std::string& text);

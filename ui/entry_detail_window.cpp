@@ -361,3 +361,19 @@ void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   Scroller->SetRange(kDetailColumns, static_cast<std::int32_t>(lineStarts.size() - 1));
   SelectObject(dc, previousFont);
 }
+
+std::string EntryDetailWindow::StatusText(const ListingIndex& index) {
+  const std::int32_t lines = DisplayLineCount();
+  const std::optional<std::int32_t> entry = SelectedEntry(index);
+  std::string text = entry.has_value() && *entry >= 0 ? "Entry " + FormatGroupedNumber(*entry + 1) + ", lines "
+                                                      : std::string("Lines ");
+  if (lines == 0) return entry.has_value() && *entry >= 0 ? "Entry " + FormatGroupedNumber(*entry + 1) : std::string();
+  const std::int32_t first = std::clamp<std::int32_t>(Scroller->YPos + 1, 1, lines);
+  std::int32_t shown = 1;
+  RECT client;
+  if (HWindow != nullptr && GetClientRect(HWindow, &client) && Scroller->YUnit > 0) {
+    shown = std::max<std::int32_t>(1, (client.bottom - client.top) / Scroller->YUnit);
+  }
+  const std::int32_t last = std::min(lines, first + shown - 1);
+  return text + FormatGroupedNumber(first) + "-" + FormatGroupedNumber(last) + " of " + FormatGroupedNumber(lines);
+}

@@ -31,6 +31,9 @@ class EntryDetailWindow : public ViewWindow {
   const char* GetClassName() override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
   void CopyEntry() override;
+  // "Entry 1,235, lines 1-20 of 35": the entry counted from 1 (left out when the index has no entry
+  // starting there), the display lines in view and all of them.
+  std::string StatusText(const ListingIndex& index) override;
   // Shows the text in `set`, and the file name of a title made of it ("File Detail - ") too.
   void CharacterSetChanged(CharacterSet set) override;
 

@@ -2,6 +2,8 @@
 // double-click opens the entry's detail window, and Close closes the whole listing.
 #include "ui/entry_list_window.h"
 
+#include "toolkit/system.h"
+
 #include <algorithm>
 
 #include "toolkit/mdi.h"
@@ -67,4 +69,9 @@ void EntryListWindow::WMSysCommand(TMessage& msg) {
   // The frame closes the listing and every child, this window included: nothing may touch this
   // object afterwards.
   if (auto* frame = dynamic_cast<TMDIFrame*>(Parent)) frame->CloseChildren();
+}
+
+std::string EntryListWindow::StatusText(const ListingIndex&) {
+  if (Index == nullptr || Index->GetCount() == 0) return {};
+  return "Entry " + FormatGroupedNumber(Selection + 1) + " of " + FormatGroupedNumber(Index->GetCount());
 }

@@ -23,6 +23,8 @@ class EntryListWindow : public ListWindow {
   DisplayCells RowCells(std::int32_t row) override;
   void ShowDetail() override;
   void CopyEntry() override;
+  // "Entry 1,234 of 20,259": the selected entry counted from 1, and the entries.
+  std::string StatusText(const ListingIndex& index) override;
 
   ListingIndex* Index;
 

@@ -59,3 +59,10 @@ const SearchHit& SearchResultsWindow::SelectedHit() const {
 std::optional<std::int32_t> SearchResultsWindow::SelectedEntry(const ListingIndex&) const {
   return SelectedHit().entry;
 }
+
+std::string SearchResultsWindow::StatusText(const ListingIndex&) {
+  if (Search == nullptr || Search->GetCount() == 0) return {};
+  std::string text = "Hit " + FormatGroupedNumber(Selection + 1) + " of " + FormatGroupedNumber(Search->GetCount());
+  if (!SearchText.empty()) text += " for \"" + SearchText + "\"";
+  return text;
+}

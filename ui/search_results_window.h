@@ -22,10 +22,14 @@ class SearchResultsWindow : public ListWindow {
   DisplayCells RowCells(std::int32_t row) override;
   void ShowDetail() override;
   void CopyEntry() override;
+  // "Hit 12 of 246 for "modem"": the selected hit counted from 1, the hits and the text searched.
+  std::string StatusText(const ListingIndex& index) override;
   // The hit of the selected row.
   const SearchHit& SelectedHit() const;
   // The entry of the selected hit.
   std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
 
   std::unique_ptr<ListingSearch> Search;
+  // The text searched for, as typed; the status bar names it.
+  std::string SearchText;
 };

@@ -19,6 +19,27 @@ ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(pare
   Scroller = std::make_unique<TScroller>(this, 0, 0, 0, 0);
 }
 
+void ViewWindow::HandleMessage(TMessage& msg) {
+  const UINT message = msg.Message;
+  TWindow::HandleMessage(msg);
+  switch (message) {
+    case WM_PAINT:
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_SIZE:
+      // The window may have gone with the message (a key that closed it).
+      if (HWindow != nullptr && Parent != nullptr && IsWindow(Parent->HWindow)) {
+        SendMessage(Parent->HWindow, WM_STATUSCHANGED, 0, 0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 bool ViewWindow::IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 std::int64_t ViewWindow::ShownEndOf(ListingStream& listing) {

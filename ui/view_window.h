@@ -23,9 +23,17 @@ inline constexpr std::int16_t kEntryListKind = 101;
 inline constexpr std::int16_t kSearchResultsKind = 102;
 inline constexpr std::int16_t kEntryDetailKind = 103;
 
+// Sent to the frame by a window whose status text may have changed (ViewWindow::StatusText).
+inline constexpr UINT WM_STATUSCHANGED = WM_USER + 101;
+
 class ViewWindow : public TWindow {
  public:
   ViewWindow(TWindow* parent, const std::string& title);
+  // Then, after what can change what the window shows (a paint, a key, a click, the wheel, a scroll
+  // or a size), tells the frame that its status text may have changed.
+  void HandleMessage(TMessage& msg) override;
+  // The status bar's text while the window is the active child; counts grouped in thousands.
+  virtual std::string StatusText(const ListingIndex& index) = 0;
   // kEntryListKind, kSearchResultsKind or kEntryDetailKind.
   virtual std::int16_t GetKind() = 0;
   // The entry of `index` that Goto brings the entry list to, or nothing when this window takes no

@@ -144,6 +144,8 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnMessage(WM_ENTERIDLE, &ViewerFrame::WMEnterIdle),
       OnMessage(WM_INITMENUPOPUP, &ViewerFrame::WMInitMenuPopup),
       OnMessage(WM_OPENATSTART, &ViewerFrame::WMOpenAtStart),
+      OnMessage(WM_MDIACTIVECHANGED, &ViewerFrame::WMStatusChanged),
+      OnMessage(WM_STATUSCHANGED, &ViewerFrame::WMStatusChanged),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          TMDIFrame::DispatchResponse(route, number, msg);
@@ -343,6 +345,7 @@ void ViewerFrame::CMFind(TMessage&) {
   auto results = std::make_unique<SearchResultsWindow>(this, UnusedCaption("Search Results - " + text), &Listing,
                                                       std::move(search));
   results->ListingCharacterSet = ListingSet;
+  results->SearchText = text;
   (void)application->MakeWindow(std::move(results));
   if (incomplete) {
     Tell("Not every hit could be kept in memory: the results show the first " + std::to_string(hits) +
@@ -468,6 +471,13 @@ void ViewerFrame::CMReadme(TMessage&) {
   if (ReadmeWindow != nullptr && ReadmeWindow->Editor != nullptr) {
     SendMessage(ReadmeWindow->Editor->HWindow, EM_SETREADONLY, 1, 0);
   }
+}
+
+void ViewerFrame::WMStatusChanged(TMessage&) { ShowStatus(); }
+
+void ViewerFrame::ShowStatus() {
+  auto* view = dynamic_cast<ViewWindow*>(GetActiveChild());
+  SetStatusText(HWindow, view != nullptr ? view->StatusText(Index) : std::string());
 }
 
 void ViewerFrame::WMEnterIdle(TMessage& msg) {

@@ -119,6 +119,8 @@ class ViewerFrame : public TMDIFrame {
   void WMEnterIdle(TMessage& msg);
   void WMInitMenuPopup(TMessage& msg);
   void WMOpenAtStart(TMessage& msg);
+  // Another child became active, or the active one's status text may have changed: ShowStatus.
+  void WMStatusChanged(TMessage& msg);
 
  private:
   // File|Open from the chosen listing in FileName on: closes every child, opens the listing, loads
@@ -129,6 +131,8 @@ class ViewerFrame : public TMDIFrame {
   // `caption`, or when a child has that caption already, `caption` followed by " (2)", " (3)", ...:
   // the first such caption no child has, so that results windows of one text can be told apart.
   std::string UnusedCaption(const std::string& caption) const;
+  // The status bar shows the active child's StatusText; nothing without one (the Read me window).
+  void ShowStatus();
   // The frame's place and maximised state of the last run, where it is still on the screen.
   void RestorePlace();
   void SavePlace();
