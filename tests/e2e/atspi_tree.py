@@ -19,6 +19,7 @@ import pyatspi
 # The states the end-to-end test asks about.
 STATES = {
     pyatspi.STATE_ACTIVE: "active",
+    pyatspi.STATE_CHECKED: "checked",
     pyatspi.STATE_ENABLED: "enabled",
     pyatspi.STATE_FOCUSED: "focused",
     pyatspi.STATE_SELECTED: "selected",
