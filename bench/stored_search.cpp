@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stored_search: %s has no valid index (run zvx index first)\n", path.c_str());
     return 2;
   }
-  index.Load();
-  if (index.IsIncomplete()) {
+  if (!index.Load()) {
     std::fprintf(stderr, "stored_search: no room for the index of %s\n", path.c_str());
     return 2;
   }

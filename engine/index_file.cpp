@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -19,6 +22,24 @@ namespace {
 
 // Attempts at a fresh name before giving up: another file of the same name is met only by chance.
 constexpr int kNameAttempts = 64;
+
+// Offsets encoded or decoded in one buffer on their way between the file and memory.
+constexpr std::int32_t kOffsetsPerChunk = 16384;
+
+std::int32_t DecodeLittleEndian(const unsigned char* bytes) {
+  const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                              (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                              (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+void EncodeLittleEndian(std::int32_t value, unsigned char* bytes) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  bytes[0] = static_cast<unsigned char>(bits);
+  bytes[1] = static_cast<unsigned char>(bits >> 8);
+  bytes[2] = static_cast<unsigned char>(bits >> 16);
+  bytes[3] = static_cast<unsigned char>(bits >> 24);
+}
 
 // The folder part of `path` with its final "/", or "" for a path without one.
 std::string FolderOf(const std::string& path) {
@@ -144,6 +165,79 @@ std::size_t IndexFile::Read(void* buffer, std::size_t bytes) {
   const std::size_t done = ReadFully(descriptor, buffer, bytes, kFilePosition, &error);
   if (error != 0) NoteError(error);
   return done;
+}
+
+bool IndexFile::ReadHeader(std::int32_t& listingLength, std::int32_t& entries) {
+  unsigned char header[kIndexHeaderBytes];
+  if (!SeekTo(0) || Read(header, sizeof header) != sizeof header) return false;
+  listingLength = DecodeLittleEndian(header);
+  entries = DecodeLittleEndian(header + kIndexOffsetBytes);
+  return true;
+}
+
+std::int32_t IndexFile::ReadOffsets(std::int32_t* offsets, std::int32_t count) {
+  if (count <= 0) return 0;
+  const std::size_t got = Read(offsets, static_cast<std::size_t>(kIndexOffsetBytes) * static_cast<std::size_t>(count));
+  const auto whole = static_cast<std::int32_t>(got / kIndexOffsetBytes);
+  // Decoded in place: each offset's bytes are read before its slot is written.
+  if constexpr (std::endian::native != std::endian::little) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(offsets);
+    for (std::int32_t i = 0; i < whole; ++i) {
+      offsets[i] = DecodeLittleEndian(bytes + kIndexOffsetBytes * static_cast<std::size_t>(i));
+    }
+  }
+  return whole;
+}
+
+bool IndexFile::WriteOffsetsAt(const std::int32_t* offsets, std::int32_t count, std::int32_t first) {
+  const std::int64_t at = IndexFileBytes(first);
+  if constexpr (std::endian::native == std::endian::little) {
+    return WriteAt(offsets, static_cast<std::size_t>(kIndexOffsetBytes) * static_cast<std::size_t>(count), at);
+  } else {
+    std::array<unsigned char, kIndexOffsetBytes * kOffsetsPerChunk> encoded;
+    for (std::int32_t done = 0; done < count;) {
+      const std::int32_t chunk = std::min(kOffsetsPerChunk, count - done);
+      for (std::int32_t i = 0; i < chunk; ++i) {
+        EncodeLittleEndian(offsets[done + i], &encoded[kIndexOffsetBytes * static_cast<std::size_t>(i)]);
+      }
+      if (!WriteAt(encoded.data(), kIndexOffsetBytes * static_cast<std::size_t>(chunk),
+                   at + kIndexOffsetBytes * std::int64_t{done})) {
+        return false;
+      }
+      done += chunk;
+    }
+    return true;
+  }
+}
+
+bool IndexFile::WriteContents(std::int32_t listingLength, std::int32_t entries) {
+  std::array<unsigned char, kIndexHeaderBytes> header;
+  EncodeLittleEndian(listingLength, &header[0]);
+  EncodeLittleEndian(entries, &header[kIndexOffsetBytes]);
+  // Offsets removed after they were written leave more behind them in the file.
+  return WriteAt(header.data(), header.size(), 0) && Truncate(IndexFileBytes(entries));
+}
+
+bool FileHoldsContents(const std::string& path, std::int32_t listingLength, const std::int32_t* offsets,
+                       std::int32_t entries) {
+  IndexFile existing;
+  if (!existing.OpenForReading(path) || existing.Size() != IndexFileBytes(entries)) return false;
+  std::int32_t recordedLength = 0;
+  std::int32_t recordedEntries = 0;
+  if (!existing.ReadHeader(recordedLength, recordedEntries) || recordedLength != listingLength ||
+      recordedEntries != entries) {
+    return false;
+  }
+  std::array<std::int32_t, kOffsetsPerChunk> chunk;
+  for (std::int32_t done = 0; done < entries;) {
+    const std::int32_t wanted = std::min(kOffsetsPerChunk, entries - done);
+    if (existing.ReadOffsets(chunk.data(), wanted) != wanted ||
+        !std::equal(chunk.begin(), chunk.begin() + wanted, offsets + done)) {
+      return false;
+    }
+    done += wanted;
+  }
+  return true;
 }
 
 bool IndexFile::Write(const void* buffer, std::size_t bytes) {

@@ -8,6 +8,14 @@
 #include <string>
 #include <thread>
 
+// The index file's layout: the listing's length and the number of entries, then each entry's
+// offset in the listing, every number 32 bits little-endian.
+inline constexpr std::int64_t kIndexHeaderBytes = 8;
+inline constexpr std::int64_t kIndexOffsetBytes = 4;
+
+// Size of an index file that holds `entries` offsets.
+constexpr std::int64_t IndexFileBytes(std::int64_t entries) { return kIndexHeaderBytes + kIndexOffsetBytes * entries; }
+
 // Owns one open file descriptor at most, and a new file made by CreateBeside until it is put in
 // place; Close (at the latest on destruction) closes the descriptor and removes such a file. Not
 // copyable. A sync started by SyncInBackground runs on a thread the file owns, which PutInPlace and
@@ -44,6 +52,21 @@ class IndexFile {
 
   // Reads up to `bytes` bytes; answers how many were read (fewer only at the end or on an error).
   std::size_t Read(void* buffer, std::size_t bytes);
+
+  // Reads the header at the file's start: the listing length and the entry count it records.
+  [[nodiscard]] bool ReadHeader(std::int32_t& listingLength, std::int32_t& entries);
+  // Reads up to `count` offsets from the current position into `offsets`, decoded; answers how many
+  // whole ones were read (fewer only at the end or on an error).
+  std::int32_t ReadOffsets(std::int32_t* offsets, std::int32_t count);
+  // Moves to the first offset, right after the header.
+  [[nodiscard]] bool SeekToOffsets() { return SeekTo(kIndexHeaderBytes); }
+
+  // Writes the `count` offsets, encoded, at their places as offsets `first` to `first + count - 1`;
+  // the file position stays where it was.
+  [[nodiscard]] bool WriteOffsetsAt(const std::int32_t* offsets, std::int32_t count, std::int32_t first);
+  // Completes a file whose `entries` offsets have been written with WriteOffsetsAt: writes the header
+  // and cuts the file to its size, dropping whatever lies after the last offset.
+  [[nodiscard]] bool WriteContents(std::int32_t listingLength, std::int32_t entries);
 
   [[nodiscard]] bool Write(const void* buffer, std::size_t bytes);
   // Writes `bytes` bytes at file offset `offset`; the file position stays where it was.
@@ -96,6 +119,11 @@ class IndexFile {
   std::atomic<bool> syncRunning{false};
   std::atomic<int> syncError{0};        // what a sync in the background met, until FinishSync
 };
+
+// True when the file at `path` holds exactly the index file of `listingLength` and the `entries`
+// offsets: what WriteOffsetsAt and WriteContents would write.
+bool FileHoldsContents(const std::string& path, std::int32_t listingLength, const std::int32_t* offsets,
+                       std::int32_t entries);
 
 // True when a file or directory exists at `path` (a dangling link counts as none).
 bool PathExists(const std::string& path);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -24,10 +23,8 @@ constexpr char kIndexPathNamesListing[] = "the index file would be the listing i
 // Why no index file is written for a build whose array could not grow to hold every entry.
 constexpr char kNotEveryEntryKept[] = "not every entry could be kept in memory";
 
-// Bytes in the index file before the offsets: listing length and entry count.
-constexpr std::int64_t kHeaderBytes = 8;
-// Offsets moved between the index file and memory in one read or write.
-constexpr std::size_t kOffsetsPerChunk = 16384;
+// Offsets moved between the index file and memory in one read.
+constexpr std::int32_t kOffsetsPerChunk = 16384;
 // Offsets an opening reads into memory at a time and checks while they are in the cache (256 KB).
 constexpr std::int32_t kOffsetsPerRead = 65536;
 // Offsets the build gathers before it writes them to the new index file (256 KB).
@@ -47,29 +44,6 @@ std::int32_t SampledPosition(std::int32_t k, std::int32_t entries) {
 }
 
 constexpr CheckSite kPathCopied{"fileName != NULL", "ZV", 89};
-
-std::int32_t DecodeLittleEndian(const unsigned char* bytes) {
-  const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                              (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                              (static_cast<std::uint32_t>(bytes[3]) << 24);
-  return static_cast<std::int32_t>(value);
-}
-
-void EncodeLittleEndian(std::int32_t value, unsigned char* bytes) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  bytes[0] = static_cast<unsigned char>(bits);
-  bytes[1] = static_cast<unsigned char>(bits >> 8);
-  bytes[2] = static_cast<unsigned char>(bits >> 16);
-  bytes[3] = static_cast<unsigned char>(bits >> 24);
-}
-
-// Decodes `count` little-endian offsets from `bytes` into `offsets`, which may be the same memory.
-void DecodeOffsets(const unsigned char* bytes, std::int32_t count, std::int32_t* offsets) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (static_cast<const void*>(bytes) == offsets) return;
-  }
-  for (std::int32_t i = 0; i < count; ++i) offsets[i] = DecodeLittleEndian(bytes + 4 * static_cast<std::size_t>(i));
-}
 
 // True when each of the `count` offsets is greater than the one before it (the first greater than
 // `previous`) and the last is below `limit`. Compares without an early exit, so that it vectorises.
@@ -113,21 +87,11 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
   if (state == TooLarge || namesListing || !PathExists(path)) return state;
   state = Done;
 
-  bool sound = indexFile.OpenForReading(path);
-  unsigned char header[kHeaderBytes];
-  if (sound && indexFile.Read(header, 4) == 4) {
-    listingLength = DecodeLittleEndian(header);
-    sound = listingLength == currentLength;
-  } else {
-    sound = false;
-  }
+  std::int32_t recordedLength = 0;
   std::int32_t entries = 0;
-  if (sound) {
-    sound = indexFile.Read(header + 4, 4) == 4;
-    entries = sound ? DecodeLittleEndian(header + 4) : 0;
-    sound = sound && entries > 0;
-  }
-  sound = sound && indexFile.Size() - kHeaderBytes == 4 * static_cast<std::int64_t>(entries);
+  bool sound = indexFile.OpenForReading(path) && indexFile.ReadHeader(recordedLength, entries);
+  if (sound) listingLength = recordedLength;
+  sound = sound && listingLength == currentLength && entries > 0 && indexFile.Size() == IndexFileBytes(entries);
   CheckedOffsets checked;
   sound = sound && OffsetsAreSound(entries, checked);
   preloaded = sound ? checked : CheckedOffsets{};
@@ -159,17 +123,18 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
   // Load takes them over, their pages made present meanwhile; without, a chunk at a time into
   // `chunk`, to be read again by Load. Either way each part is checked while it is in the cache.
   const bool kept = entries < kLargestListing - count && GrowTo(count + entries);
-  if (kept) GlobalWillWrite(handle, 4 * static_cast<std::size_t>(count), 4 * (static_cast<std::size_t>(count) + entries));
+  if (kept) {
+    GlobalWillWrite(handle, sizeof(std::int32_t) * static_cast<std::size_t>(count),
+                    sizeof(std::int32_t) * (static_cast<std::size_t>(count) + entries));
+  }
   std::array<std::int32_t, kOffsetsPerChunk> chunk;
-  const std::int32_t perRead = kept ? kOffsetsPerRead : static_cast<std::int32_t>(kOffsetsPerChunk);
+  const std::int32_t perRead = kept ? kOffsetsPerRead : kOffsetsPerChunk;
   std::int32_t previous = -1;
   std::int32_t nextSample = 0;
   for (std::int32_t done = 0; done < entries;) {
     const std::int32_t wanted = std::min(perRead, entries - done);
     std::int32_t* offsets = kept ? data + count + done : chunk.data();
-    const std::size_t bytes = 4 * static_cast<std::size_t>(wanted);
-    if (indexFile.Read(offsets, bytes) != bytes) return false;
-    DecodeOffsets(reinterpret_cast<const unsigned char*>(offsets), wanted, offsets);
+    if (indexFile.ReadOffsets(offsets, wanted) != wanted) return false;
     if (!AscendingBelow(offsets, wanted, previous, listingLength)) return false;
     for (; nextSample < sampled && SampledPosition(nextSample, entries) < done + wanted; ++nextSample) {
       sample[nextSample] = offsets[SampledPosition(nextSample, entries) - done];
@@ -178,7 +143,7 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
     done += wanted;
   }
   if (!SampleBeginsEntries(sample.data(), sampled)) return false;
-  if (!kept) return indexFile.SeekTo(kHeaderBytes);
+  if (!kept) return indexFile.SeekToOffsets();
   checked = {entries, true};
   return true;
 }
@@ -200,33 +165,35 @@ bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t 
   return begin;
 }
 
-void ListingIndex::Load() {
-  if (!indexFile.IsOpen() || indexFile.IsWritable()) return;
+bool ListingIndex::Load() {
+  if (!indexFile.IsOpen() || indexFile.IsWritable()) return false;
   const CheckedOffsets handed = std::exchange(preloaded, CheckedOffsets{});
   const std::int32_t entries = std::exchange(validated, 0);
   if (handed.entries > 0 && handed.intact && count + handed.entries <= capacity) {
     if (count == 0) cursor = 0;
     count += handed.entries;
-    return;
+    return true;
   }
-  if (entries == 0 || !indexFile.SeekTo(kHeaderBytes)) return;
+  if (entries == 0) return true;
+  if (!indexFile.SeekToOffsets()) return false;
   // Read again: the offsets Open checked and no more, whatever the file holds after them now, and
   // only while they still ascend below the listing length.
-  std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
+  std::array<std::int32_t, kOffsetsPerChunk> chunk;
   std::int32_t previous = -1;
   for (std::int32_t remaining = entries; remaining > 0;) {
-    const std::int32_t wanted = std::min(static_cast<std::int32_t>(kOffsetsPerChunk), remaining);
-    const std::size_t got = indexFile.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted));
-    for (std::size_t i = 0; i + 4 <= got; i += 4) {
-      const std::int32_t offset = DecodeLittleEndian(&bytes[i]);
-      if (offset <= previous || offset >= listingLength) return;
+    const std::int32_t wanted = std::min(kOffsetsPerChunk, remaining);
+    const std::int32_t got = indexFile.ReadOffsets(chunk.data(), wanted);
+    for (std::int32_t i = 0; i < got; ++i) {
+      const std::int32_t offset = chunk[static_cast<std::size_t>(i)];
+      if (offset <= previous || offset >= listingLength) return false;
       Keep(offset);
-      if (incomplete) return;
+      if (incomplete) return false;
       previous = offset;
     }
-    if (got < 4 * static_cast<std::size_t>(wanted)) return;
+    if (got < wanted) return false;
     remaining -= wanted;
   }
+  return true;
 }
 
 void ListingIndex::BuildSlice(int largeSlices) {
@@ -365,28 +332,11 @@ void ListingIndex::StreamOffsets(bool all) {
   if (streamStopped || !indexFile.IsWritable() || incomplete) return;
   const std::int32_t waiting = count - streamed;
   if (waiting <= 0 || (!all && waiting < kStreamedOffsets)) return;
-  const std::int64_t at = kHeaderBytes + 4 * static_cast<std::int64_t>(streamed);
-  const std::int64_t bytes = 4 * static_cast<std::int64_t>(waiting);
-  bool written = true;
-  if constexpr (std::endian::native == std::endian::little) {
-    written = indexFile.WriteAt(data + streamed, static_cast<std::size_t>(bytes), at);
-  } else {
-    std::array<unsigned char, 4 * kOffsetsPerChunk> encoded;
-    for (std::int32_t done = 0; written && done < waiting;) {
-      const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(kOffsetsPerChunk, waiting - done));
-      for (std::int32_t i = 0; i < chunk; ++i) {
-        EncodeLittleEndian(data[streamed + done + i], &encoded[4 * static_cast<std::size_t>(i)]);
-      }
-      written = indexFile.WriteAt(encoded.data(), 4 * static_cast<std::size_t>(chunk),
-                                  at + 4 * static_cast<std::int64_t>(done));
-      done += chunk;
-    }
-  }
-  if (!written) {
+  if (!indexFile.WriteOffsetsAt(data + streamed, waiting, streamed)) {
     streamStopped = true;
     return;
   }
-  indexFile.StartWriteBack(at, bytes);
+  indexFile.StartWriteBack(IndexFileBytes(streamed), kIndexOffsetBytes * std::int64_t{waiting});
   streamed = count;
   if (streamed - syncRequested >= kSyncedOffsets) {
     indexFile.SyncInBackground();
@@ -405,10 +355,9 @@ bool ListingIndex::Save() {
   }
   // Room for the whole file first: on a full disk nothing is written, and the index path keeps what
   // it holds, which may already be this very index.
-  const std::int64_t fileBytes = kHeaderBytes + 4 * static_cast<std::int64_t>(count);
-  if (!indexFile.Reserve(fileBytes)) {
+  if (!indexFile.Reserve(IndexFileBytes(count))) {
     indexFile.Close();
-    return FileHoldsContents();
+    return FileHoldsContents(fileName.get(), listingLength, data, count);
   }
   if (!WriteContents()) {
     indexFile.Close();
@@ -423,38 +372,10 @@ bool ListingIndex::Save() {
   return indexFile.PutInPlace(fileName.get());
 }
 
-bool ListingIndex::FileHoldsContents() const {
-  IndexFile existing;
-  const std::int64_t fileBytes = kHeaderBytes + 4 * static_cast<std::int64_t>(count);
-  if (!existing.OpenForReading(fileName.get()) || existing.Size() != fileBytes) return false;
-  std::array<unsigned char, 4 * kOffsetsPerChunk> bytes;
-  if (existing.Read(bytes.data(), kHeaderBytes) != kHeaderBytes || DecodeLittleEndian(&bytes[0]) != listingLength ||
-      DecodeLittleEndian(&bytes[4]) != count) {
-    return false;
-  }
-  for (std::int32_t done = 0; done < count;) {
-    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kOffsetsPerChunk, count - done));
-    if (existing.Read(bytes.data(), 4 * static_cast<std::size_t>(wanted)) != 4 * static_cast<std::size_t>(wanted)) {
-      return false;
-    }
-    for (std::int32_t i = 0; i < wanted; ++i) {
-      if (DecodeLittleEndian(&bytes[4 * static_cast<std::size_t>(i)]) != data[done + i]) return false;
-    }
-    done += wanted;
-  }
-  return true;
-}
-
 bool ListingIndex::WriteContents() {
   streamStopped = false;
   StreamOffsets(true);
-  if (streamed != count) return false;
-  std::array<unsigned char, kHeaderBytes> header;
-  EncodeLittleEndian(listingLength, &header[0]);
-  EncodeLittleEndian(count, &header[4]);
-  // Elements removed after they were written ahead leave more behind them in the file.
-  return indexFile.WriteAt(header.data(), header.size(), 0) &&
-         indexFile.Truncate(kHeaderBytes + 4 * static_cast<std::int64_t>(count));
+  return streamed == count && indexFile.WriteContents(listingLength, count);
 }
 
 std::int32_t ListingIndex::PercentDone() const {

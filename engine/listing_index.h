@@ -43,8 +43,10 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   ListingState OpenToRebuild(const std::string& path, std::istream* stream, const std::string& listingPath);
 
   // Appends the offsets of the index file that Open validated, and no more: whatever the file holds
-  // after them (it may have grown since) is not read.
-  void Load();
+  // after them (it may have grown since) is not read. Answers true when it took every offset it had
+  // left to take (a second Load takes none); false when some could not be kept (IsIncomplete) or no
+  // longer ascend or are no longer there to read, or when Open left no sound index file to load.
+  [[nodiscard]] bool Load();
 
   // Scans one slice of the listing from its current position and appends the entry starts found;
   // `largeSlices` non-zero reads 32,687 bytes and the rest of the line, 0 reads 80. The first slice
@@ -154,10 +156,8 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // gathered (all of them with `all`), and starts putting them on the disk, so that Save is left
   // with little to write and wait for. A write that fails ends this until Save.
   void StreamOffsets(bool all);
-  // Writes the header and the offsets the build has not streamed yet, then cuts the file to its size.
+  // Writes the offsets the build has not streamed yet, then completes the file (IndexFile::WriteContents).
   bool WriteContents();
-  // True when the file at the index path holds exactly what Save would write.
-  bool FileHoldsContents() const;
 
   IndexFile indexFile;
   std::unique_ptr<char, GlobalBlockFree> fileName;

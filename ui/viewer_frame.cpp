@@ -188,8 +188,7 @@ void ViewerFrame::OpenChosenListing() {
   ListingFolder = std::filesystem::path(FileName).parent_path().string();
   switch (Index.GetState()) {
     case Done:
-      Index.Load();
-      if (Index.IsIncomplete()) TellIncompleteIndex(false);
+      if (!Index.Load()) TellIncompleteIndex(false);
       outcome = IDOK;
       break;
     case TooLarge:

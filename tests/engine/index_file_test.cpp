@@ -105,7 +105,7 @@ TEST(IndexPathForTest, ListingsInADottedFolderKeepTheirOwnIndexes) {
   std::ifstream listing(second, std::ios::binary);
   ListingIndex index;
   ASSERT_EQ(index.Open(ListingIndex::IndexPathFor(second), &listing), Done);
-  index.Load();
+  EXPECT_TRUE(index.Load());
   EXPECT_EQ(Elements(index), (Offsets{4, 14}));
 }
 
@@ -177,6 +177,30 @@ TEST_F(IndexFileTest, SaveWritesLengthCountAndOffsetsLittleEndian) {
   EXPECT_EQ(ReadBytes(indexPath), expected);
 }
 
+TEST_F(IndexFileTest, FileHoldsContentsOnlyForExactlyTheBytesSaveWrites) {
+  const std::vector<std::int32_t> offsets = {0, 13};
+  const std::string exact = LittleEndianWords({kLength, 2, 0, 13});
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool holds;
+  } cases[] = {
+      {"the same bytes", exact, true},
+      {"another listing length", LittleEndianWords({kLength + 1, 2, 0, 13}), false},
+      {"another count", LittleEndianWords({kLength, 1, 0}), false},
+      {"another offset", LittleEndianWords({kLength, 2, 0, 14}), false},
+      {"a byte more", exact + '\0', false},
+      {"the header alone", exact.substr(0, 8), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(indexPath, c.bytes);
+    EXPECT_EQ(FileHoldsContents(indexPath, kLength, offsets.data(), 2), c.holds);
+  }
+  std::filesystem::remove(indexPath);
+  EXPECT_FALSE(FileHoldsContents(indexPath, kLength, offsets.data(), 2)) << "no file";
+}
+
 TEST_F(IndexFileTest, SaveEncodesEveryByteOfLargeNumbers) {
   // 70,000 entries push the count and the offsets past 16 bits: each byte of each number counts.
   std::string big;
@@ -200,7 +224,7 @@ TEST_F(IndexFileTest, SaveEncodesEveryByteOfLargeNumbers) {
 
   ListingIndex loaded;
   ASSERT_EQ(OpenIndex(loaded), Done);
-  loaded.Load();
+  EXPECT_TRUE(loaded.Load());
   EXPECT_EQ(Elements(loaded), Offsets(words.begin() + 2, words.end()));
   EXPECT_EQ(loaded.GetCapacity(), 70000);
 }
@@ -301,7 +325,7 @@ TEST_F(IndexFileTest, LoadAppendsEveryOffset) {
   WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
   ListingIndex index;
   ASSERT_EQ(OpenIndex(index), Done);
-  index.Load();
+  EXPECT_TRUE(index.Load());
   EXPECT_EQ(Elements(index), (Offsets{0, 13}));
   EXPECT_EQ(index.GetCursor(), 0);
   EXPECT_EQ(index.GetListingLength(), kLength);
@@ -311,7 +335,7 @@ TEST_F(IndexFileTest, LoadAppendsEveryOffset) {
   ListingIndex holding;
   ASSERT_EQ(holding.Add(99), 1);
   ASSERT_EQ(OpenIndex(holding), Done);
-  holding.Load();
+  EXPECT_TRUE(holding.Load());
   EXPECT_EQ(Elements(holding), (Offsets{99, 0, 13}));
 }
 
@@ -333,8 +357,33 @@ TEST_F(IndexFileTest, ElementsChangedBetweenOpenAndLoadDoNotSpoilTheOffsetsLoade
     ListingIndex index;
     ASSERT_EQ(OpenIndex(index), Done);
     c.change(index);
-    index.Load();
+    EXPECT_TRUE(index.Load());
     EXPECT_EQ(Elements(index), c.loaded);
+  }
+}
+
+TEST_F(IndexFileTest, LoadOfAFileChangedSinceOpenAnswersThatItTookNotEveryOffset) {
+  // An Add between Open and Load makes Load read the file again, which a writer has changed since.
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> rewritten;
+    Offsets loaded;
+  } cases[] = {
+      {"cut after the first offset", {kLength, 2, 0}, {99, 0}},
+      {"offsets no longer ascending", {kLength, 2, 13, 0}, {99, 13}},
+      {"offset beyond the listing", {kLength, 2, 0, kLength}, {99, 0}},
+      {"unchanged", {kLength, 2, 0, 13}, {99, 0, 13}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
+    ListingIndex index;
+    ASSERT_EQ(OpenIndex(index), Done);
+    ASSERT_EQ(index.Add(99), 1);
+    WriteBytes(indexPath, LittleEndianWords(c.rewritten));
+    EXPECT_EQ(index.Load(), c.loaded.size() == 3);
+    EXPECT_EQ(Elements(index), c.loaded);
+    EXPECT_FALSE(index.IsIncomplete()) << "every offset read was kept";
   }
 }
 
@@ -359,9 +408,9 @@ TEST_F(IndexFileTest, LoadTakesExactlyTheOffsetsOpenValidated) {
     if (c.addBetween) {
       ASSERT_EQ(index.Add(99), 1);
     }
-    index.Load();
+    EXPECT_TRUE(index.Load());
     EXPECT_EQ(Elements(index), c.addBetween ? (Offsets{99, 0, 13}) : (Offsets{0, 13}));
-    index.Load();
+    EXPECT_TRUE(index.Load());
     EXPECT_EQ(index.GetCount(), c.addBetween ? 3 : 2) << "a second Load takes nothing";
   }
 }
@@ -370,7 +419,7 @@ TEST_F(IndexFileTest, LoadOfManyOffsetsGrowsAsAddWould) {
   const std::vector<std::int32_t> words = WriteListingAndIndexOf(4500);
   ListingIndex index;
   ASSERT_EQ(OpenIndex(index), Done);
-  index.Load();
+  EXPECT_TRUE(index.Load());
   EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.end()));
   EXPECT_EQ(index.GetCapacity(), 5000);
   EXPECT_EQ(index.GetCursor(), 0);
@@ -385,7 +434,7 @@ TEST_F(IndexFileTest, LargeIndexIsCheckedInEveryPartItIsReadIn) {
   {
     ListingIndex index;
     ASSERT_EQ(OpenIndex(index), Done);
-    index.Load();
+    EXPECT_TRUE(index.Load());
     EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.end()));
   }
   struct Fault {
@@ -415,7 +464,7 @@ TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
     // From Open on: the offsets may be taken into the array's block as early as validation.
     const HeapLimit limit(index.GetBlockBytes());
     ASSERT_EQ(OpenIndex(index), Done);
-    index.Load();
+    EXPECT_FALSE(index.Load()) << "not every offset could be kept";
   }
   EXPECT_EQ(Elements(index), Offsets(words.begin() + 2, words.begin() + 2002));
   EXPECT_EQ(index.GetCapacity(), 2000);
@@ -462,7 +511,7 @@ TEST_F(IndexFileTest, StartOverRebuildsTheFileAtTheSamePath) {
   WriteBytes(indexPath, LittleEndianWords({kLength, 1, 0}));  // valid, but misses an entry
   ListingIndex index;
   ASSERT_EQ(OpenIndex(index), Done);
-  index.Load();
+  EXPECT_TRUE(index.Load());
   index.StartOver();
   EXPECT_EQ(index.GetState(), Pending);
   EXPECT_EQ(index.GetCount(), 0);
@@ -527,7 +576,7 @@ TEST_P(IndexRoundTripTest, SavedIndexLoadsAsBuilt) {
   listing.clear();
   listing.seekg(0);
   ASSERT_EQ(loaded.Open(indexPath, &listing), Done);
-  loaded.Load();
+  EXPECT_TRUE(loaded.Load());
   loaded.Close();
   EXPECT_EQ(Elements(loaded), Elements(built));
   EXPECT_EQ(loaded.IsEqual(built), 1);
@@ -985,7 +1034,7 @@ TEST_F(IndexFileTest, SaveWithoutABuildWritesNothing) {
   WriteBytes(indexPath, LittleEndianWords({kLength, 2, 0, 13}));
   ListingIndex index;
   ASSERT_EQ(OpenIndex(index), Done);
-  index.Load();
+  EXPECT_TRUE(index.Load());
   EXPECT_FALSE(index.Save()) << "the file is open for reading only";
   index.Close();
   EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13}));
@@ -1218,7 +1267,7 @@ TEST_F(IndexMediumTest, ReadOnlyMediumLeavesEveryIndexFileAsItIs) {
   ListingStream other(otherListing);
   ListingIndex sound;
   ASSERT_EQ(sound.Open(ListingIndex::IndexPathFor(otherListing), &other), Done);
-  sound.Load();
+  EXPECT_TRUE(sound.Load());
   EXPECT_EQ(Elements(sound), (Offsets{0, 6}));
   sound.StartOver();
   other.seekg(0);

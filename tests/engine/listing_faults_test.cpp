@@ -350,7 +350,7 @@ TEST(LargeListingTest, TenMillionOneLineEntriesAreIndexedSavedLoadedAndSearched)
   ListingStream stream(path);
   ListingIndex loaded;
   ASSERT_EQ(loaded.Open(indexPath, &stream), Done);
-  loaded.Load();
+  EXPECT_TRUE(loaded.Load());
   loaded.Close();
   ASSERT_EQ(loaded.GetCount(), kEntries);
   EXPECT_EQ(loaded[kEntries - 1], 4 * (kEntries - 1));

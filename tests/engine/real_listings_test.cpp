@@ -216,7 +216,7 @@ TEST_P(RealListingTest, SavedIndexOpensAsDoneWithEitherSliceSize) {
     ListingIndex opened;
     ASSERT_EQ(opened.Open(indexPath, &listing, path), Done);
     EXPECT_EQ(listing.tellg(), 0) << "Open leaves the listing where it was";
-    opened.Load();
+    EXPECT_TRUE(opened.Load());
     EXPECT_EQ(Elements(opened), Elements(built));
   }
 }

@@ -1213,7 +1213,7 @@ TEST(ReferenceModelCrossCheck, OpenAgreesWithTheModelOnDamagedIndexFiles) {
     EXPECT_EQ(engineState, modelState);
     EXPECT_EQ(index.GetState(), modelState);
     if (engineState == Done) {
-      index.Load();
+      EXPECT_TRUE(index.Load());
       std::vector<std::int32_t> recorded;
       for (std::size_t at = 8; at + 4 <= damage.file.size(); at += 4) recorded.push_back(WordAt(damage.file, at));
       EXPECT_EQ(ElementsOf(index), recorded);

@@ -87,16 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(state == expected, "Open answers " + std::to_string(expected) + ", not " + std::to_string(state));
     Require(index.GetState() == state, "the state is kept");
     if (state == Done) {
-      index.Load();
+      const bool loaded = index.Load();
       Offsets expectedElements = held;
       expectedElements.insert(expectedElements.end(), recorded.begin(), recorded.end());
+      Require(loaded == (expectedElements.size() <= room), "Load answers whether it took every offset");
       if (expectedElements.size() > room) expectedElements.resize(room);
       Offsets elements;
       for (std::int32_t i = 0; i < index.GetCount(); ++i) elements.push_back(index[i]);
       Require(elements == expectedElements, "Load appends the recorded offsets");
       Require(index.GetListingLength() == length, "the recorded length is kept");
       // A second Load has nothing more to take.
-      index.Load();
+      Require(index.Load(), "a second Load has nothing left to take");
       Require(index.GetCount() == static_cast<std::int32_t>(elements.size()), "a second Load adds nothing");
     }
     index.Close();

@@ -146,7 +146,7 @@ EntryListWindow* ViewerSession::OpenListing(const std::string& bytes) {
   }
   ListingIndex& index = frame->Index;
   if (index.GetState() == Done) {
-    index.Load();
+    EXPECT_TRUE(index.Load()) << "the index of " << listingPath << " loads whole";
   } else {
     while (index.GetState() != Done && index.GetState() != TooLarge) index.BuildSlice(1);
     EXPECT_TRUE(index.Save()) << index.GetFileError();

@@ -67,21 +67,19 @@ bool ListingSession::OpenWith(const std::string& listingPath, bool rebuild) {
 
 bool ListingSession::Ready(bool smallSlices, bool force) {
   if (openState == Done && !force) {
-    // Load adds offsets one by one where the array could not take them all at once, dropping those
-    // it has no room for: the room is made first, and a full array that cannot grow is a failure.
-    std::error_code error;
-    const std::uintmax_t indexBytes = std::filesystem::file_size(indexPath, error);
-    const std::uintmax_t offsets = error || indexBytes < 8 ? 0 : (indexBytes - 8) / 4;
-    const bool room = offsets < static_cast<std::uintmax_t>(kLargestListing) &&
-                      index.GrowTo(index.GetCount() + static_cast<std::int32_t>(offsets));
-    if (room) index.Load();
-    index.Close();
-    if (!room || (index.GetCount() == index.GetCapacity() && !index.Grow())) {
-      ReportOutOfMemory(path);
-      complete = false;
-      return false;
+    // Every offset loaded, or none of the index is used: a short index would answer short. A full
+    // array that cannot grow is a failure too.
+    const bool loaded = index.Load();
+    if (loaded || index.IsIncomplete()) {
+      index.Close();
+      if (!loaded || (index.GetCount() == index.GetCapacity() && !index.Grow())) {
+        ReportOutOfMemory(path);
+        complete = false;
+        return false;
+      }
+      return true;
     }
-    return true;
+    // The index file no longer holds what Open checked: it is built again, as a stale one is.
   }
   if (openState == Done) index.StartOver();
   return Build(smallSlices);
