@@ -198,8 +198,8 @@ bool ListingIndex::Load() {
 
 void ListingIndex::BuildSlice(int largeSlices) {
   if (state == Done || state == TooLarge) return;
-  if (!building) {
-    building = true;
+  if (!build.started) {
+    build.started = true;
     const std::int64_t length = listing != nullptr ? ListingLengthOf(*listing) : 0;
     if (length > kLargestListing) {
       state = TooLarge;
@@ -282,7 +282,7 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
                                const std::function<void()>& progressed) {
   if (IsFinished(state)) return;
   // The first slice measures the listing and creates the index file.
-  if (!building) BuildSlice(largeSlices);
+  if (!build.started) BuildSlice(largeSlices);
   if (IsFinished(state) || listing == nullptr) return;
   listing->clear();
   const std::streamoff from = listing->tellg();
@@ -329,23 +329,23 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
 }
 
 void ListingIndex::StreamOffsets(bool all) {
-  if (streamStopped || !indexFile.IsWritable() || incomplete) return;
-  const std::int32_t waiting = count - streamed;
+  if (build.streamStopped || !indexFile.IsWritable() || incomplete) return;
+  const std::int32_t waiting = count - build.streamed;
   if (waiting <= 0 || (!all && waiting < kStreamedOffsets)) return;
-  if (!indexFile.WriteOffsetsAt(data + streamed, waiting, streamed)) {
-    streamStopped = true;
+  if (!indexFile.WriteOffsetsAt(data + build.streamed, waiting, build.streamed)) {
+    build.streamStopped = true;
     return;
   }
-  indexFile.StartWriteBack(IndexFileBytes(streamed), kIndexOffsetBytes * std::int64_t{waiting});
-  streamed = count;
-  if (streamed - syncRequested >= kSyncedOffsets) {
+  indexFile.StartWriteBack(IndexFileBytes(build.streamed), kIndexOffsetBytes * std::int64_t{waiting});
+  build.streamed = count;
+  if (build.streamed - build.syncRequested >= kSyncedOffsets) {
     indexFile.SyncInBackground();
-    syncRequested = streamed;
+    build.syncRequested = build.streamed;
   }
 }
 
 bool ListingIndex::Save() {
-  saveTried = true;
+  build.saveTried = true;
   if (!indexFile.IsWritable() || fileName == nullptr) return false;
   // A short index would load as if complete next time.
   if (incomplete) {
@@ -373,9 +373,9 @@ bool ListingIndex::Save() {
 }
 
 bool ListingIndex::WriteContents() {
-  streamStopped = false;
+  build.streamStopped = false;
   StreamOffsets(true);
-  return streamed == count && indexFile.WriteContents(listingLength, count);
+  return build.streamed == count && indexFile.WriteContents(listingLength, count);
 }
 
 std::int32_t ListingIndex::PercentDone() const {
@@ -383,33 +383,28 @@ std::int32_t ListingIndex::PercentDone() const {
 }
 
 void ListingIndex::Close() {
-  validated = 0;
   // A cancelled build leaves an empty file in place of an index that was no good anyway, so that
   // the next opening asks for the index to be built again as for a damaged one.
-  if (building && !saveTried && !fileWasSound && state != TooLarge && indexFile.IsWritable() &&
+  if (build.started && !build.saveTried && !fileWasSound && state != TooLarge && indexFile.IsWritable() &&
       fileName != nullptr && indexFile.Truncate(0)) {
     (void)indexFile.PutInPlace(fileName.get());
   }
-  preloaded = {};
+  ForgetBuild();
   fileName.reset();
-  indexFile.Close();
-  streamed = 0;
-  syncRequested = 0;
-  streamStopped = false;
-  building = false;
   fileWasSound = false;
   namesListing = false;
-  saveTried = false;
 }
 
 void ListingIndex::StartOver() {
+  ForgetBuild();
+  incomplete = false;
+  Flush(0);
+  state = Pending;
+}
+
+void ListingIndex::ForgetBuild() {
   preloaded = {};
   validated = 0;
-  incomplete = false;
   indexFile.Close();
-  Flush(0);
-  streamStopped = false;
-  building = false;
-  saveTried = false;
-  state = Pending;
+  build = {};
 }

@@ -96,13 +96,14 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   }
   int Remove(std::int32_t index) override {
     preloaded.intact = false;
-    if (index >= 0 && index < streamed) streamed = index;
+    if (index >= 0 && index < build.streamed) build.streamed = index;
     return ListingArray::Remove(index);
   }
   void Flush(int release) override {
     preloaded.intact = false;
-    streamed = 0;
-    syncRequested = 0;
+    // None of the offsets written ahead is an element any more.
+    build.streamed = 0;
+    build.syncRequested = 0;
     ListingArray::Flush(release);
   }
 
@@ -158,17 +159,25 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   void StreamOffsets(bool all);
   // Writes the offsets the build has not streamed yet, then completes the file (IndexFile::WriteContents).
   bool WriteContents();
+  // Sets back everything a build and Open's reading ahead leave behind, closing the index file: the
+  // one reset that Close and StartOver share.
+  void ForgetBuild();
+
+  // What the current build has done so far, set back as one by ForgetBuild.
+  struct BuildRun {
+    bool started = false;            // the first slice has run
+    bool saveTried = false;          // Save was called since the build began
+    bool streamStopped = false;      // a streamed write failed: Save writes what is left
+    std::int32_t streamed = 0;       // elements 0..streamed-1 are written at their places in the new file
+    std::int32_t syncRequested = 0;  // `streamed` when the last sync in the background was asked for
+  };
 
   IndexFile indexFile;
   std::unique_ptr<char, GlobalBlockFree> fileName;
-  bool building = false;  // the first slice of the current build has run
   bool fileWasSound = false;  // Open found a sound index file at `fileName`
   bool namesListing = false;  // `fileName` names the listing itself
-  bool saveTried = false;     // Save was called since the build began
   std::string listingPath;    // where the listing was read from, when Open was told
   CheckedOffsets preloaded;
   std::int32_t validated = 0;  // offsets Open found sound, all that Load may take
-  std::int32_t streamed = 0;   // elements 0..streamed-1 are written at their places in the new file
-  std::int32_t syncRequested = 0;  // `streamed` when the last sync in the background was asked for
-  bool streamStopped = false;  // a streamed write failed: Save writes what is left
+  BuildRun build;
 };
