@@ -147,7 +147,7 @@ TEST_F(IndexLocationTest, AReadOnlyFolderKeepsTheIndexInTheCacheAndFindsItThereN
   ListingIndex second;
   EXPECT_EQ(OpenFor(second), Done) << "the second opening finds the index and asks nothing";
   EXPECT_EQ(std::string(second.GetFileName()), CachedPath());
-  second.Load();
+  EXPECT_TRUE(second.Load());
   EXPECT_EQ(Elements(second), (Offsets{0, 13}));
 }
 
