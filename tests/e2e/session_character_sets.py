@@ -23,6 +23,14 @@ UTF8_TEXT = ("ROCKET.TXT\t\U0001F680 launch pad\n"
              "RUS.TXT     \u041f\u0440\u0438\u0432\u0435\u0442 \u2014 \u0444\u0430\u0439\u043b\n")
 CYRILLIC_WORD = "\u043f\u0440\u043e\u0442\u043e\u043a\u043e\u043b\u043e\u0432"  # "протоколов"
 REFUSAL = "The text holds characters that cannot appear in a listing in code page 866."
+# Listings of the Western sets, which open in code page 437 and are read right once their set is
+# chosen: (file name, menu item, Python codec, text).
+WESTERN_LISTINGS = [
+    ("western-850.lst", "Code page 850 (DOS Western)", "cp850",
+     "NORD.ZIP    \u00d8sterbro, K\u00f8benhavn \u00a9 1993\r\nSUD.ZIP     \u00e0 la fa\u00e7on\r\n"),
+    ("western-1252.txt", "Windows-1252", "cp1252",
+     "EURO.TXT    5 \u20ac \u201cquoted\u201d \u2013 na\u00efve\r\nNEXT.TXT    \u0160ibenik\r\n"),
+]
 
 
 def first_lines(data, encoding, offsets):
@@ -61,7 +69,13 @@ class CharacterSetsScenario(Scenario):
             listing.write(UTF8_TEXT.encode("utf-8"))
         with open(self.cp866, "rb") as listing:
             self.cp866_data = listing.read()
-        self.zvx("index", self.cp866, self.utf8)
+        self.western = []
+        for name, item, codec, text in WESTERN_LISTINGS:
+            path = os.path.join(self.folder, name)
+            with open(path, "wb") as listing:
+                listing.write(text.encode(codec))
+            self.western.append((path, item, codec, text.encode(codec)))
+        self.zvx("index", self.cp866, self.utf8, *(path for path, _, _, _ in self.western))
         self.step("start Xvfb with openbox, the session bus and the accessibility bus")
         screen.start_display()
         screen.start_window_manager()
@@ -74,6 +88,29 @@ class CharacterSetsScenario(Scenario):
         if done.returncode != 0:
             fail(f"zvx {' '.join(arguments)} answered {done.returncode}: {done.stderr.decode(errors='replace')}")
         return done.stdout
+
+    def type_search(self, text):
+        """Opens Find and types `text` into its input box, again until the box holds it: xdotool
+        types a character beyond the keyboard's map by remapping a key, which now and then drops
+        one."""
+        screen = self.screen
+        screen.keys("ctrl+f")
+        ask = screen.wait_window("Search")
+        wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
+
+        def typed():
+            box = screen.dialog_node("Search")
+            texts = [n["text"] for n in walk(box or {"children": []}) if n["role"] == "text"]
+            return texts[0] if texts else None
+
+        for _ in range(4):
+            screen.focus(ask)
+            screen.x("key", "ctrl+a", "BackSpace")
+            screen.x("type", "--delay", "120", text)
+            if wait_for("the typed text in the input box", lambda: typed() is not None) == text:
+                break
+        self.check(typed() == text, f"the input box holds {typed()!r}, not {text!r}")
+        screen.x("key", "Return")
 
     def open(self, path):
         self.open_listing(os.path.basename(path))
@@ -162,11 +199,7 @@ class CharacterSetsScenario(Scenario):
         self.choose_character_set("Code page 866 (DOS Cyrillic)")
         self.check(self.checked_character_set() == ["Code page 866 (DOS Cyrillic)"],
                    "the chosen set is not the one checked")
-        screen.keys("ctrl+f")
-        ask = screen.wait_window("Search")
-        wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
-        screen.type(CYRILLIC_WORD, ask)
-        screen.x("key", "Return")
+        self.type_search(CYRILLIC_WORD)
         caption = f'Search for "{CYRILLIC_WORD}"'
         wait_for(f"the OK button of '{caption}'", lambda: self.finished_dialog(caption), timeout=60)
         screen.keys("Return", window=screen.wait_window(caption))
@@ -192,11 +225,7 @@ class CharacterSetsScenario(Scenario):
         screen.screenshot("cp866-detail")
 
         self.step("a search for a character code page 866 has not is refused")
-        screen.keys("ctrl+f")
-        ask = screen.wait_window("Search")
-        wait_for("the input box on the accessibility bus", lambda: screen.dialog_node("Search"))
-        screen.type("\u20ac", ask)
-        screen.x("key", "Return")
+        self.type_search("\u20ac")
         box = wait_for("the refusal", lambda: screen.dialog_node("Fylex"))
         texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
         self.check(REFUSAL in texts, f"the refusal says {texts}")
@@ -213,6 +242,15 @@ class CharacterSetsScenario(Scenario):
         data = UTF8_TEXT.encode("utf-8")
         self.expect_rows(self.utf8, first_lines(data, "utf-8", entry_offsets(data)), "the UTF-8 list")
         screen.screenshot("utf8-list")
+
+        for path, item, codec, data in self.western:
+            self.step(f"{os.path.basename(path)} opens in code page 437 and reads right in {item}")
+            self.open(path)
+            self.check(self.checked_character_set() == ["Code page 437 (DOS)"],
+                       f"{path} does not open in code page 437")
+            self.choose_character_set(item)
+            self.expect_rows(path, first_lines(data, codec, entry_offsets(data)), f"{path} in {item}")
+            screen.screenshot(f"{codec}-list")
 
         self.step("the CP866 listing opens again in code page 866")
         self.open(self.cp866)
