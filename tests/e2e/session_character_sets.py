@@ -5,8 +5,9 @@ The real CP866 listing opens for the first time in code page 437: its entry list
 accessibility bus whose items are the visible rows, named by their text as drawn, the first selected
 and focused. View|Character Set|Code page 866 reads it as Cyrillic: a Cyrillic search finds the CP866
 bytes, its results and detail windows list what they show, and a "€" search is refused with the
-set's message. A UTF-8 listing opens in UTF-8, its tabs widened; the CP866 listing opens again in the
-set chosen for it.
+set's message. A UTF-8 listing opens in UTF-8, its tabs widened; code page 850 and Windows-1252
+listings open in code page 437 and read right once their set is chosen; the CP866 listing opens
+again in the set chosen for it.
 """
 import os
 import shutil
@@ -58,7 +59,7 @@ def entry_offsets(data):
 class CharacterSetsScenario(Scenario):
     def start(self):
         screen = self.screen
-        self.step("put a CP866 and a UTF-8 listing, indexed, in the working folder")
+        self.step("put the CP866 listing and UTF-8, code page 850 and Windows-1252 ones, indexed, in the working folder")
         source = os.path.join(self.options.listings, CP866_LISTING)
         if not os.path.isfile(source):
             fail(f"no {CP866_LISTING} in FYLEX_LISTINGS_DIR '{self.options.listings}'")

@@ -18,6 +18,8 @@
 namespace shell_test {
 namespace {
 
+using fylex_windows_test::Repaint;
+
 class CharacterSetSearchTest : public ShellTest {
  protected:
   void Open(const std::string& name, const std::string& text) {
@@ -82,6 +84,8 @@ TEST_F(CharacterSetSearchTest, ChosenSetShowsEveryWindowInItAndIsKeptForTheListi
   auto* detail = dynamic_cast<EntryDetailWindow*>(ActiveChild());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(GetWindowText(detail->HWindow), "File Detail - öÇëï.TXT");
+  Repaint(detail);
+  EXPECT_TRUE(detail->ShownLineText(0).starts_with("öÇëï.TXT  Σá⌐½")) << detail->ShownLineText(0);
 
   Command(CM_CHARACTERSET + static_cast<UINT>(CharacterSet::kCp866));
   EXPECT_EQ(frame->ListingSet, CharacterSet::kCp866);
@@ -90,6 +94,8 @@ TEST_F(CharacterSetSearchTest, ChosenSetShowsEveryWindowInItAndIsKeptForTheListi
   EXPECT_EQ(frame->EntryList->ListingCharacterSet, CharacterSet::kCp866);
   EXPECT_EQ(detail->ListingCharacterSet, CharacterSet::kCp866);
   EXPECT_EQ(GetWindowText(detail->HWindow), "File Detail - ФАЙЛ.TXT");
+  Repaint(detail);
+  EXPECT_TRUE(detail->ShownLineText(0).starts_with("ФАЙЛ.TXT  файл")) << detail->ShownLineText(0);
   const std::vector<std::string> rows = ShownRows(frame->EntryList);
   ASSERT_GE(rows.size(), 4u);
   EXPECT_TRUE(rows[1].starts_with("TCPBOOK.TXT  Семейство протоколов TCP/IP ")) << rows[1];
