@@ -11,6 +11,7 @@
 
 #include "engine/entry_scan.h"
 #include "engine/file_io.h"
+#include "engine/listing_stream.h"
 #include "engine/parallel_index_build.h"
 #include "engine/fatal_assertion.h"
 #include "engine/slice_buffer.h"
@@ -291,32 +292,30 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
     return;
   }
   const std::int64_t stopAt = from + std::max<std::int64_t>(bytes, 1);
-  if (threads > 1 && !listingPath.empty() && listingLength >= singleThreadBytes && !incomplete) {
-    const int descriptor = OpenRegularFile(listingPath, O_RDONLY);
-    struct stat info;
-    // The file at the path is read only while it is as long as the listing measured.
-    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0 && info.st_size == listingLength) {
-      (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-      class Receiver final : public EntryStartReceiver {
-       public:
-        Receiver(ListingIndex& built, const std::function<void()>& told) : index(built), progressed(told) {}
-        bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t) override {
-          index.KeepFound(starts, found);
-          if (progressed) progressed();
-          return !index.incomplete;
-        }
+  const int descriptor = ListingFileDescriptor(*listing);
+  struct stat info;
+  // The threads read the very file the stream reads, and only while it is as long as measured.
+  if (threads > 1 && descriptor >= 0 && listingLength >= singleThreadBytes && !incomplete &&
+      ::fstat(descriptor, &info) == 0 && info.st_size == listingLength) {
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    class Receiver final : public EntryStartReceiver {
+     public:
+      Receiver(ListingIndex& built, const std::function<void()>& told) : index(built), progressed(told) {}
+      bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t) override {
+        index.KeepFound(starts, found);
+        if (progressed) progressed();
+        return !index.incomplete;
+      }
 
-       private:
-        ListingIndex& index;
-        const std::function<void()>& progressed;
-      } receiver(*this, progressed);
-      const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
-      const std::int32_t reached = RunSlicesAhead(descriptor, listingLength, static_cast<std::int32_t>(from), stopAt,
-                                                  wanted, threads, receiver);
-      listing->clear();
-      listing->seekg(reached);
-    }
-    if (descriptor >= 0) ::close(descriptor);
+     private:
+      ListingIndex& index;
+      const std::function<void()>& progressed;
+    } receiver(*this, progressed);
+    const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
+    const std::int32_t reached = RunSlicesAhead(descriptor, listingLength, static_cast<std::int32_t>(from), stopAt,
+                                                wanted, threads, receiver);
+    listing->clear();
+    listing->seekg(reached);
   }
   // What the threads left of the bytes asked for, slice by slice: always at least one slice. A build
   // that could not keep an entry goes no further, as the threads do not.

@@ -62,9 +62,10 @@ class ListingIndex final : public ListingArray<std::int32_t> {
 
   // Runs the slices that BuildSlice(largeSlices) calls would run next, over about `bytes` bytes of the
   // listing or to its end, with the same elements, state and index file as they would leave. Up to
-  // `threads` threads read their own runs of slices from the file Open was given as the listing's
-  // path, with pread into buffers of their own; the listing's last slices, and all of a listing
-  // shorter than `singleThreadBytes` or read from no file, are run by BuildSlice on this thread.
+  // `threads` threads read their own runs of slices from the very file the listing stream reads (a
+  // ListingStream's descriptor, never the path again), with pread into buffers allocated here; the
+  // listing's last slices, and all of a listing shorter than `singleThreadBytes` or not read through
+  // a ListingStream, are run by BuildSlice on this thread.
   // Every element is added to the index file as it is found. `progressed`, when given, is called on
   // this thread each time some more slices' elements have been added, so that one call can build a
   // whole listing and still show how far it has got. A call ends after the slice in which an entry

@@ -19,8 +19,7 @@ std::int32_t ListingSearch::EntriesSearched(const ListingIndex& index) const {
 }
 
 std::int32_t ListingSearch::PercentDone(const ListingIndex& index) const {
-  const std::int32_t searched = EntriesSearched(index);
-  return searched > 0 ? PercentOfListing(index[searched - 1], index.GetListingLength()) : 0;
+  return PercentSearched(index, nextEntry);
 }
 
 void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int largeSlices) {
@@ -35,9 +34,16 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   const PatternFinder finder(text, static_cast<std::size_t>(textLength));
   const SliceBufferClaim slice;
   if (span.alone) {
-    const bool read = SearchEntryInChunks(slice, index, span.start, span.entryLimit, finder, textLength);
+    SearchHit hit;
+    const AloneSearch alone = SearchEntryAlone(
+        finder, textLength, index, span, listingLength, slice.Text(), kSearchSliceLimit,
+        [&](char*, std::int64_t bytes, std::int64_t position) {
+          return ReadAt(slice, static_cast<std::int32_t>(position), static_cast<std::int32_t>(bytes));
+        },
+        hit);
+    if (alone == AloneSearch::Hit) Keep(hit);
     ++nextEntry;
-    if (!read || nextEntry >= entries) state = Done;
+    if (alone == AloneSearch::ReadNothing || nextEntry >= entries) state = Done;
     return;
   }
 
@@ -63,7 +69,7 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
                 });
   KeepAll(batch.data(), batched);
   nextEntry = span.endEntry;
-  if ((wanted > 0 && got == 0) || nextEntry >= entries) state = Done;
+  if (SliceReadNothing(span, got) || nextEntry >= entries) state = Done;
 }
 
 std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length) {
@@ -73,27 +79,4 @@ std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t s
   if (!*listing) return 0;
   listing->read(slice.Text(), std::min(length, kSliceBufferBytes));
   return static_cast<std::int32_t>(listing->gcount());
-}
-
-bool ListingSearch::SearchEntryInChunks(const SliceBufferClaim& slice, const ListingIndex& index,
-                                        std::int32_t start, std::int64_t end,
-                                        const PatternFinder& finder, std::int32_t textLength) {
-  if (textLength == 0 || textLength > kSearchSliceLimit) return true;
-  std::int64_t position = start;
-  while (position < end) {
-    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(kSearchSliceLimit, end - position));
-    const std::int32_t got = ReadAt(slice, static_cast<std::int32_t>(position), wanted);
-    if (got == 0) return position > start;
-    const std::ptrdiff_t at = finder.FindIn(slice.Text(), static_cast<std::size_t>(got));
-    if (at >= 0) {
-      Keep(HitAt(index, nextEntry, static_cast<std::int32_t>(position + at), static_cast<std::int16_t>(textLength),
-                listingLength));
-      return true;
-    }
-    if (got < wanted || got < textLength) return true;
-    // Chunks overlap by one byte less than the text, so a match across their border is seen whole.
-    position += got - (textLength - 1);
-    if (position + textLength - 1 >= end) break;
-  }
-  return true;
 }

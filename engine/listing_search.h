@@ -36,10 +36,6 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // Reads `length` bytes at `start` into the slice's text from a clear stream state; answers the
   // number of bytes read.
   std::int32_t ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length);
-  // Searches entry `nextEntry` alone, from its start up to `end` (exclusive); false when nothing
-  // could be read.
-  bool SearchEntryInChunks(const SliceBufferClaim& slice, const ListingIndex& index, std::int32_t start,
-                           std::int64_t end, const PatternFinder& finder, std::int32_t textLength);
 
   std::int32_t nextEntry = 0;
   // Hits a slice gathers before they go into the array together (KeepAll), so that the array grows

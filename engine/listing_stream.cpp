@@ -139,3 +139,8 @@ bool ListingStream::open(const std::string& path) {
 }
 
 void ListingStream::close() { file.Close(); }
+
+int ListingFileDescriptor(std::istream& stream) {
+  const auto* file = dynamic_cast<const ListingFileBuffer*>(stream.rdbuf());
+  return file != nullptr ? file->Descriptor() : -1;
+}

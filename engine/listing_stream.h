@@ -27,6 +27,8 @@ class ListingFileBuffer : public std::streambuf {
   void Close();
   bool IsOpen() const { return descriptor >= 0; }
   const std::string& LastError() const { return lastError; }
+  // The open file's descriptor, still owned here, for readers that pread the same file; -1 when closed.
+  int Descriptor() const { return descriptor; }
 
  protected:
   int_type underflow() override;
@@ -59,7 +61,12 @@ class ListingStream : public std::istream {
   bool is_open() const { return file.IsOpen(); }
   void close();
   const std::string& LastError() const { return file.LastError(); }
+  int Descriptor() const { return file.Descriptor(); }
 
  private:
   ListingFileBuffer file;
 };
+
+// The descriptor of the file a ListingStream reads (still owned by it), so that other threads read
+// that very file and never one found again by its path; -1 for any other stream or a closed one.
+int ListingFileDescriptor(std::istream& stream);

@@ -1,18 +1,15 @@
 #include "engine/parallel_index_build.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "engine/entry_scan.h"
 #include "engine/file_io.h"
+#include "engine/ordered_work.h"
+#include "engine/processor_count.h"
 #include "engine/slice_buffer.h"
 
 namespace {
@@ -26,102 +23,96 @@ constexpr std::int32_t kScanPadding = 64;
 // Batches scanned but not yet received, per thread, before the threads wait for the receiver: enough
 // that a thread held up for a few milliseconds (or a receiver busy writing) stalls none of the others.
 constexpr int kBatchesAheadPerThread = 8;
-constexpr std::size_t kHelperStackBytes = std::size_t{256} << 10;
+// Entry starts a batch keeps for the receiver: one per 16 bytes, more than listings hold. The
+// slices of a batch that find more are scanned again by the receiving thread.
+constexpr std::int32_t kStartsPerBatch = kBatchBytes / 16;
 // Bytes read at once to find where slices end: the read-on alone after a large slice, many read-ons'
 // worth where the slices are small.
 constexpr std::int32_t kSmallSliceEndsRead = 64 << 10;
 
-// A run of consecutive slices from listing offset `start` to `end`; `sliceEnds` holds where each
-// slice ends, the next one begins.
+// A run of consecutive slices from listing offset `start` to `end` (`sliceEnds` holds where each
+// slice ends, the next one begins) and what its scan found: the starts of its slices up to
+// `scannedEnd`, which falls short of `end` when the room for starts ran out.
 struct Batch {
-  std::int64_t sequence = 0;
   std::int32_t start = 0;
   std::int32_t end = 0;
   std::vector<std::int32_t> sliceEnds;
+  std::vector<std::int32_t> starts;  // kStartsPerBatch slots, `found` of them used
+  std::int32_t found = 0;
+  std::size_t slicesScanned = 0;
+  bool failed = false;  // the listing ended before the batch's last byte
 };
 
-// What a batch found, waiting to be received in sequence. Its starts take only the room they need,
-// so that batches waiting hold no more memory than the entries they found.
-struct BatchResult {
-  std::vector<std::int32_t> starts;
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-  bool failed = false;  // the listing ended before the batch's last byte, or memory ran out
-  bool ready = false;
+// A worker's buffer for a batch's bytes and the room one slice's scan needs.
+struct Scratch {
+  std::vector<char> text;
+  std::vector<std::int32_t> sliceStarts;
 };
 
-// A helper thread's own buffer, the room one slice's scan needs, and its batch.
-struct Helper {
-  std::unique_ptr<char[]> text;
-  std::unique_ptr<std::int32_t[]> sliceStarts;
-  Batch batch;
-};
-
-class SliceRun {
+// The build's slices as pieces of ordered work: each batch of whole slices is scanned by one worker
+// and received in listing order. Every buffer is allocated here, by the calling thread.
+class SliceJob final : public OrderedJob {
  public:
-  SliceRun(int file, std::int32_t listingLength, std::int32_t from, std::int64_t stop, std::int32_t slice,
-           int threads)
+  SliceJob(int file, std::int32_t listingLength, std::int32_t from, std::int64_t stop, std::int32_t slice,
+           int workers, std::size_t slotCount, EntryStartReceiver& receiver)
       : descriptor(file),
         length(listingLength),
         stopAt(stop),
         sliceBytes(slice),
         next(from),
-        window(kBatchesAheadPerThread * threads),
+        reached(from),
         bufferBytes(kBatchBytes + slice + kReadOnBytes + kScanPadding),
         slicesPerBatch(kBatchBytes / slice + 1),
         endsRead(slice >= kReadOnBytes * 8 ? kReadOnBytes : kSmallSliceEndsRead),
         ends(static_cast<std::size_t>(endsRead)),
-        results(static_cast<std::size_t>(window)),
-        helpers(static_cast<std::size_t>(threads)) {
-    for (Helper& helper : helpers) {
-      helper.text.reset(new char[bufferBytes]);
-      std::memset(helper.text.get(), 0, bufferBytes);
-      helper.sliceStarts.reset(new std::int32_t[static_cast<std::size_t>(slice + kReadOnBytes + 1)]);
-      helper.batch.sliceEnds.reserve(slicesPerBatch);
+        batches(slotCount),
+        scratch(static_cast<std::size_t>(workers)),
+        to(receiver) {
+    for (Batch& batch : batches) {
+      batch.sliceEnds.reserve(slicesPerBatch);
+      batch.starts.resize(static_cast<std::size_t>(kStartsPerBatch));
+    }
+    for (Scratch& own : scratch) {
+      own.text.resize(bufferBytes);
+      own.sliceStarts.resize(static_cast<std::size_t>(slice + kReadOnBytes + 1));
     }
   }
 
-  // Runs the batches on the helper threads and hands their results to `receiver` in order; answers
-  // where the slice after the last one received begins.
-  std::int32_t Run(EntryStartReceiver& receiver);
+  bool Describe(std::int64_t sequence, std::size_t slot) override;
+  void Perform(std::size_t slot, int worker) override;
+  bool Deliver(std::size_t slot) override;
+
+  // Where the slice after the last one received begins.
+  std::int32_t Reached() const { return reached; }
 
  private:
-  static void* Work(void* run);
-  void Work(Helper& helper);
-  // Takes the next batch in order; false when there is none left or the run is stopping. Waits while
-  // `window` batches are waiting to be received.
-  bool Dispatch(Batch& batch);
   // Where the slice that begins at `sliceStart` ends; false when the bytes after it cannot be read.
   bool SliceEnd(std::int32_t sliceStart, std::int32_t& sliceEnd);
-  void Scan(const Batch& batch, Helper& helper, BatchResult& result) const;
+  // Reads the batch's bytes from the start of slice `first` on into `own` and hands each slice's
+  // entry starts, from that one on, to take(starts, found, sliceEnd) until it answers false. False
+  // when the listing ended before the batch's end.
+  template <typename Take>
+  bool ScanSlices(const Batch& batch, std::size_t first, Scratch& own, Take&& take) const;
 
   const int descriptor;
   const std::int32_t length;
   const std::int64_t stopAt;
   const std::int32_t sliceBytes;
-  std::int32_t next;  // where the next slice to hand out begins
-  const int window;
+  std::int32_t next;     // where the next slice to describe begins
+  bool last = false;     // the batch described last was the last one
+  std::int32_t reached;  // where the slice after the last one received begins
   const std::size_t bufferBytes;
   const std::size_t slicesPerBatch;
   const std::int32_t endsRead;
   std::vector<char> ends;  // bytes read to find where slices end
   std::int32_t endsStart = 0;
   std::int32_t endsLength = 0;
-  std::vector<BatchResult> results;
-  std::vector<Helper> helpers;
-
-  std::mutex chainMutex;  // held while the next batch's slice ends are worked out (`next`, `ends`)
-  std::mutex mutex;
-  std::condition_variable resultReady;  // the calling thread waits for the next result
-  std::condition_variable slotFree;     // helpers wait for room for one more result
-  std::int64_t sequence = 0;    // batches handed out
-  std::int64_t received = 0;    // batches handed to the receiver
-  std::size_t helpersStarted = 0;  // helpers whose thread took them
-  bool exhausted = false;       // no batch is left to hand out
-  bool stopping = false;
+  std::vector<Batch> batches;
+  std::vector<Scratch> scratch;
+  EntryStartReceiver& to;
 };
 
-bool SliceRun::SliceEnd(std::int32_t sliceStart, std::int32_t& sliceEnd) {
+bool SliceJob::SliceEnd(std::int32_t sliceStart, std::int32_t& sliceEnd) {
   const std::int32_t readOnStart = sliceStart + sliceBytes;
   if (readOnStart < endsStart || readOnStart + kReadOnBytes > endsStart + endsLength) {
     const std::int32_t wanted = std::min(endsRead, length - readOnStart);
@@ -134,20 +125,14 @@ bool SliceRun::SliceEnd(std::int32_t sliceStart, std::int32_t& sliceEnd) {
   return true;
 }
 
-bool SliceRun::Dispatch(Batch& batch) {
-  // One helper at a time works out where the next batch's slices end, without holding up the others
-  // as they store what they found.
-  std::lock_guard<std::mutex> chain(chainMutex);
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    slotFree.wait(lock, [&] { return stopping || exhausted || sequence < received + window; });
-    if (stopping || exhausted) return false;
-  }
+bool SliceJob::Describe(std::int64_t, std::size_t slot) {
+  if (last) return false;
+  Batch& batch = batches[slot];
   batch.start = next;
   batch.sliceEnds.clear();
-  bool last = false;
   while (batch.sliceEnds.size() < slicesPerBatch && next - batch.start < kBatchBytes) {
     std::int32_t sliceEnd = 0;
+    // A batch cut short by the end is the last: the slices after it are BuildSlice's.
     if (next >= stopAt || length - next < sliceBytes + kReadOnBytes || !SliceEnd(next, sliceEnd)) {
       last = true;
       break;
@@ -156,115 +141,86 @@ bool SliceRun::Dispatch(Batch& batch) {
     next = sliceEnd;
   }
   batch.end = next;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (last) {
-    exhausted = true;
-    resultReady.notify_one();
-    slotFree.notify_all();
-  }
-  if (batch.sliceEnds.empty()) return false;
-  batch.sequence = sequence++;
-  return true;
+  return !batch.sliceEnds.empty();
 }
 
-void SliceRun::Scan(const Batch& batch, Helper& helper, BatchResult& result) const {
-  result.start = batch.start;
-  result.end = batch.end;
-  result.starts.clear();
-  char* const text = helper.text.get();
-  const auto bytes = static_cast<std::size_t>(batch.end - batch.start);
-  result.failed = ReadFully(descriptor, text, bytes, batch.start) != bytes;
-  if (result.failed) return;
-  std::int32_t sliceStart = batch.start;
-  for (const std::int32_t sliceEnd : batch.sliceEnds) {
-    char* const slice = text + (sliceStart - batch.start);
+template <typename Take>
+bool SliceJob::ScanSlices(const Batch& batch, std::size_t first, Scratch& own, Take&& take) const {
+  const std::int32_t from = first == 0 ? batch.start : batch.sliceEnds[first - 1];
+  char* const text = own.text.data();
+  const auto bytes = static_cast<std::size_t>(batch.end - from);
+  if (ReadFully(descriptor, text, bytes, from) != bytes) return false;
+  std::int32_t sliceStart = from;
+  for (std::size_t n = first; n < batch.sliceEnds.size(); ++n) {
+    const std::int32_t sliceEnd = batch.sliceEnds[n];
+    char* const slice = text + (sliceStart - from);
     const std::int32_t got = sliceEnd - sliceStart;
     // The read-on stores a zero in place of the line feed it consumed, as getline does.
     if (slice[got - 1] == '\n') slice[got - 1] = '\0';
-    const auto readable = static_cast<std::int32_t>(bufferBytes - static_cast<std::size_t>(sliceStart - batch.start));
-    const std::int32_t found = FindEntryStarts(slice, got, readable, sliceStart, helper.sliceStarts.get());
-    try {
-      result.starts.insert(result.starts.end(), helper.sliceStarts.get(), helper.sliceStarts.get() + found);
-    } catch (const std::bad_alloc&) {
-      result.failed = true;
-      return;
-    }
+    const auto readable = static_cast<std::int32_t>(bufferBytes - static_cast<std::size_t>(sliceStart - from));
+    const std::int32_t found = FindEntryStarts(slice, got, readable, sliceStart, own.sliceStarts.data());
+    if (!take(own.sliceStarts.data(), found, sliceEnd)) break;
     sliceStart = sliceEnd;
   }
+  return true;
 }
 
-void* SliceRun::Work(void* run) {
-  auto* self = static_cast<SliceRun*>(run);
-  Helper* helper = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(self->mutex);
-    if (self->helpersStarted < self->helpers.size()) helper = &self->helpers[self->helpersStarted++];
-  }
-  if (helper != nullptr) self->Work(*helper);
-  return nullptr;
+void SliceJob::Perform(std::size_t slot, int worker) {
+  Batch& batch = batches[slot];
+  batch.found = 0;
+  batch.slicesScanned = 0;
+  batch.failed = !ScanSlices(batch, 0, scratch[static_cast<std::size_t>(worker)],
+                             [&](const std::int32_t* starts, std::int32_t found, std::int32_t) {
+                               if (found > kStartsPerBatch - batch.found) return false;
+                               std::memcpy(batch.starts.data() + batch.found, starts,
+                                           sizeof(std::int32_t) * static_cast<std::size_t>(found));
+                               batch.found += found;
+                               ++batch.slicesScanned;
+                               return true;
+                             });
 }
 
-void SliceRun::Work(Helper& helper) {
-  while (Dispatch(helper.batch)) {
-    BatchResult& result = results[static_cast<std::size_t>(helper.batch.sequence % window)];
-    Scan(helper.batch, helper, result);
-    std::lock_guard<std::mutex> lock(mutex);
-    result.ready = true;
-    if (helper.batch.sequence == received) resultReady.notify_one();
+bool SliceJob::Deliver(std::size_t slot) {
+  const Batch& batch = batches[slot];
+  if (batch.failed) return false;
+  const std::int32_t scannedEnd = batch.slicesScanned == 0 ? batch.start : batch.sliceEnds[batch.slicesScanned - 1];
+  bool goOn = to.Receive(batch.starts.data(), batch.found, scannedEnd);
+  reached = scannedEnd;
+  if (goOn && batch.slicesScanned < batch.sliceEnds.size()) {
+    // The slices whose starts found no room: scanned here, each handed over as it is found.
+    const bool read = ScanSlices(batch, batch.slicesScanned, scratch[0],
+                                 [&](const std::int32_t* starts, std::int32_t found, std::int32_t sliceEnd) {
+                                   goOn = to.Receive(starts, found, sliceEnd);
+                                   reached = sliceEnd;
+                                   return goOn;
+                                 });
+    goOn = goOn && read;
   }
-}
-
-std::int32_t SliceRun::Run(EntryStartReceiver& receiver) {
-  std::int32_t position = next;
-  std::vector<pthread_t> threads;
-  pthread_attr_t attributes;
-  const bool small = pthread_attr_init(&attributes) == 0;
-  if (small) (void)pthread_attr_setstacksize(&attributes, kHelperStackBytes);
-  for (std::size_t i = 0; i < helpers.size(); ++i) {
-    pthread_t thread;
-    if (pthread_create(&thread, small ? &attributes : nullptr, &SliceRun::Work, this) != 0) break;
-    threads.push_back(thread);
-  }
-  if (small) (void)pthread_attr_destroy(&attributes);
-
-  std::unique_lock<std::mutex> lock(mutex);
-  if (threads.empty()) stopping = true;
-  for (std::int64_t taken = 0; !stopping; ++taken) {
-    BatchResult& result = results[static_cast<std::size_t>(taken % window)];
-    resultReady.wait(lock, [&] { return result.ready || (exhausted && taken == sequence); });
-    if (!result.ready) break;
-    result.ready = false;
-    if (result.failed) break;
-    lock.unlock();
-    const bool goOn =
-        receiver.Receive(result.starts.data(), static_cast<std::int32_t>(result.starts.size()), result.end);
-    lock.lock();
-    position = result.end;
-    ++received;
-    if (!goOn) break;
-    slotFree.notify_one();
-  }
-  stopping = true;
-  slotFree.notify_all();
-  lock.unlock();
-  for (const pthread_t thread : threads) (void)pthread_join(thread, nullptr);
-  return position;
+  return goOn;
 }
 
 }  // namespace
 
-int DefaultBuildThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMostUsefulBuildThreads);
-}
+int DefaultBuildThreads() { return ThreadsFor(UsableProcessors(), kMostUsefulBuildThreads); }
 
 std::int32_t RunSlicesAhead(int descriptor, std::int32_t length, std::int32_t start, std::int64_t stopAt,
                             std::int32_t sliceBytes, int threads, EntryStartReceiver& receiver) {
   if (threads < 1 || sliceBytes < 1 || start < 0) return start;
-  try {
-    SliceRun run(descriptor, length, start, stopAt, sliceBytes, threads);
-    return run.Run(receiver);
-  } catch (const std::bad_alloc&) {
-    return start;
+  // Where memory for every helper's buffers is refused, fewer helpers; none, and the calling thread
+  // scans the batches itself.
+  for (int helpers = threads; helpers >= 0; --helpers) {
+    std::unique_ptr<SliceJob> job;
+    std::unique_ptr<OrderedWork> work;
+    const std::size_t slots = static_cast<std::size_t>(kBatchesAheadPerThread * std::max(helpers, 1));
+    try {
+      job = std::make_unique<SliceJob>(descriptor, length, start, stopAt, sliceBytes, helpers + 1, slots, receiver);
+      work = std::make_unique<OrderedWork>(*job, slots, helpers);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    work->Start();
+    (void)work->Run();
+    return job->Reached();
   }
+  return start;
 }

@@ -1,21 +1,18 @@
 #include "engine/parallel_search.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/fatal_assertion.h"
 #include "engine/file_io.h"
 #include "engine/find_pattern.h"
+#include "engine/ordered_work.h"
+#include "engine/processor_count.h"
 #include "engine/search_slice.h"
 #include "engine/slice_buffer.h"
 
@@ -23,39 +20,36 @@ namespace {
 
 constexpr std::int64_t kBatchBytes = ParallelSearch::kBatchBytes;
 // Batches found but not yet handed over, per thread, before the threads wait for the receiver.
-constexpr std::int64_t kBatchesAheadPerThread = 2;
-// Entries one batch covers at most, so that the hits waiting to be handed over stay few (each batch
-// holds at most one per entry).
+constexpr int kBatchesAheadPerThread = 2;
+// Entries one batch covers at most, but for a batch of one slice, so that the hits waiting to be
+// handed over stay few: each batch holds at most one per entry.
 constexpr std::int32_t kBatchEntries = 8192;
-constexpr std::size_t kHelperStackBytes = std::size_t{256} << 10;
+// Hits a batch has room for, allocated before the threads start: one per entry of the most a batch
+// covers, one slice of entries a byte long included.
+constexpr std::int32_t kBatchHits = std::max(kBatchEntries, kSliceBufferBytes + 1);
+constexpr CheckSite kRoomForTheHit{"batch.count < kBatchHits", "PARALLEL_SEARCH", 1};
 
 // A run of consecutive slices, from entry `firstEntry` up to `endEntry` (exclusive), reading the
-// listing's bytes `start` to `end` (exclusive).
+// listing's bytes `start` to `end` (exclusive), and what its search found.
 struct Batch {
-  std::int64_t sequence = 0;
   std::int32_t firstEntry = 0;
   std::int32_t endEntry = 0;
   std::int64_t start = 0;
   std::int64_t end = 0;
   bool alone = false;  // one entry searched alone, in chunks
-};
-
-// What a batch found, waiting to be handed over in sequence.
-struct BatchResult {
-  std::vector<SearchHit> hits;
+  std::vector<SearchHit> hits;  // kBatchHits slots unless the search only counts
   std::int32_t count = 0;
   std::int32_t nextEntry = 0;  // the first entry after the entries searched
   bool ended = false;          // the listing ended within the batch: no later entry is searched
-  bool outOfMemory = false;
-  bool ready = false;
 };
 
-// One Run: the batches handed out to the threads in order, and their results, held until the
-// calling thread hands them over in the same order.
-class SearchRun {
+// The search as pieces of ordered work: batches of slices handed out in order, searched side by
+// side and handed over in the same order. Every buffer is allocated here, by the calling thread.
+class SearchJob final : public OrderedJob {
  public:
-  SearchRun(const ListingIndex& listingIndex, int file, std::int32_t length, bool large, bool onlyCount,
-            const char* text, int threads)
+  SearchJob(const ListingIndex& listingIndex, int file, std::int32_t length, bool large, bool onlyCount,
+            const char* text, int workers, std::size_t slots, SearchReceiver& searchReceiver,
+            std::int32_t& handedOver)
       : index(listingIndex),
         descriptor(file),
         listingLength(length),
@@ -64,25 +58,33 @@ class SearchRun {
         textLength(SearchTextLength(text)),
         finder(text, static_cast<std::size_t>(textLength)),
         entries(index.GetCount()),
-        window(kBatchesAheadPerThread * threads),
-        results(static_cast<std::size_t>(window)) {}
+        batches(slots),
+        buffers(static_cast<std::size_t>(workers)),
+        receiver(searchReceiver),
+        delivered(handedOver) {
+    for (Batch& batch : batches) {
+      if (!countOnly) batch.hits.resize(static_cast<std::size_t>(kBatchHits));
+    }
+    for (std::vector<char>& buffer : buffers) buffer.resize(static_cast<std::size_t>(kBatchBytes));
+  }
 
-  // Runs the search with `workers` threads beside the calling one (none: all on the calling
-  // thread) and hands the results over in order.
-  SearchOutcome Run(SearchReceiver& receiver, int workers, int& threadsUsed);
+  bool Describe(std::int64_t sequence, std::size_t slot) override;
+  void Perform(std::size_t slot, int worker) override;
+  bool Deliver(std::size_t slot) override;
+
+  // The receiver ended the search.
+  bool Stopped() const { return stopped; }
 
  private:
-  // Takes the next batch in order; false when there is none left or the run is stopping. Waits
-  // while `window` batches are waiting to be handed over.
-  bool Dispatch(Batch& batch);
-  // Searches the batch into `result`, reading into `buffer` (kBatchBytes).
-  void Search(const Batch& batch, std::vector<char>& buffer, BatchResult& result) const;
-  void SearchAlone(const Batch& batch, std::vector<char>& buffer, BatchResult& result) const;
-  void Record(const SearchHit& hit, BatchResult& result) const;
-  // A helper thread's loop: batches until none is left.
-  void Work();
-  // Stores a searched batch for the calling thread.
-  void Finish(std::int64_t sequence, BatchResult&& result);
+  // Searches the batch in `slot`, reading into `buffer` (kBatchBytes).
+  void Search(Batch& batch, std::vector<char>& buffer) const;
+  void Record(const SearchHit& hit, Batch& batch) const {
+    if (!countOnly) {
+      Check(batch.count < kBatchHits, kRoomForTheHit);
+      batch.hits[static_cast<std::size_t>(batch.count)] = hit;
+    }
+    ++batch.count;
+  }
 
   const ListingIndex& index;
   const int descriptor;
@@ -92,24 +94,17 @@ class SearchRun {
   const std::int32_t textLength;
   const PatternFinder finder;
   const std::int32_t entries;
-  const std::int64_t window;
-
-  std::mutex mutex;
-  std::condition_variable roomAhead;  // a batch was handed over, or the run is stopping
-  std::condition_variable finished;   // a batch was searched, or a helper gave up
-  std::int32_t cursor = 0;            // the first entry not yet handed out
-  std::int64_t dispatched = 0;        // batches handed out
-  std::int64_t delivered = 0;         // batches handed over to the receiver
-  int helpersRunning = 0;
-  bool stopping = false;
-  std::vector<BatchResult> results;  // batch s in slot s % window
+  std::vector<Batch> batches;
+  std::vector<std::vector<char>> buffers;
+  SearchReceiver& receiver;
+  std::int32_t cursor = 0;     // the first entry not yet handed out
+  std::int32_t& delivered;     // the first entry not yet handed over
+  bool stopped = false;
 };
 
-bool SearchRun::Dispatch(Batch& batch) {
-  std::unique_lock lock(mutex);
-  roomAhead.wait(lock, [&] { return stopping || dispatched - delivered < window; });
-  if (stopping || cursor >= entries) return false;
-  batch.sequence = dispatched++;
+bool SearchJob::Describe(std::int64_t, std::size_t slot) {
+  if (cursor >= entries) return false;
+  Batch& batch = batches[slot];
   batch.firstEntry = cursor;
   SearchSliceSpan span = SearchSliceAt(index, cursor, listingLength, largeSlices);
   batch.start = span.start;
@@ -129,15 +124,21 @@ bool SearchRun::Dispatch(Batch& batch) {
   return true;
 }
 
-void SearchRun::Record(const SearchHit& hit, BatchResult& result) const {
-  ++result.count;
-  if (!countOnly) result.hits.push_back(hit);
-}
-
-void SearchRun::Search(const Batch& batch, std::vector<char>& buffer, BatchResult& result) const {
-  result.nextEntry = batch.endEntry;
+void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
+  batch.count = 0;
+  batch.ended = false;
+  batch.nextEntry = batch.endEntry;
   if (batch.alone) {
-    SearchAlone(batch, buffer, result);
+    const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, largeSlices);
+    SearchHit hit;
+    const AloneSearch alone = SearchEntryAlone(
+        finder, textLength, index, span, listingLength, buffer.data(), static_cast<std::int64_t>(buffer.size()),
+        [&](char* into, std::int64_t bytes, std::int64_t position) {
+          return static_cast<std::int64_t>(ReadFully(descriptor, into, static_cast<std::size_t>(bytes), position));
+        },
+        hit);
+    if (alone == AloneSearch::Hit) Record(hit, batch);
+    batch.ended = alone == AloneSearch::ReadNothing;
     return;
   }
   const auto wanted = static_cast<std::size_t>(batch.end - batch.start);
@@ -148,163 +149,33 @@ void SearchRun::Search(const Batch& batch, std::vector<char>& buffer, BatchResul
     const std::int64_t offset = span.start - batch.start;
     const auto got = static_cast<std::int32_t>(std::clamp<std::int64_t>(available - offset, 0, sliceBytes));
     FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, buffer.data() + offset, got,
-                  listingLength, [&](const SearchHit& hit) { Record(hit, result); });
+                  listingLength, [&](const SearchHit& hit) { Record(hit, batch); });
     entry = span.endEntry;
-    // A slice that reads nothing ends the search, as the listing's end does.
-    if (sliceBytes > 0 && got == 0) {
-      result.ended = true;
-      result.nextEntry = entry;
+    if (SliceReadNothing(span, got)) {
+      batch.ended = true;
+      batch.nextEntry = entry;
       return;
     }
   }
 }
 
-void SearchRun::SearchAlone(const Batch& batch, std::vector<char>& buffer, BatchResult& result) const {
-  if (textLength == 0 || textLength > kSearchSliceLimit) return;
-  const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, largeSlices);
-  const std::int64_t limit = span.entryLimit;
-  const auto chunk = static_cast<std::int64_t>(buffer.size());
-  for (std::int64_t position = span.start; position < limit;) {
-    const std::int64_t wanted = std::min(chunk, limit - position);
-    const auto got = static_cast<std::int64_t>(
-        ReadFully(descriptor, buffer.data(), static_cast<std::size_t>(wanted), position));
-    if (got == 0) {
-      result.ended = position == span.start;
-      return;
-    }
-    const std::ptrdiff_t at = finder.FindIn(buffer.data(), static_cast<std::size_t>(got));
-    if (at >= 0) {
-      Record(HitAt(index, batch.firstEntry, static_cast<std::int32_t>(position + at),
-                   static_cast<std::int16_t>(textLength), listingLength),
-             result);
-      return;
-    }
-    if (got < wanted || got < textLength) return;
-    // Chunks overlap by one byte less than the text, so a match across their border is seen whole.
-    position += got - (textLength - 1);
-    if (position + textLength - 1 >= limit) return;
-  }
+void SearchJob::Perform(std::size_t slot, int worker) {
+  Search(batches[slot], buffers[static_cast<std::size_t>(worker)]);
 }
 
-void SearchRun::Finish(std::int64_t sequence, BatchResult&& result) {
-  {
-    const std::lock_guard lock(mutex);
-    result.ready = true;
-    results[static_cast<std::size_t>(sequence % window)] = std::move(result);
+bool SearchJob::Deliver(std::size_t slot) {
+  const Batch& batch = batches[slot];
+  delivered = batch.nextEntry;
+  if (!receiver.Receive(countOnly ? nullptr : batch.hits.data(), batch.count, batch.nextEntry)) {
+    stopped = true;
+    return false;
   }
-  finished.notify_all();
-}
-
-void SearchRun::Work() {
-  try {
-    std::vector<char> buffer(static_cast<std::size_t>(kBatchBytes));
-    Batch batch;
-    while (Dispatch(batch)) {
-      BatchResult result;
-      try {
-        Search(batch, buffer, result);
-      } catch (const std::bad_alloc&) {
-        result.outOfMemory = true;
-      }
-      Finish(batch.sequence, std::move(result));
-    }
-  } catch (const std::bad_alloc&) {
-    // No buffer for this thread: the others, or the calling thread, search on.
-  }
-  {
-    const std::lock_guard lock(mutex);
-    --helpersRunning;
-  }
-  finished.notify_all();
-}
-
-SearchOutcome SearchRun::Run(SearchReceiver& receiver, int workers, int& threadsUsed) {
-  std::vector<pthread_t> helpers;
-  helpers.reserve(static_cast<std::size_t>(workers));
-  pthread_attr_t attributes;
-  const bool small = pthread_attr_init(&attributes) == 0;
-  // A helper needs little stack; the default of several megabytes each would count against a
-  // limit on the process's address space.
-  if (small) (void)pthread_attr_setstacksize(&attributes, kHelperStackBytes);
-  for (int i = 0; i < workers; ++i) {
-    {
-      const std::lock_guard lock(mutex);
-      ++helpersRunning;
-    }
-    pthread_t helper;
-    const auto work = [](void* run) -> void* {
-      static_cast<SearchRun*>(run)->Work();
-      return nullptr;
-    };
-    if (pthread_create(&helper, small ? &attributes : nullptr, work, this) != 0) {
-      const std::lock_guard lock(mutex);
-      --helpersRunning;
-      break;
-    }
-    helpers.push_back(helper);
-  }
-  if (small) (void)pthread_attr_destroy(&attributes);
-  threadsUsed = helpers.empty() ? 1 : static_cast<int>(helpers.size());
-
-  SearchOutcome outcome = SearchOutcome::Done;
-  std::vector<char> ownBuffer;
-  for (std::int64_t sequence = 0;; ++sequence) {
-    BatchResult result;
-    {
-      std::unique_lock lock(mutex);
-      BatchResult& slot = results[static_cast<std::size_t>(sequence % window)];
-      finished.wait(lock, [&] {
-        return slot.ready || (cursor >= entries && sequence >= dispatched) || helpersRunning == 0;
-      });
-      if (slot.ready) {
-        result = std::move(slot);
-        slot = BatchResult();
-        ++delivered;
-      } else if (cursor >= entries && sequence >= dispatched) {
-        break;
-      }
-    }
-    if (!result.ready) {
-      // No helper is left (none started, or none could get a buffer): the calling thread searches
-      // the batches from here on itself; every batch handed out before has been handed over.
-      try {
-        if (ownBuffer.empty()) ownBuffer.resize(static_cast<std::size_t>(kBatchBytes));
-        Batch batch;
-        if (!Dispatch(batch)) break;
-        if (batch.sequence != sequence) FatalAssertion("batch.sequence == sequence", "PARALLEL_SEARCH", 1);
-        Search(batch, ownBuffer, result);
-      } catch (const std::bad_alloc&) {
-        result.outOfMemory = true;
-      }
-      const std::lock_guard lock(mutex);
-      ++delivered;
-    }
-    roomAhead.notify_all();
-    if (result.outOfMemory) {
-      outcome = SearchOutcome::OutOfMemory;
-      break;
-    }
-    if (!receiver.Receive(countOnly ? nullptr : result.hits.data(), result.count, result.nextEntry)) {
-      outcome = SearchOutcome::Stopped;
-      break;
-    }
-    if (result.ended) break;
-  }
-  {
-    const std::lock_guard lock(mutex);
-    stopping = true;
-  }
-  roomAhead.notify_all();
-  for (const pthread_t helper : helpers) (void)pthread_join(helper, nullptr);
-  return outcome;
+  return !batch.ended;
 }
 
 }  // namespace
 
-int ParallelSearch::DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMostUsefulThreads);
-}
+int ParallelSearch::DefaultThreads() { return ThreadsFor(UsableProcessors(), kMostUsefulThreads); }
 
 ParallelSearch::ParallelSearch(const ListingIndex& listingIndex, bool large, int threadCount,
                                std::int64_t smallestForThreads)
@@ -313,23 +184,34 @@ ParallelSearch::ParallelSearch(const ListingIndex& listingIndex, bool large, int
       threads(std::max(threadCount, 1)),
       singleThreadBytes(smallestForThreads) {}
 
-SearchOutcome ParallelSearch::Run(const std::string& path, const char* text, SearchReceiver& receiver, bool countOnly) {
+std::int32_t ParallelSearch::PercentDone() const { return PercentSearched(index, nextEntry); }
+
+SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly) {
   threadsUsed = 0;
-  const int descriptor = OpenRegularFile(path, O_RDONLY);
-  if (descriptor < 0) return SearchOutcome::CannotOpen;
+  nextEntry = 0;
   struct stat info;
-  const std::int64_t length = ::fstat(descriptor, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
-  const auto listingLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, kLargestListing));
+  if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return SearchOutcome::CannotRead;
+  const auto listingLength =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(info.st_size), 0, kLargestListing));
   // The threads read ahead of one another through the listing: one long forward read as a whole.
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  const int helpers = threads > 1 && length >= singleThreadBytes ? threads : 0;
-  SearchOutcome outcome;
-  try {
-    SearchRun run(index, descriptor, listingLength, largeSlices, countOnly, text, std::max(helpers, 1));
-    outcome = run.Run(receiver, helpers, threadsUsed);
-  } catch (const std::bad_alloc&) {
-    outcome = SearchOutcome::OutOfMemory;
+  const int asked = threads > 1 && info.st_size >= singleThreadBytes ? threads : 0;
+  // Where memory for every helper's buffers is refused, fewer helpers; none, and the calling thread
+  // searches alone.
+  for (int helpers = asked; helpers >= 0; --helpers) {
+    std::unique_ptr<SearchJob> job;
+    std::unique_ptr<OrderedWork> work;
+    const std::size_t slots = static_cast<std::size_t>(kBatchesAheadPerThread * std::max(helpers, 1));
+    try {
+      job = std::make_unique<SearchJob>(index, descriptor, listingLength, largeSlices, countOnly, text, helpers + 1,
+                                        slots, receiver, nextEntry);
+      work = std::make_unique<OrderedWork>(*job, slots, helpers);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    threadsUsed = std::max(work->Start(), 1);
+    (void)work->Run();
+    return job->Stopped() ? SearchOutcome::Stopped : SearchOutcome::Done;
   }
-  ::close(descriptor);
-  return outcome;
+  return SearchOutcome::OutOfMemory;
 }

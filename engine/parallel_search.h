@@ -1,12 +1,12 @@
-// ParallelSearch: the search of a whole listing by several threads at once, for zvx. Each thread
-// reads its own ranges of entries with pread into buffers of its own (the listing is never mapped,
-// so a listing cut meanwhile only ends the search early), and the hits are handed over in entry
-// order: the same hits as a ListingSearch run slice after slice with the same slice size.
+// ParallelSearch: the search of a whole listing by several threads at once (an OrderedWork), for zvx.
+// Each thread reads its own ranges of entries with pread, from the descriptor the caller opened, into
+// buffers the caller allocated (the listing is never mapped, so a listing cut meanwhile only ends the
+// search early), and the hits are handed over in entry order: the same hits as a ListingSearch run
+// slice after slice with the same slice size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "engine/listing_index.h"
 #include "engine/search_hit.h"
@@ -23,8 +23,8 @@ class SearchReceiver {
 enum class SearchOutcome {
   Done,         // every entry searched, or the listing ended early (cut while being read)
   Stopped,      // the receiver ended it
-  CannotOpen,   // the listing could not be opened for reading
-  OutOfMemory,  // room for the hits or a buffer could not be had; the hits handed over are all found
+  CannotRead,   // the descriptor gives no file that can be examined
+  OutOfMemory,  // not even the calling thread's buffers could be had; nothing was searched
 };
 
 // Borrows the index, which must not change while Run runs. Run may be called again.
@@ -39,7 +39,7 @@ class ParallelSearch {
   // Listings shorter than this are searched on the calling thread alone.
   static constexpr std::int64_t kSingleThreadBytes = std::int64_t{4} << 20;
 
-  // The cores present, at most kMostUsefulThreads; at least 1.
+  // The processors the process may run on (UsableProcessors), at most kMostUsefulThreads.
   static int DefaultThreads();
 
   // A search over `index` with slices of 32,767 bytes (`largeSlices`) or two entries, on at most
@@ -47,12 +47,16 @@ class ParallelSearch {
   ParallelSearch(const ListingIndex& index, bool largeSlices, int threads,
                  std::int64_t singleThreadBytes = kSingleThreadBytes);
 
-  // Searches the listing at `path` for `text` (zero-terminated, at least one character), handing the
-  // hits (only their numbers when `countOnly`) to `receiver`.
-  SearchOutcome Run(const std::string& path, const char* text, SearchReceiver& receiver, bool countOnly);
+  // Searches the listing open at `descriptor` (borrowed; its length measured now) for `text`
+  // (zero-terminated, at least one character), handing the hits (only their numbers when
+  // `countOnly`) to `receiver`. Threads that cannot be started, or whose buffers cannot be had, mean
+  // fewer threads, down to the calling one alone.
+  SearchOutcome Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly);
 
-  // The threads the last Run used, the calling one included.
+  // The threads the last Run used (the calling one when no helper started).
   int ThreadsUsed() const { return threadsUsed; }
+  // Percent of the listing before the last entry handed over so far; callable from Receive.
+  std::int32_t PercentDone() const;
 
  private:
   const ListingIndex& index;
@@ -60,4 +64,5 @@ class ParallelSearch {
   int threads;
   std::int64_t singleThreadBytes;
   int threadsUsed = 0;
+  std::int32_t nextEntry = 0;  // every entry before it handed over
 };

@@ -33,6 +33,11 @@ SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry,
   return span;
 }
 
+std::int32_t PercentSearched(const ListingIndex& index, std::int32_t nextEntry) {
+  const std::int32_t searched = std::min(nextEntry, index.GetCount());
+  return searched > 0 ? PercentOfListing(index[searched - 1], index.GetListingLength()) : 0;
+}
+
 std::int32_t SearchTextLength(const char* text) {
   return static_cast<std::int32_t>(std::min<std::size_t>(std::strlen(text), kSearchSliceLimit + 1));
 }

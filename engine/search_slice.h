@@ -32,6 +32,10 @@ struct SearchSliceSpan {
 SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry, std::int32_t listingLength,
                               bool largeSlices);
 
+// Percent of the listing of `index` that lies before the last entry searched, when every entry before
+// `nextEntry` has been; 0 before any.
+std::int32_t PercentSearched(const ListingIndex& index, std::int32_t nextEntry);
+
 // Length of the text as the search takes it: its characters up to the zero, at most one past
 // kSearchSliceLimit.
 std::int32_t SearchTextLength(const char* text);
@@ -141,6 +145,44 @@ struct SliceHitSink {
     return fromEnd > matchAt ? static_cast<std::size_t>(std::min<std::int64_t>(fromEnd, got)) : at + 1;
   }
 };
+
+// True when the slice `span` asked for bytes and `got` none arrived: the listing's end (or a read
+// error) there ends the search, with no later entry searched.
+inline bool SliceReadNothing(const SearchSliceSpan& span, std::int64_t got) { return span.length > 0 && got == 0; }
+
+// What searching an entry alone came to.
+enum class AloneSearch {
+  Hit,          // the hit of its first match was stored
+  NoHit,        // the whole entry was searched, or as much of it as the listing still holds
+  ReadNothing,  // its first read delivered nothing: the search ends there
+};
+
+// Searches the entry of `span` (alone) from its start up to `span.entryLimit`, in chunks of at most
+// `chunkBytes` that read(buffer, bytes, position) reads into `buffer` and that overlap by the text's
+// length - 1, so that a match across their border is seen whole; stores the hit of its first match
+// in `hit`. A chunk read short is the listing's end: nothing after it is searched.
+template <typename Read>
+AloneSearch SearchEntryAlone(const PatternFinder& finder, std::int32_t textLength, const ListingIndex& index,
+                             const SearchSliceSpan& span, std::int32_t listingLength, char* buffer,
+                             std::int64_t chunkBytes, Read&& read, SearchHit& hit) {
+  if (textLength == 0 || textLength > kSearchSliceLimit || chunkBytes < textLength) return AloneSearch::NoHit;
+  const std::int64_t limit = span.entryLimit;
+  for (std::int64_t position = span.start; position < limit;) {
+    const std::int64_t wanted = std::min(chunkBytes, limit - position);
+    const std::int64_t got = read(buffer, wanted, position);
+    if (got <= 0) return position == span.start ? AloneSearch::ReadNothing : AloneSearch::NoHit;
+    const std::ptrdiff_t at = finder.FindIn(buffer, static_cast<std::size_t>(got));
+    if (at >= 0) {
+      hit = HitAt(index, span.firstEntry, static_cast<std::int32_t>(position + at),
+                  static_cast<std::int16_t>(textLength), listingLength);
+      return AloneSearch::Hit;
+    }
+    if (got < wanted || got < textLength) return AloneSearch::NoHit;
+    position += got - (textLength - 1);
+    if (position + textLength - 1 >= limit) break;
+  }
+  return AloneSearch::NoHit;
+}
 
 // Calls onHit(hit) for each hit, in order, among the `got` bytes `text` read for the slice `span`
 // (not alone): the first match of each entry, matches running on into a later entry of the slice

@@ -16,6 +16,7 @@
 #include "engine/global_memory.h"
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
+#include "engine/ordered_work.h"
 #include "engine/search_hit.h"
 #include "tests/test_support/heap_limit.h"
 #include "tests/test_support/temp_dir.h"
@@ -131,6 +132,25 @@ inline std::vector<SearchHit> SearchHits(const std::string& listing, const std::
 inline std::string SliceName(const testing::TestParamInfo<int>& info) {
   return info.param ? "LargeSlices" : "SmallSlices";
 }
+
+// Makes the system refuse the start of every helper thread of the engine's threaded work from helper
+// `first` on (0: all of them), for as long as it lives.
+class RefusedHelperStarts {
+ public:
+  explicit RefusedHelperStarts(int first) {
+    FirstRefused() = first;
+    OrderedWork::SetStartRefusal([](int helper) { return helper >= FirstRefused(); });
+  }
+  RefusedHelperStarts(const RefusedHelperStarts&) = delete;
+  RefusedHelperStarts& operator=(const RefusedHelperStarts&) = delete;
+  ~RefusedHelperStarts() { OrderedWork::SetStartRefusal(nullptr); }
+
+ private:
+  static int& FirstRefused() {
+    static int first = 0;
+    return first;
+  }
+};
 
 }  // namespace fylex_test
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,59 @@ TEST(BuildSlicesTest, ACallEndsAtTheFirstEntryThatCannotBeKept) {
     stream.clear();
     EXPECT_LT(stream.tellg(), static_cast<std::streamoff>(listing.size()) / 2) << "the rest is left unread";
     for (std::int32_t n = 0; n < room; ++n) ASSERT_EQ(index[n], 4 * n);
+  }
+}
+
+// Builds the whole listing at `path` with BuildSlices on `threads` threads, every length counted as
+// long enough for them; `beforeThreads` runs once the listing is open, before the threads read.
+Offsets BuildOnThreads(const std::string& path, const std::string& indexPath, bool largeSlices, int threads,
+                       const std::function<void()>& beforeThreads = nullptr) {
+  ListingStream stream(path);
+  ListingIndex index;
+  EXPECT_EQ(index.OpenToRebuild(indexPath, &stream, path), Pending);
+  if (beforeThreads) beforeThreads();
+  while (!IsFinished(index.GetState())) index.BuildSlices(largeSlices ? 1 : 0, threads, std::int64_t{1} << 40, 0);
+  EXPECT_EQ(index.GetState(), Done);
+  return Elements(index);
+}
+
+// A helper thread refused at its start, whichever it is, leaves the others (or the calling thread
+// alone) to build the very same index.
+TEST(BuildSlicesTest, AThreadRefusedAtAnyStartGivesTheModelsEntries) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string listing = ManyEntries();
+  WriteBytes(path, listing);
+  constexpr int kThreads = 3;
+  for (const bool largeSlices : {true, false}) {
+    const Offsets expected = ModelBySliceEnd(listing, largeSlices).offsets;
+    for (int refused = 0; refused <= kThreads; ++refused) {
+      SCOPED_TRACE(testing::Message() << (largeSlices ? "large" : "small") << " slices, helper starts refused from "
+                                      << refused);
+      const fylex_test::RefusedHelperStarts refusal(refused);
+      EXPECT_EQ(BuildOnThreads(path, dir.File("listing.zvx"), largeSlices, kThreads), expected);
+    }
+  }
+}
+
+// The threads read the file the stream opened: another of the same length renamed over the path
+// before they start changes nothing of the index.
+TEST(BuildSlicesTest, AFileRenamedOverTheListingBeforeTheThreadsReadChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string listing = ManyEntries();
+  std::string other = listing;
+  for (std::size_t at = 0; at + 1 < other.size(); at += 7) other[at] = other[at] == '.' ? '_' : '.';
+  ASSERT_EQ(other.size(), listing.size());
+  ASSERT_NE(ModelBySliceEnd(other, true).offsets, ModelBySliceEnd(listing, true).offsets);
+  for (const bool largeSlices : {true, false}) {
+    SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
+    WriteBytes(path, listing);
+    WriteBytes(dir.File("other"), other);
+    const Offsets built = BuildOnThreads(path, dir.File("listing.zvx"), largeSlices, 3, [&] {
+      std::filesystem::rename(dir.File("other"), path);
+    });
+    EXPECT_EQ(built, ModelBySliceEnd(listing, largeSlices).offsets);
   }
 }
 

@@ -3,6 +3,7 @@
 // that stops it, and a listing cut while it runs.
 #include "engine/parallel_search.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
 #include "engine/listing_stream.h"
@@ -66,6 +68,16 @@ std::vector<SearchHit> SlicedHits(const std::string& path, const Offsets& offset
   return Hits(search);
 }
 
+// Runs `search` over the listing at `path`, opened here for it.
+SearchOutcome RunOn(ParallelSearch& search, const std::string& path, const char* text, SearchReceiver& receiver,
+                    bool countOnly = false) {
+  const int descriptor = OpenRegularFile(path, O_RDONLY);
+  EXPECT_GE(descriptor, 0) << path;
+  const SearchOutcome outcome = search.Run(descriptor, text, receiver, countOnly);
+  if (descriptor >= 0) ::close(descriptor);
+  return outcome;
+}
+
 struct ThreadedResult {
   SearchOutcome outcome;
   std::vector<SearchHit> hits;
@@ -80,7 +92,7 @@ ThreadedResult ThreadedHits(const std::string& path, const Offsets& offsets, con
   ParallelSearch search(index, large, threads, 0);
   Collector collector;
   ThreadedResult result;
-  result.outcome = search.Run(path, text, collector, countOnly);
+  result.outcome = RunOn(search, path, text, collector, countOnly);
   result.hits = collector.found;
   result.counted = collector.counted;
   return result;
@@ -194,7 +206,7 @@ TEST(ParallelSearchTest, AReceiverThatStopsEndsTheSearchAfterItsBatch) {
     ParallelSearch search(index, true, threads, 0);
     Collector collector;
     collector.stopAfter = 2;
-    EXPECT_EQ(search.Run(path, "zip", collector, false), SearchOutcome::Stopped);
+    EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Stopped);
     EXPECT_EQ(collector.batches, 2);
     ASSERT_LT(collector.found.size(), all.size());
     EXPECT_TRUE(std::equal(collector.found.begin(), collector.found.end(), all.begin()))
@@ -249,7 +261,7 @@ TEST(ParallelSearchTest, AListingCutWhileTheThreadsReadEndsTheSearchWithHitsFrom
     FillIndex(index, offsets);
     ParallelSearch search(index, true, 8, 0);
     CuttingCollector collector(path);
-    EXPECT_EQ(search.Run(path, "zip", collector, false), SearchOutcome::Done);
+    EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
     ASSERT_LT(collector.found.size(), all.size()) << "the cut hides hits in the second half";
     // Every hit handed over is one of the full list's, in its order.
     auto next = all.begin();
@@ -260,12 +272,61 @@ TEST(ParallelSearchTest, AListingCutWhileTheThreadsReadEndsTheSearchWithHitsFrom
   }
 }
 
-TEST(ParallelSearchTest, AMissingListingCannotBeOpened) {
+// A helper thread refused at its start, whichever it is, leaves the others (or the calling thread
+// alone) to find the very same hits.
+TEST(ParallelSearchTest, AThreadRefusedAtAnyStartGivesTheSameHits) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, GeneratedListing(6));
+  constexpr int kThreads = 4;
+  for (const bool large : {true, false}) {
+    const Offsets offsets = BuildOffsets(ReadBytes(path), large ? 1 : 0);
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", large);
+    for (int refused = 0; refused <= kThreads; ++refused) {
+      SCOPED_TRACE(testing::Message() << (large ? "large" : "small") << " slices, helper starts refused from "
+                                      << refused);
+      const fylex_test::RefusedHelperStarts refusal(refused);
+      ListingIndex index;
+      FillIndex(index, offsets);
+      ParallelSearch search(index, large, kThreads, 0);
+      Collector collector;
+      EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
+      EXPECT_EQ(collector.found, expected);
+      EXPECT_EQ(search.ThreadsUsed(), std::max(refused, 1));
+    }
+  }
+}
+
+// The threads read the file the caller opened: another of the same length renamed over the path
+// after the opening changes nothing of the hits.
+TEST(ParallelSearchTest, AFileRenamedOverTheListingAfterItWasOpenedChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string text = GeneratedListing(7);
+  const Offsets offsets = BuildOffsets(text, 1);
+  WriteBytes(path, text);
+  const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", true);
+  std::string other = text;
+  for (std::size_t at = 0; at + 3 <= other.size(); at += 3) other.replace(at, 3, "ZIP");
+  WriteBytes(dir.File("other"), other);
+  ListingIndex index;
+  FillIndex(index, offsets);
+  ParallelSearch search(index, true, 4, 0);
+  Collector collector;
+  const int descriptor = OpenRegularFile(path, O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  std::filesystem::rename(dir.File("other"), path);
+  EXPECT_EQ(search.Run(descriptor, "zip", collector, false), SearchOutcome::Done);
+  ::close(descriptor);
+  EXPECT_EQ(collector.found, expected);
+}
+
+TEST(ParallelSearchTest, ADescriptorOfNoFileCannotBeRead) {
   ListingIndex index;
   FillIndex(index, {0});
   ParallelSearch search(index, true, 4);
   Collector collector;
-  EXPECT_EQ(search.Run("/nonexistent-fylex-test-dir/listing", "zip", collector, false), SearchOutcome::CannotOpen);
+  EXPECT_EQ(search.Run(-1, "zip", collector, false), SearchOutcome::CannotRead);
   EXPECT_EQ(collector.batches, 0);
 }
 
@@ -277,11 +338,11 @@ TEST(ParallelSearchTest, ShortListingsAreSearchedOnTheCallingThreadAlone) {
   FillIndex(index, {0, 10});
   ParallelSearch search(index, true, 8);
   Collector collector;
-  EXPECT_EQ(search.Run(path, "zip", collector, false), SearchOutcome::Done);
+  EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
   EXPECT_EQ(search.ThreadsUsed(), 1);
   EXPECT_EQ(collector.found.size(), 2u);
   ParallelSearch threaded(index, true, 3, 0);
-  EXPECT_EQ(threaded.Run(path, "zip", collector, false), SearchOutcome::Done);
+  EXPECT_EQ(RunOn(threaded, path, "zip", collector), SearchOutcome::Done);
   EXPECT_EQ(threaded.ThreadsUsed(), 3);
 }
 

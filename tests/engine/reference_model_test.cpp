@@ -21,6 +21,7 @@
 
 #include "engine/listing_array.h"
 #include "engine/listing_index.h"
+#include "engine/listing_stream.h"
 #include "engine/listing_search.h"
 #include "engine/search_hit.h"
 
@@ -744,7 +745,8 @@ std::string CrossCheckSlicesAhead(const std::string& listingPath, const std::str
   const std::string indexPath = ListingIndex::IndexPathFor(listingPath);
   std::error_code ignored;
   std::filesystem::remove(indexPath, ignored);
-  std::ifstream stream(listingPath, std::ios::binary);
+  // The threads read the file the stream has open.
+  ListingStream stream(listingPath);
   ListingIndex index;
   if (index.Open(indexPath, &stream, listingPath) != Pending) return "the index file was there before the build";
   std::ostringstream difference;
@@ -786,7 +788,7 @@ struct SlicesAheadCall {
 };
 
 std::vector<SlicesAheadCall> SlicesAheadCalls(bool largeSlices) {
-  return {{2, std::int64_t{1} << 40}, {5, largeSlices ? 1 : 40000}, {3, 300000}};
+  return {{1, std::int64_t{1} << 40}, {2, std::int64_t{1} << 40}, {8, largeSlices ? 1 : 40000}, {3, 300000}};
 }
 
 std::string CallName(const SlicesAheadCall& call) {

@@ -9,12 +9,19 @@
 #include "engine/file_io.h"
 
 ListingReader::~ListingReader() {
-  if (descriptor >= 0) ::close(descriptor);
+  if (owned) ::close(descriptor);
 }
 
 bool ListingReader::Open(const std::string& path) {
-  if (descriptor >= 0) ::close(descriptor);
-  descriptor = OpenRegularFile(path, O_RDONLY);
+  const bool taken = Borrow(OpenRegularFile(path, O_RDONLY));
+  owned = taken;
+  return taken;
+}
+
+bool ListingReader::Borrow(int openDescriptor) {
+  if (owned) ::close(descriptor);
+  owned = false;
+  descriptor = openDescriptor;
   windowStart = 0;
   windowLength = 0;
   lastLine = 0;

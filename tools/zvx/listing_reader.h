@@ -23,6 +23,9 @@ class ListingReader {
   // Opens `path` for reading, closing the file opened before and forgetting what was read of it;
   // false when it cannot be opened (then nothing can be read).
   [[nodiscard]] bool Open(const std::string& path);
+  // Reads the file open at `descriptor` from now on, which stays the caller's and must outlive the
+  // reader's use of it; as Open otherwise. False for a descriptor of -1.
+  [[nodiscard]] bool Borrow(int openDescriptor);
 
   // The line that starts at `offset`, without its line feed and carriage return; a line longer than
   // the window is cut at the window's end. Valid until the next call.
@@ -38,6 +41,7 @@ class ListingReader {
   bool FillAt(std::int64_t offset, std::size_t bytes);
 
   int descriptor = -1;
+  bool owned = false;  // the descriptor was opened here and is closed here
   static constexpr std::size_t kWindowBytes = std::size_t{1} << 18;
 
   std::vector<char> window = std::vector<char>(kWindowBytes + kReadableAfter);

@@ -12,7 +12,7 @@
 // together here. Every failure is reported on stderr, prefixed "zvx: ".
 class ListingSession {
  public:
-  // Builds run on `buildThreads` threads (0: as many as help on this machine).
+  // Builds run on `buildThreads` threads (0: as many as help where the process may run).
   explicit ListingSession(int buildThreads = 0) : threads(buildThreads > 0 ? buildThreads : DefaultBuildThreads()) {}
 
   // Opens `path` and checks its index file, beside it or in the cache folder as the viewer finds it
@@ -35,6 +35,8 @@ class ListingSession {
 
   const ListingIndex& Index() const { return index; }
   std::istream& Stream() { return stream; }
+  // The descriptor of the listing as it was opened, for every reader of it; owned by the session.
+  int Descriptor() const { return stream.Descriptor(); }
   const std::string& Path() const { return path; }
   const std::string& IndexPath() const { return indexPath; }
 

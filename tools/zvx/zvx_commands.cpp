@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/parallel_search.h"
 #include "tools/zvx/listing_reader.h"
 #include "tools/zvx/listing_session.h"
+#include "tools/zvx/parallel_export.h"
 #include "tools/zvx/progress_line.h"
 #include "tools/zvx/text_encoder.h"
 
@@ -48,9 +44,10 @@ bool OpenReady(ListingSession& session, const std::string& listing, bool smallSl
   return session.IsComplete();
 }
 
-bool OpenReader(ListingReader& reader, const std::string& listing) {
-  if (reader.Open(listing)) return true;
-  std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+// Lets `reader` read the very file the session opened.
+bool OpenReader(ListingReader& reader, ListingSession& session) {
+  if (reader.Borrow(session.Descriptor())) return true;
+  std::fprintf(stderr, "zvx: cannot read %s\n", session.Path().c_str());
   return false;
 }
 
@@ -69,10 +66,10 @@ bool ParseEntryNumber(const std::string& text, std::int32_t& number) {
 class PrintingReceiver final : public SearchReceiver {
  public:
   PrintingReceiver(HitPrinter& hitPrinter, StandardOutput& output, ProgressLine& progressLine,
-                   const ListingIndex& listingIndex)
-      : printer(hitPrinter), out(output), progress(progressLine), index(listingIndex) {}
+                   const ParallelSearch& parallelSearch)
+      : printer(hitPrinter), out(output), progress(progressLine), search(parallelSearch) {}
 
-  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t) override {
     if (hits == nullptr) {
       printer.Counted(count);
     } else {
@@ -84,9 +81,7 @@ class PrintingReceiver final : public SearchReceiver {
       }
     }
     if (out.Failed()) return false;
-    const std::int32_t searched = std::min(nextEntry, index.GetCount());
-    progress.Update(searched > 0 ? PercentOfListing(index[searched - 1], index.GetListingLength()) : 0,
-                    printer.Hits(), "hits");
+    progress.Update(search.PercentDone(), printer.Hits(), "hits");
     return true;
   }
 
@@ -96,7 +91,7 @@ class PrintingReceiver final : public SearchReceiver {
   HitPrinter& printer;
   StandardOutput& out;
   ProgressLine& progress;
-  const ListingIndex& index;
+  const ParallelSearch& search;
 };
 
 // Searches one listing on `options.jobs` threads, handing each hit to the printer in order as soon
@@ -107,15 +102,15 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
   ListingSession session(options.jobs);
   if (!OpenReady(session, listing, options.smallSlices)) return kExitError;
   ListingReader reader;
-  if (!OpenReader(reader, listing)) return kExitError;
+  if (!OpenReader(reader, session)) return kExitError;
   const ListingIndex& index = session.Index();
 
   HitPrinter printer(out, reader, listing, index.GetListingLength(), form);
   ProgressLine progress("zvx: searching " + listing);
-  PrintingReceiver receiver(printer, out, progress, index);
   ParallelSearch search(index, !options.smallSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
+  PrintingReceiver receiver(printer, out, progress, search);
   const SearchOutcome outcome =
-      search.Run(listing, text.c_str(), receiver, form.output == SearchOutput::Count);
+      search.Run(session.Descriptor(), text.c_str(), receiver, form.output == SearchOutput::Count);
   progress.Finish();
   if (out.Failed()) return kExitError;
   switch (outcome) {
@@ -124,7 +119,7 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
     case SearchOutcome::Stopped:
       if (receiver.unreadableEntry >= 0) ReportUnreadableEntry(receiver.unreadableEntry, listing);
       return kExitError;
-    case SearchOutcome::CannotOpen:
+    case SearchOutcome::CannotRead:
       std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
       return kExitError;
     case SearchOutcome::OutOfMemory:
@@ -134,137 +129,6 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
   printer.Finish();
   return printer.Hits() > 0 ? kExitSuccess : kExitNegative;
 }
-
-// The records of one run of entries, put together by a helper thread.
-struct ExportRun {
-  std::string bytes;
-  std::int32_t unreadableEntry = -1;  // the entry that could not be read, which ends the run and the export
-};
-
-// Encodes the records of a listing's entries on several threads: the entries are cut into runs of
-// about kRunBytes of the listing, thread t takes runs t, t + threads, ..., each into a buffer of its
-// own (with its own reader), and keeps at most kRunsAhead of them ready. Next hands them over in
-// entry order, so the output is the same as that of one writer going through the entries.
-class ParallelExport {
- public:
-  // Small enough that the run and the records it becomes stay in a core's cache, and that its
-  // entries fit the reader's window read from the run's first entry.
-  static constexpr std::int64_t kRunBytes = std::int64_t{192} << 10;
-  static constexpr std::size_t kRunsAhead = 2;
-
-  ParallelExport(const ListingIndex& listingIndex, const std::string& listingPath, RecordFormat recordFormat,
-                 CharacterSet characterSet, int threads)
-      : index(listingIndex), listing(listingPath), format(recordFormat), set(characterSet) {
-    for (std::int32_t entry = 0; entry < index.GetCount();) {
-      runStarts.push_back(entry);
-      entry = RunEnd(entry);
-    }
-    runStarts.push_back(index.GetCount());
-    const std::int64_t helpers = std::min<std::int64_t>(std::max(threads, 1), Runs());
-    for (std::int64_t i = 0; i < helpers; ++i) helpersList.push_back(std::make_unique<Helper>());
-    for (std::size_t i = 0; i < helpersList.size(); ++i) {
-      helpersList[i]->thread = std::thread([this, i] { Encode(i); });
-    }
-  }
-  ParallelExport(const ParallelExport&) = delete;
-  ParallelExport& operator=(const ParallelExport&) = delete;
-
-  ~ParallelExport() {
-    for (const auto& helper : helpersList) {
-      {
-        const std::lock_guard<std::mutex> hold(helper->lock);
-        helper->stop = true;
-      }
-      helper->changed.notify_all();
-    }
-    for (const auto& helper : helpersList) helper->thread.join();
-  }
-
-  std::int64_t Runs() const { return static_cast<std::int64_t>(runStarts.size()) - 1; }
-  // The first entry of run `run`; Runs() gives the number of entries.
-  std::int32_t RunStart(std::int64_t run) const { return runStarts[static_cast<std::size_t>(run)]; }
-  // The records of run `run`, waiting until they are ready. A run that names an unreadable entry
-  // holds the records before it and is the last one encoded.
-  // REQUIRES: called for runs 0, 1, ... in turn, each once, and not after such a run.
-  ExportRun Next(std::int64_t run) {
-    Helper& helper = *helpersList[static_cast<std::size_t>(run) % helpersList.size()];
-    std::unique_lock<std::mutex> hold(helper.lock);
-    helper.changed.wait(hold, [&] { return !helper.ready.empty(); });
-    ExportRun next = std::move(helper.ready.front());
-    helper.ready.pop_front();
-    hold.unlock();
-    helper.changed.notify_all();
-    return next;
-  }
-
- private:
-  struct Helper {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<ExportRun> ready;
-    bool stop = false;
-    std::thread thread;
-  };
-
-  // The entry after the last of the run that starts with `entry`: the run ends before the first
-  // entry that starts kRunBytes or more after it (and holds at least one).
-  std::int32_t RunEnd(std::int32_t entry) const {
-    const std::int64_t limit = std::int64_t{index[entry]} + kRunBytes;
-    std::int32_t low = entry + 1;
-    std::int32_t high = index.GetCount();
-    while (low < high) {
-      const std::int32_t middle = low + (high - low) / 2;
-      if (std::int64_t{index[middle]} < limit) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
-  }
-
-  void Encode(std::size_t helperNumber) {
-    Helper& helper = *helpersList[helperNumber];
-    std::string gathered;
-    auto out = std::make_unique<StandardOutput>(gathered);
-    ListingReader reader;
-    const bool opened = reader.Open(listing);
-    RecordWriter records(*out, reader, listing, format, set);
-    for (auto run = static_cast<std::int64_t>(helperNumber); run < Runs();
-         run += static_cast<std::int64_t>(helpersList.size())) {
-      {
-        std::unique_lock<std::mutex> hold(helper.lock);
-        helper.changed.wait(hold, [&] { return helper.stop || helper.ready.size() < kRunsAhead; });
-        if (helper.stop) return;
-      }
-      ExportRun done;
-      const std::int32_t end = RunStart(run + 1);
-      for (std::int32_t entry = RunStart(run); entry < end; ++entry) {
-        if (!opened || !records.WriteEntry(SpanOf(index, entry))) {
-          done.unreadableEntry = entry;
-          break;
-        }
-      }
-      (void)out->Flush();
-      done.bytes = std::move(gathered);
-      gathered.clear();
-      const bool last = done.unreadableEntry >= 0;
-      {
-        const std::lock_guard<std::mutex> hold(helper.lock);
-        helper.ready.push_back(std::move(done));
-      }
-      helper.changed.notify_all();
-      if (last) return;
-    }
-  }
-
-  const ListingIndex& index;
-  const std::string listing;
-  const RecordFormat format;
-  const CharacterSet set;
-  std::vector<std::int32_t> runStarts;
-  std::vector<std::unique_ptr<Helper>> helpersList;
-};
 
 }  // namespace
 
@@ -380,7 +244,7 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
   const ListingIndex& index = session.Index();
   const std::int32_t entries = index.GetCount();
   ListingReader reader;
-  if (!OpenReader(reader, listing)) return kExitError;
+  if (!OpenReader(reader, session)) return kExitError;
   RecordWriter records(out, reader, listing, RecordFormat::JsonLines, options.SetOfListing());
   TextEncoder decoded(out, TextStyle::Plain, options.SetOfListing());
   for (const std::string& text : entryNumbers) {
@@ -426,31 +290,38 @@ int RunExport(const std::vector<std::string>& listings, const CommandOptions& op
   int status = kExitSuccess;
   for (const std::string& listing : listings) {
     ListingSession session;
-    ListingReader reader;
-    if (!OpenReady(session, listing, options.smallSlices) || !OpenReader(reader, listing)) {
+    if (!OpenReady(session, listing, options.smallSlices)) {
       status = kExitError;
       continue;
     }
-    const ListingIndex& index = session.Index();
     ProgressLine progress("zvx: exporting " + listing);
-    ParallelExport encoding(index, listing, options.exportFormat, options.SetOfListing(),
-                            ParallelSearch::DefaultThreads());
-    for (std::int64_t run = 0; run < encoding.Runs(); ++run) {
-      const ExportRun records = encoding.Next(run);
-      out.Write(records.bytes);
-      out.EndOfItem();
-      if (out.Failed()) return kExitError;
-      if (records.unreadableEntry >= 0) {
-        progress.Finish();
-        ReportUnreadableEntry(records.unreadableEntry, listing);
-        status = kExitError;
-        break;
+    ParallelExport encoding(session.Index(), session.Descriptor(), listing, options.exportFormat,
+                            options.SetOfListing(), ParallelSearch::DefaultThreads());
+    class Writer final : public ExportReceiver {
+     public:
+      Writer(StandardOutput& output, ProgressLine& progressLine, const ParallelExport& running)
+          : out(output), progress(progressLine), encoding(running) {}
+      bool Receive(std::string_view records, std::int32_t nextEntry) override {
+        out.Write(records);
+        out.EndOfItem();
+        progress.Update(encoding.PercentDone(), nextEntry, "entries");
+        return !out.Failed();
       }
-      if (index.GetListingLength() > 0) {
-        const std::int32_t next = encoding.RunStart(run + 1);
-        const std::int64_t done = next < index.GetCount() ? index[next] : index.GetListingLength();
-        progress.Update(100 * done / index.GetListingLength(), next, "entries");
-      }
+
+     private:
+      StandardOutput& out;
+      ProgressLine& progress;
+      const ParallelExport& encoding;
+    } writer(out, progress, encoding);
+    const ExportOutcome outcome = encoding.Run(writer);
+    progress.Finish();
+    if (out.Failed()) return kExitError;
+    if (outcome == ExportOutcome::Unreadable) {
+      ReportUnreadableEntry(encoding.UnreadableEntry(), listing);
+      status = kExitError;
+    } else if (outcome == ExportOutcome::OutOfMemory) {
+      std::fprintf(stderr, "zvx: out of memory for the export of %s\n", listing.c_str());
+      status = kExitError;
     }
   }
   return status;

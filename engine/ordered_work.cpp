@@ -1,0 +1,171 @@
+#include "engine/ordered_work.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<OrderedWork::StartRefusal> startRefusal{nullptr};
+
+}  // namespace
+
+void OrderedWork::SetStartRefusal(StartRefusal refusal) { startRefusal.store(refusal); }
+
+OrderedWork::OrderedWork(OrderedJob& drivenJob, std::size_t slotCount, int helpers)
+    : job(drivenJob), slots(slotCount), helpersAsked(helpers), done(slotCount, 0) {
+  threads.reserve(static_cast<std::size_t>(helpers));
+}
+
+OrderedWork::~OrderedWork() { Stop(); }
+
+int OrderedWork::Start() {
+  pthread_attr_t attributes;
+  const bool small = pthread_attr_init(&attributes) == 0;
+  if (small) (void)pthread_attr_setstacksize(&attributes, kHelperStackBytes);
+  const StartRefusal refusal = startRefusal.load();
+  for (int helper = 0; helper < helpersAsked; ++helper) {
+    if (refusal != nullptr && refusal(helper)) break;
+    {
+      const std::lock_guard lock(mutex);
+      ++helpersRunning;
+    }
+    pthread_t thread;
+    if (pthread_create(&thread, small ? &attributes : nullptr, &OrderedWork::HelperMain, this) != 0) {
+      const std::lock_guard lock(mutex);
+      --helpersRunning;
+      break;
+    }
+    threads.push_back(thread);
+    ++started;
+  }
+  if (small) (void)pthread_attr_destroy(&attributes);
+  return started;
+}
+
+void* OrderedWork::HelperMain(void* self) {
+  auto* work = static_cast<OrderedWork*>(self);
+  int worker = 0;
+  {
+    const std::lock_guard lock(work->mutex);
+    worker = work->nextWorker++;
+  }
+  work->Help(worker);
+  return nullptr;
+}
+
+void OrderedWork::Help(int worker) {
+  std::size_t slot = 0;
+  std::int64_t sequence = 0;
+  while (DescribeNext(slot, sequence, true)) {
+    job.Perform(slot, worker);
+    Finish(sequence);
+  }
+  {
+    const std::lock_guard lock(mutex);
+    --helpersRunning;
+  }
+  pieceDone.notify_all();
+}
+
+bool OrderedWork::DescribeNext(std::size_t& slot, std::int64_t& sequence, bool wait) {
+  const std::lock_guard order(describing);
+  {
+    std::unique_lock lock(mutex);
+    const auto free = [&] { return stopping || exhausted || described < delivered + static_cast<std::int64_t>(slots); };
+    if (wait) {
+      slotFree.wait(lock, free);
+    } else if (!free()) {
+      return false;
+    }
+    if (stopping || exhausted) return false;
+    sequence = described;
+  }
+  slot = static_cast<std::size_t>(sequence % static_cast<std::int64_t>(slots));
+  const bool taken = job.Describe(sequence, slot);
+  {
+    const std::lock_guard lock(mutex);
+    if (taken) {
+      ++described;
+      return true;
+    }
+    exhausted = true;
+  }
+  slotFree.notify_all();
+  pieceDone.notify_all();
+  return false;
+}
+
+void OrderedWork::Finish(std::int64_t sequence) {
+  bool next = false;
+  {
+    const std::lock_guard lock(mutex);
+    done[static_cast<std::size_t>(sequence % static_cast<std::int64_t>(slots))] = 1;
+    next = sequence == delivered;
+  }
+  if (next) pieceDone.notify_all();
+}
+
+WorkState OrderedWork::Run() { return Turn(true, std::chrono::steady_clock::time_point::max()); }
+
+WorkState OrderedWork::TakeFinished(std::chrono::nanoseconds longest) {
+  return Turn(false, std::chrono::steady_clock::now() + longest);
+}
+
+WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point deadline) {
+  bool didOne = false;  // the calling thread did a piece itself in this turn
+  // A turn delivers at most a window's worth, so that helpers that keep up cannot make it endless.
+  const std::int64_t lastInTurn = delivered + static_cast<std::int64_t>(slots);
+  std::unique_lock lock(mutex);
+  for (;;) {
+    if (stopping) return WorkState::Stopped;
+    const std::size_t slot = static_cast<std::size_t>(delivered % static_cast<std::int64_t>(slots));
+    if (!untilEnd && delivered == lastInTurn) return WorkState::Working;
+    if (done[slot] != 0) {
+      done[slot] = 0;
+      lock.unlock();
+      const bool goOn = job.Deliver(slot);
+      lock.lock();
+      ++delivered;
+      slotFree.notify_all();
+      if (!goOn) {
+        lock.unlock();
+        Stop();
+        return WorkState::Stopped;
+      }
+      continue;
+    }
+    if (exhausted && delivered == described) return WorkState::Finished;
+    if (helpersRunning == 0) {
+      // Every piece described is delivered: the calling thread describes and does the next.
+      if (didOne && !untilEnd) return WorkState::Working;
+      lock.unlock();
+      std::size_t own = 0;
+      std::int64_t sequence = 0;
+      if (DescribeNext(own, sequence, false)) {
+        job.Perform(own, 0);
+        Finish(sequence);
+      }
+      didOne = true;
+      lock.lock();
+      continue;
+    }
+    const auto changed = [&] {
+      return stopping || done[slot] != 0 || (exhausted && delivered == described) || helpersRunning == 0;
+    };
+    if (untilEnd) {
+      pieceDone.wait(lock, changed);
+    } else if (!pieceDone.wait_until(lock, deadline, changed)) {
+      return WorkState::Working;
+    }
+  }
+}
+
+void OrderedWork::Stop() {
+  {
+    const std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  slotFree.notify_all();
+  pieceDone.notify_all();
+  for (const pthread_t thread : threads) (void)pthread_join(thread, nullptr);
+  threads.clear();
+}

@@ -1,0 +1,152 @@
+#include "tools/zvx/parallel_export.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "engine/ordered_work.h"
+#include "tools/zvx/listing_reader.h"
+#include "tools/zvx/standard_output.h"
+
+namespace {
+
+// Runs encoded but not yet handed over, per thread.
+constexpr int kRunsAheadPerThread = 2;
+// Room each run's records get before the threads start: records hardly outgrow the text they quote.
+constexpr std::size_t kRecordBytes = 2 * static_cast<std::size_t>(ParallelExport::kRunBytes);
+
+// A run of entries and its records.
+struct Run {
+  std::int32_t firstEntry = 0;
+  std::int32_t endEntry = 0;
+  std::string records;
+  std::int32_t unreadableEntry = -1;  // the entry that could not be read, which ends the run and the export
+};
+
+// A worker's reader, writer and the text its writer gathers into.
+struct Encoder {
+  Encoder(int descriptor, const std::string& listing, RecordFormat format, CharacterSet set)
+      : out(std::make_unique<StandardOutput>(gathered)), records(*out, reader, listing, format, set) {
+    gathered.reserve(kRecordBytes);
+    (void)reader.Borrow(descriptor);
+  }
+  std::string gathered;
+  std::unique_ptr<StandardOutput> out;
+  ListingReader reader;
+  RecordWriter records;
+};
+
+class ExportJob final : public OrderedJob {
+ public:
+  ExportJob(const ListingIndex& listingIndex, int descriptor, const std::string& listing, RecordFormat format,
+            CharacterSet set, int workers, std::size_t slots, ExportReceiver& exportReceiver, std::int32_t& handedOver)
+      : index(listingIndex), runs(slots), receiver(exportReceiver), delivered(handedOver) {
+    for (Run& run : runs) run.records.reserve(kRecordBytes);
+    encoders.reserve(static_cast<std::size_t>(workers));
+    for (int worker = 0; worker < workers; ++worker) {
+      encoders.push_back(std::make_unique<Encoder>(descriptor, listing, format, set));
+    }
+  }
+
+  bool Describe(std::int64_t, std::size_t slot) override {
+    if (next >= index.GetCount()) return false;
+    Run& run = runs[slot];
+    run.firstEntry = next;
+    run.endEntry = RunEnd(next);
+    next = run.endEntry;
+    return true;
+  }
+
+  void Perform(std::size_t slot, int worker) override {
+    Run& run = runs[slot];
+    Encoder& encoder = *encoders[static_cast<std::size_t>(worker)];
+    run.unreadableEntry = -1;
+    for (std::int32_t entry = run.firstEntry; entry < run.endEntry; ++entry) {
+      if (!encoder.records.WriteEntry(SpanOf(index, entry))) {
+        run.unreadableEntry = entry;
+        break;
+      }
+    }
+    (void)encoder.out->Flush();
+    // The run takes the gathered text, and the encoder the run's old room for its next one.
+    run.records.swap(encoder.gathered);
+    encoder.gathered.clear();
+  }
+
+  bool Deliver(std::size_t slot) override {
+    const Run& run = runs[slot];
+    delivered = run.unreadableEntry >= 0 ? run.unreadableEntry : run.endEntry;
+    if (!receiver.Receive(run.records, delivered)) {
+      stopped = true;
+      return false;
+    }
+    unreadableEntry = run.unreadableEntry;
+    return unreadableEntry < 0;
+  }
+
+  bool Stopped() const { return stopped; }
+  std::int32_t UnreadableEntry() const { return unreadableEntry; }
+
+ private:
+  // The entry after the last of the run that starts with `entry`: the run ends before the first
+  // entry that starts kRunBytes or more after it (and holds at least one).
+  std::int32_t RunEnd(std::int32_t entry) const {
+    const std::int32_t* offsets = index.Offsets();
+    const std::int64_t limit = std::int64_t{offsets[entry]} + ParallelExport::kRunBytes;
+    return static_cast<std::int32_t>(
+        std::lower_bound(offsets + entry + 1, offsets + index.GetCount(), limit,
+                         [](std::int32_t offset, std::int64_t bound) { return offset < bound; }) -
+        offsets);
+  }
+
+  const ListingIndex& index;
+  std::vector<Run> runs;
+  std::vector<std::unique_ptr<Encoder>> encoders;
+  ExportReceiver& receiver;
+  std::int32_t& delivered;  // the first entry not handed over yet
+  std::int32_t next = 0;    // the first entry of the next run to describe
+  std::int32_t unreadableEntry = -1;
+  bool stopped = false;
+};
+
+}  // namespace
+
+ParallelExport::ParallelExport(const ListingIndex& listingIndex, int listingDescriptor, const std::string& listingPath,
+                               RecordFormat recordFormat, CharacterSet characterSet, int threadCount)
+    : index(listingIndex),
+      descriptor(listingDescriptor),
+      listing(listingPath),
+      format(recordFormat),
+      set(characterSet),
+      threads(std::max(threadCount, 1)) {}
+
+std::int32_t ParallelExport::PercentDone() const {
+  const std::int32_t done = nextEntry < index.GetCount() ? index[nextEntry] : index.GetListingLength();
+  return PercentOfListing(done, index.GetListingLength());
+}
+
+ExportOutcome ParallelExport::Run(ExportReceiver& receiver) {
+  nextEntry = 0;
+  unreadableEntry = -1;
+  threadsUsed = 0;
+  // As many helpers as there are runs, at most `threads`; fewer where their buffers are refused.
+  const std::int64_t runsAtLeast = (std::int64_t{index.GetListingLength()} + kRunBytes - 1) / kRunBytes;
+  const int asked = static_cast<int>(std::clamp<std::int64_t>(runsAtLeast, 0, threads));
+  for (int helpers = asked; helpers >= 0; --helpers) {
+    std::unique_ptr<ExportJob> job;
+    std::unique_ptr<OrderedWork> work;
+    const std::size_t slots = static_cast<std::size_t>(kRunsAheadPerThread * std::max(helpers, 1));
+    try {
+      job = std::make_unique<ExportJob>(index, descriptor, listing, format, set, helpers + 1, slots, receiver, nextEntry);
+      work = std::make_unique<OrderedWork>(*job, slots, helpers);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    threadsUsed = std::max(work->Start(), 1);
+    (void)work->Run();
+    unreadableEntry = job->UnreadableEntry();
+    if (job->Stopped()) return ExportOutcome::Stopped;
+    return unreadableEntry >= 0 ? ExportOutcome::Unreadable : ExportOutcome::Done;
+  }
+  return ExportOutcome::OutOfMemory;
+}
