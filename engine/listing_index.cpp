@@ -298,24 +298,36 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
   if (threads > 1 && descriptor >= 0 && listingLength >= singleThreadBytes && !incomplete &&
       ::fstat(descriptor, &info) == 0 && info.st_size == listingLength) {
     (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Where the offsets find no more room, the threads stop before that batch and give their
+    // buffers back, and this thread reads on from there alone: the build then needs no more memory
+    // than one on a single thread would.
     class Receiver final : public EntryStartReceiver {
      public:
-      Receiver(ListingIndex& built, const std::function<void()>& told) : index(built), progressed(told) {}
-      bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t) override {
+      Receiver(ListingIndex& built, const std::function<void()>& told, std::int32_t from)
+          : taken(from), index(built), progressed(told) {}
+      bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t end) override {
+        if (found > kLargestListing - index.count || !index.GrowTo(index.count + found)) {
+          refused = true;
+          return false;
+        }
         index.KeepFound(starts, found);
+        taken = end;
         if (progressed) progressed();
-        return !index.incomplete;
+        return true;
       }
+
+      bool refused = false;
+      std::int32_t taken;  // where the slice after the last one taken begins
 
      private:
       ListingIndex& index;
       const std::function<void()>& progressed;
-    } receiver(*this, progressed);
+    } receiver(*this, progressed, static_cast<std::int32_t>(from));
     const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
     const std::int32_t reached = RunSlicesAhead(descriptor, listingLength, static_cast<std::int32_t>(from), stopAt,
                                                 wanted, threads, receiver);
     listing->clear();
-    listing->seekg(reached);
+    listing->seekg(receiver.refused ? receiver.taken : reached);
   }
   // What the threads left of the bytes asked for, slice by slice: always at least one slice. A build
   // that could not keep an entry goes no further, as the threads do not.

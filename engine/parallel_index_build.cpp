@@ -211,7 +211,7 @@ std::int32_t RunSlicesAhead(int descriptor, std::int32_t length, std::int32_t st
   for (int helpers = threads; helpers >= 0; --helpers) {
     std::unique_ptr<SliceJob> job;
     std::unique_ptr<OrderedWork> work;
-    const std::size_t slots = static_cast<std::size_t>(kBatchesAheadPerThread * std::max(helpers, 1));
+    const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : kBatchesAheadPerThread * helpers);
     try {
       job = std::make_unique<SliceJob>(descriptor, length, start, stopAt, sliceBytes, helpers + 1, slots, receiver);
       work = std::make_unique<OrderedWork>(*job, slots, helpers);

@@ -112,7 +112,10 @@ bool SearchJob::Describe(std::int64_t, std::size_t slot) {
   batch.end = span.start + std::max<std::int64_t>(span.length, 0);
   while (!span.alone && span.endEntry < entries) {
     const SearchSliceSpan next = SearchSliceAt(index, span.endEntry, listingLength, largeSlices);
-    if (next.alone || next.start + std::max<std::int64_t>(next.length, 0) - batch.start > kBatchBytes ||
+    // Slices join a batch only where each begins after the one before it ends, as they do over a
+    // sound index, so that every slice's bytes lie within the batch's read.
+    if (next.alone || next.start < batch.end ||
+        next.start + std::max<std::int64_t>(next.length, 0) - batch.start > kBatchBytes ||
         next.endEntry - batch.firstEntry > kBatchEntries) {
       break;
     }
@@ -201,7 +204,7 @@ SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiv
   for (int helpers = asked; helpers >= 0; --helpers) {
     std::unique_ptr<SearchJob> job;
     std::unique_ptr<OrderedWork> work;
-    const std::size_t slots = static_cast<std::size_t>(kBatchesAheadPerThread * std::max(helpers, 1));
+    const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : kBatchesAheadPerThread * helpers);
     try {
       job = std::make_unique<SearchJob>(index, descriptor, listingLength, largeSlices, countOnly, text, helpers + 1,
                                         slots, receiver, nextEntry);

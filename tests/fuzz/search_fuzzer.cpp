@@ -5,7 +5,8 @@
 // finish, read nothing outside its buffers, and record only true matches, each in a real entry.
 // Over the same offsets made sound (moved into the listing, each to the start of a line, sorted,
 // without repeats) and a text without line feeds, the hits must be exactly those of a plain scan
-// of each entry for its first match, at both slice sizes and over the engine's file stream too.
+// of each entry for its first match, at both slice sizes, over the engine's file stream and by the
+// threaded search too.
 //
 // Input: a byte of flags (bits 0-6: text length - 1, modulo 78; bit 7: the listing is repeated to
 // more than 64 KiB, so that large slices, 32 KiB reaches and entries searched alone in chunks are
@@ -16,9 +17,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "tests/fuzz/fuzz_support.h"
+#include "engine/file_io.h"
 #include "engine/listing_search.h"
 #include "engine/listing_stream.h"
+#include "engine/parallel_search.h"
 #include "engine/search_hit.h"
 
 namespace {
@@ -59,6 +65,29 @@ Hits Search(std::istream& stream, const Offsets& offsets, const std::string& tex
 Hits SearchString(const std::string& listing, const Offsets& offsets, const std::string& text, int largeSlices) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   return Search(stream, offsets, text, largeSlices);
+}
+
+// Keeps the hits of the threaded search as they are handed over.
+class Gathered final : public SearchReceiver {
+ public:
+  bool Receive(const SearchHit* found, std::int32_t count, std::int32_t) override {
+    hits.insert(hits.end(), found, found + count);
+    return true;
+  }
+  Hits hits;
+};
+
+// The threaded search of the listing file at `path`, on three threads however short it is.
+Hits SearchOnThreads(const std::string& path, const Offsets& offsets, const std::string& text, bool largeSlices) {
+  ListingIndex index;
+  for (const std::int32_t offset : offsets) Require(index.Add(offset) == 1, "the index takes every offset");
+  ParallelSearch search(index, largeSlices, 3, 0);
+  Gathered gathered;
+  const int descriptor = OpenRegularFile(path, O_RDONLY);
+  Require(descriptor >= 0, "the listing file opens");
+  Require(search.Run(descriptor, text.c_str(), gathered, false) == SearchOutcome::Done, "the threaded search ends");
+  ::close(descriptor);
+  return gathered.hits;
 }
 
 // Whatever the offsets: each hit names a real entry, ends where that entry ends and is a match.
@@ -131,8 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (listing.size() < kStretchedListing) listing += once;
   }
 
+  const fylex_fuzz::MemoryFile file(listing);
   for (const int largeSlices : {0, 1}) {
     CheckHitsAreMatches(listing, raw, text, SearchString(listing, raw, text, largeSlices));
+    CheckHitsAreMatches(listing, raw, text, SearchOnThreads(file.Path(), raw, text, largeSlices != 0));
   }
 
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -140,9 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Hits expected = PlainScan(listing, sound, text);
   Require(SearchString(listing, sound, text, 1) == expected, "large slices find each entry's first match");
   Require(SearchString(listing, sound, text, 0) == expected, "small slices find each entry's first match");
-  const fylex_fuzz::MemoryFile file(listing);
   ListingStream stream(file.Path());
   Require(stream.is_open(), "the listing file opens");
   Require(Search(stream, sound, text, 1) == expected, "the file stream gives the same hits");
+  Require(SearchOnThreads(file.Path(), sound, text, true) == expected, "the threaded search gives the same hits");
+  Require(SearchOnThreads(file.Path(), sound, text, false) == expected, "so it does with small slices");
   return 0;
 }

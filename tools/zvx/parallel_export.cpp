@@ -21,6 +21,7 @@ struct Run {
   std::int32_t endEntry = 0;
   std::string records;
   std::int32_t unreadableEntry = -1;  // the entry that could not be read, which ends the run and the export
+  bool outOfMemory = false;
 };
 
 // A worker's reader, writer and the text its writer gathers into.
@@ -61,13 +62,19 @@ class ExportJob final : public OrderedJob {
     Run& run = runs[slot];
     Encoder& encoder = *encoders[static_cast<std::size_t>(worker)];
     run.unreadableEntry = -1;
-    for (std::int32_t entry = run.firstEntry; entry < run.endEntry; ++entry) {
-      if (!encoder.records.WriteEntry(SpanOf(index, entry))) {
-        run.unreadableEntry = entry;
-        break;
+    run.outOfMemory = false;
+    try {
+      for (std::int32_t entry = run.firstEntry; entry < run.endEntry; ++entry) {
+        if (!encoder.records.WriteEntry(SpanOf(index, entry))) {
+          run.unreadableEntry = entry;
+          break;
+        }
       }
+      (void)encoder.out->Flush();
+    } catch (const std::bad_alloc&) {
+      // Records that outgrew their room and found no more: the export ends before this run.
+      run.outOfMemory = true;
     }
-    (void)encoder.out->Flush();
     // The run takes the gathered text, and the encoder the run's old room for its next one.
     run.records.swap(encoder.gathered);
     encoder.gathered.clear();
@@ -75,6 +82,10 @@ class ExportJob final : public OrderedJob {
 
   bool Deliver(std::size_t slot) override {
     const Run& run = runs[slot];
+    if (run.outOfMemory) {
+      outOfMemory = true;
+      return false;
+    }
     delivered = run.unreadableEntry >= 0 ? run.unreadableEntry : run.endEntry;
     if (!receiver.Receive(run.records, delivered)) {
       stopped = true;
@@ -85,6 +96,7 @@ class ExportJob final : public OrderedJob {
   }
 
   bool Stopped() const { return stopped; }
+  bool OutOfMemory() const { return outOfMemory; }
   std::int32_t UnreadableEntry() const { return unreadableEntry; }
 
  private:
@@ -107,6 +119,7 @@ class ExportJob final : public OrderedJob {
   std::int32_t next = 0;    // the first entry of the next run to describe
   std::int32_t unreadableEntry = -1;
   bool stopped = false;
+  bool outOfMemory = false;
 };
 
 }  // namespace
@@ -135,7 +148,7 @@ ExportOutcome ParallelExport::Run(ExportReceiver& receiver) {
   for (int helpers = asked; helpers >= 0; --helpers) {
     std::unique_ptr<ExportJob> job;
     std::unique_ptr<OrderedWork> work;
-    const std::size_t slots = static_cast<std::size_t>(kRunsAheadPerThread * std::max(helpers, 1));
+    const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : kRunsAheadPerThread * helpers);
     try {
       job = std::make_unique<ExportJob>(index, descriptor, listing, format, set, helpers + 1, slots, receiver, nextEntry);
       work = std::make_unique<OrderedWork>(*job, slots, helpers);
@@ -146,6 +159,7 @@ ExportOutcome ParallelExport::Run(ExportReceiver& receiver) {
     (void)work->Run();
     unreadableEntry = job->UnreadableEntry();
     if (job->Stopped()) return ExportOutcome::Stopped;
+    if (job->OutOfMemory()) return ExportOutcome::OutOfMemory;
     return unreadableEntry >= 0 ? ExportOutcome::Unreadable : ExportOutcome::Done;
   }
   return ExportOutcome::OutOfMemory;

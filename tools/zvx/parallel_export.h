@@ -23,7 +23,7 @@ enum class ExportOutcome {
   Done,        // every entry's record handed over
   Stopped,     // the receiver ended it
   Unreadable,  // an entry could not be read: the records before it are handed over
-  OutOfMemory, // not even the calling thread's buffers could be had; nothing was handed over
+  OutOfMemory, // room for the records could not be had; the records handed over are all whole
 };
 
 // Borrows the index, which must not change while Run runs, and the descriptor of the listing, which
