@@ -33,14 +33,32 @@ std::string GetProfileString(const std::string& section, const std::string& key,
   return value.isValid() ? value.toByteArray().toStdString() : fallback;
 }
 
-BOOL WriteProfileString(const std::string& section, const std::string& key, const std::string& value) {
+std::vector<std::string> GetProfileStrings(const std::string& section, const std::vector<std::string>& keys) {
   QSettings settings(ProfilePath(), QSettings::IniFormat);
-  if (value.empty()) {
-    settings.remove(KeyOf(section, key));
-  } else {
-    // Kept as bytes, so that a path that is no valid UTF-8 comes back unchanged.
-    settings.setValue(KeyOf(section, key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (const std::string& key : keys) {
+    const QVariant value = settings.value(KeyOf(section, key));
+    values.push_back(value.isValid() ? value.toByteArray().toStdString() : std::string());
+  }
+  return values;
+}
+
+BOOL WriteProfileStrings(const std::string& section,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+  QSettings settings(ProfilePath(), QSettings::IniFormat);
+  for (const auto& [key, value] : values) {
+    if (value.empty()) {
+      settings.remove(KeyOf(section, key));
+    } else {
+      // Kept as bytes, so that a path that is no valid UTF-8 comes back unchanged.
+      settings.setValue(KeyOf(section, key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+    }
   }
   settings.sync();
   return settings.status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+BOOL WriteProfileString(const std::string& section, const std::string& key, const std::string& value) {
+  return WriteProfileStrings(section, {{key, value}});
 }

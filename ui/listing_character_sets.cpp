@@ -13,10 +13,15 @@ constexpr const char* kSection = "Character Sets";
 
 using Choice = std::pair<std::string, CharacterSet>;
 
+std::vector<std::string> PlaceKeys() {
+  std::vector<std::string> keys;
+  for (std::size_t place = 1; place <= ListingCharacterSets::kMaxListings; ++place) keys.push_back(std::to_string(place));
+  return keys;
+}
+
 std::vector<Choice> LoadChoices() {
   std::vector<Choice> choices;
-  for (std::size_t place = 1; place <= ListingCharacterSets::kMaxListings; ++place) {
-    const std::string value = GetProfileString(kSection, std::to_string(place), "");
+  for (const std::string& value : GetProfileStrings(kSection, PlaceKeys())) {
     const std::size_t blank = value.find(' ');
     if (blank == std::string::npos) continue;
     const std::optional<CharacterSet> set = CharacterSetNamed(value.substr(0, blank));
@@ -34,14 +39,16 @@ std::optional<CharacterSet> ListingCharacterSets::Find(const std::string& path) 
   return std::nullopt;
 }
 
-void ListingCharacterSets::Remember(const std::string& path, CharacterSet set) {
+bool ListingCharacterSets::Remember(const std::string& path, CharacterSet set) {
   std::vector<Choice> choices = LoadChoices();
   std::erase_if(choices, [&](const Choice& choice) { return choice.first == path; });
   choices.insert(choices.begin(), Choice(path, set));
-  for (std::size_t place = 1; place <= kMaxListings; ++place) {
-    const std::string value = place <= choices.size()
-                                  ? std::string(ZvxName(choices[place - 1].second)) + " " + choices[place - 1].first
-                                  : "";
-    (void)WriteProfileString(kSection, std::to_string(place), value);
+  std::vector<std::pair<std::string, std::string>> values;
+  const std::vector<std::string> keys = PlaceKeys();
+  for (std::size_t place = 0; place < keys.size(); ++place) {
+    values.emplace_back(keys[place], place < choices.size()
+                                         ? std::string(ZvxName(choices[place].second)) + " " + choices[place].first
+                                         : "");
   }
+  return WriteProfileStrings(kSection, values) != FALSE;
 }

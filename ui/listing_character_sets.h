@@ -15,6 +15,7 @@ class ListingCharacterSets {
 
   // The set chosen last for the listing at `path`, if one was.
   static std::optional<CharacterSet> Find(const std::string& path);
-  // Remembers `set` for `path`, first in the list, and saves.
-  static void Remember(const std::string& path, CharacterSet set);
+  // Remembers `set` for `path`, first in the list, and saves; false when the settings file cannot
+  // be written.
+  [[nodiscard]] static bool Remember(const std::string& path, CharacterSet set);
 };

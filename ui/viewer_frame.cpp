@@ -414,12 +414,16 @@ void ViewerFrame::CMCharacterSet(TMessage& msg) {
   const std::size_t item = LOWORD(msg.WParam) - CM_CHARACTERSET;
   if (item >= kCharacterSets.size() || !Listing.is_open()) return;
   ListingSet = kCharacterSets[item];
-  ListingCharacterSets::Remember(FileName, ListingSet);
+  const bool kept = ListingCharacterSets::Remember(FileName, ListingSet);
   ShowCharacterSet();
   for (TWindow* child : GetChildren()) {
     if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
       view->CharacterSetChanged(ListingSet);
     }
+  }
+  if (!kept) {
+    Tell("The character set cannot be kept for the next opening of " + FileName + ": the settings file " +
+         GetProfileFileName() + " cannot be written.");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "toolkit/clipboard.h"
 #include "toolkit/profile.h"
@@ -47,6 +48,17 @@ TEST(ProfileTest, ValuesAreKeptInTheConfigurationFolderAndAnEmptyOneRemovesTheKe
   ASSERT_TRUE(WriteProfileString("Recent", "1", ""));
   EXPECT_EQ(GetProfileString("Recent", "1", "none"), "none");
   EXPECT_EQ(GetProfileString("Recent", "2", "none"), "/srv/bbs/two.lst");
+}
+
+TEST(ProfileTest, ManyKeysAreReadAndWrittenAtOnce) {
+  ConfigFolder folder;
+  const std::string odd = "cp866 /srv/bbs/\x81\xE9t\xE9.txt";
+  ASSERT_TRUE(WriteProfileStrings("Sets", {{"1", "utf-8 /srv/a.txt"}, {"2", odd}, {"3", "cp437 /srv/c.txt"}}));
+  EXPECT_EQ(GetProfileStrings("Sets", {"2", "1", "4"}), (std::vector<std::string>{odd, "utf-8 /srv/a.txt", ""}));
+  // An empty value removes its key; the others stay.
+  ASSERT_TRUE(WriteProfileStrings("Sets", {{"1", ""}, {"3", "cp850 /srv/c.txt"}}));
+  EXPECT_EQ(GetProfileString("Sets", "1", "none"), "none");
+  EXPECT_EQ(GetProfileStrings("Sets", {"1", "2", "3"}), (std::vector<std::string>{"", odd, "cp850 /srv/c.txt"}));
 }
 
 TEST(ProfileTest, BytesThatAreNoUtf8ComeBackUnchanged) {

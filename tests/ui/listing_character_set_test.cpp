@@ -3,6 +3,7 @@
 // encoded in it, and a text the set cannot hold is refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,25 @@ TEST_F(CharacterSetSearchTest, ChosenSetShowsEveryWindowInItAndIsKeptForTheListi
   EXPECT_EQ(frame->ListingSet, CharacterSet::kCp437);
 }
 
+TEST_F(CharacterSetSearchTest, AChoiceThatCannotBeKeptIsToldAndStillShown) {
+  Open("unkept", kCp866Listing);
+  // The configuration folder lies under a file: the settings file cannot be written.
+  const std::string blocked = dir.File("blocked");
+  WriteFile(blocked, "a file, not a folder");
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string previous = before != nullptr ? before : "";
+  setenv("XDG_CONFIG_HOME", (blocked + "/config").c_str(), 1);
+  Command(CM_CHARACTERSET + static_cast<UINT>(CharacterSet::kCp866));
+  setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+  EXPECT_EQ(frame->ListingSet, CharacterSet::kCp866);
+  EXPECT_EQ(frame->EntryList->ListingCharacterSet, CharacterSet::kCp866);
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_TRUE(script->boxes[0].text.starts_with("The character set cannot be kept for the next opening of " + listing))
+      << script->boxes[0].text;
+}
+
 TEST_F(CharacterSetSearchTest, TypedTextIsEncodedInTheListingsSet) {
-  ListingCharacterSets::Remember(dir.File("cyrillic.txt"), CharacterSet::kCp866);
+  ASSERT_TRUE(ListingCharacterSets::Remember(dir.File("cyrillic.txt"), CharacterSet::kCp866));
   Open("cyrillic", kCp866Listing);
   ASSERT_EQ(frame->ListingSet, CharacterSet::kCp866);
   EXPECT_EQ(FoundEntries("протоколов"), std::vector<std::int32_t>{1});
@@ -175,15 +193,15 @@ TEST(ListingCharacterSetsTest, TheLastChoiceForEachListingIsKept) {
   const std::string previous = before != nullptr ? before : "";
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), std::nullopt);
-  ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kCp866);
-  ListingCharacterSets::Remember("/bbs/other.lst", CharacterSet::kUtf8);
-  ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kWindows1252);
+  ASSERT_TRUE(ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kCp866));
+  ASSERT_TRUE(ListingCharacterSets::Remember("/bbs/other.lst", CharacterSet::kUtf8));
+  ASSERT_TRUE(ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kWindows1252));
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), CharacterSet::kWindows1252);
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/other.lst"), CharacterSet::kUtf8);
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/files"), std::nullopt);
   // Beyond the most listings kept, the oldest choice goes.
   for (std::size_t i = 0; i < ListingCharacterSets::kMaxListings - 1; ++i) {
-    ListingCharacterSets::Remember("/bbs/area" + std::to_string(i) + ".txt", CharacterSet::kCp850);
+    ASSERT_TRUE(ListingCharacterSets::Remember("/bbs/area" + std::to_string(i) + ".txt", CharacterSet::kCp850));
   }
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/other.lst"), std::nullopt);
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), CharacterSet::kWindows1252);
