@@ -119,8 +119,9 @@ void RegisterAboutBox() {
                               {102, "BorBtn", "", 27, 14, 12, 12, kControl | BBS_BITMAP},
                               {-1, "Static", "Fylex", 44, 8, 74, 10, kControl | SS_CENTER},
                               {-1, "Static", "file listing viewer", 44, 16, 74, 8, kControl | SS_CENTER},
-                              {-1, "Static", "Version 0.1", 30, 31, 91, 9, kControl | SS_LEFT},
-                              {-1, "Static", "Index, browse, search", 30, 39, 91, 9, kControl | SS_CENTER},
+                              // The four lines form one block: centred in one column beside the picture.
+                              {-1, "Static", "Version 0.1", 44, 31, 74, 9, kControl | SS_CENTER},
+                              {-1, "Static", "Index, browse, search", 44, 39, 74, 9, kControl | SS_CENTER},
                           }});
 }
 

@@ -17,11 +17,16 @@
 #include "toolkit/application.h"
 #include "toolkit/mdi.h"
 #include "toolkit/platform.h"
+#include "toolkit/profile.h"
 #include "toolkit/qt/elements.h"
 #include "toolkit/qt/paint_context.h"
 #include "toolkit/system.h"
 
 namespace {
+
+// Where the file dialog keeps the pattern chosen last: the label of its name filter.
+constexpr const char* kFileDialogSection = "File Dialog";
+constexpr const char* kPatternKey = "Pattern";
 
 // "*.txt" -> ".txt"; a pattern without an extension of its own answers "".
 std::string ExtensionOf(const std::string& pattern) {
@@ -89,11 +94,15 @@ HWND TFileDialog::CreateElement() {
   const QString allFilesFilter = QStringLiteral("All files (*)");
   dialog->setNameFilters({listingsFilter, QStringLiteral("BBS listings (*.bbs *.lst *.dir *.cat *.txt)"),
                           allFilesFilter});
+  // The pattern chosen last, in this run or an earlier one, is chosen again.
+  const QString remembered = QString::fromStdString(GetProfileString(kFileDialogSection, kPatternKey, ""));
+  if (dialog->nameFilters().contains(remembered)) dialog->selectNameFilter(remembered);
   element->outer = dialog;
   RegisterElement(element, dialog);
   const auto finished = [this, dialog, element, allFilesFilter](int result) {
     if (!IsLiveElement(element)) return;
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+      (void)WriteProfileString(kFileDialogSection, kPatternKey, dialog->selectedNameFilter().toStdString());
       // Under "All files" a name typed without an extension is taken as it is.
       const bool listings = dialog->selectedNameFilter() != allFilesFilter;
       AcceptWith(dialog->selectedFiles().constFirst().toStdString(),

@@ -12,7 +12,8 @@
 // one; on OK the dialog leaves the chosen file's absolute path there, as typed (never lower-cased),
 // with the pattern's extension added only to a name without one that names no existing file (a
 // picked or existing file opens as it is). It starts in `folder` when the pattern names none, in the
-// current folder when both do not.
+// current folder when both do not. The pattern chosen in its list on OK is chosen again the next
+// time, in this run or a later one (the settings file).
 class TFileDialog : public TDialog {
  public:
   TFileDialog(TWindow* parent, int resourceId, std::string& path, std::string folder = {});

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -338,6 +339,25 @@ std::string FormatGroupedNumber(long long number) {
   if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
   locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
   return locale.toString(number).toStdString();
+}
+
+std::string FitCaption(HWND window, const std::string& before, const std::string& text, const std::string& after) {
+  const std::string whole = before + text + after;
+  if (!IsLiveElement(window) || !window->outer) return whole;
+  QWidget* widget = window->outer;
+  // Window managers draw titles in a bold face as often as not: measured bold, a caption fits either.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  // The title bar's buttons and margins: about four title-bar heights.
+  const int titleBar = widget->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget);
+  const int room = widget->width() - 4 * std::max(titleBar, metrics.height());
+  const QString head = QString::fromStdString(before);
+  const QString tail = QString::fromStdString(after);
+  const QString middle = QString::fromStdString(text);
+  if (metrics.horizontalAdvance(head + middle + tail) <= room) return whole;
+  const int left = room - metrics.horizontalAdvance(head + tail);
+  return (head + metrics.elidedText(middle, Qt::ElideMiddle, std::max(left, 0)) + tail).toStdString();
 }
 
 BOOL IsIconic(HWND window) {

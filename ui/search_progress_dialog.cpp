@@ -10,7 +10,8 @@ SearchProgressDialog::~SearchProgressDialog() = default;
 
 void SearchProgressDialog::SetupWindow() {
   ProgressDialog::SetupWindow();
-  SetCaption("Search for \"" + ShownText + "\"");
+  // A long text is shortened in its middle, so that the caption always shows its closing quote.
+  SetCaption(FitCaption(HWindow, "Search for \"", ShownText, "\""));
   SetWindowText(ThirdLabel->HWindow, "# of hits");
   SetWindowText(HitsText->HWindow, "0");
 }

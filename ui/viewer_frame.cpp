@@ -64,6 +64,17 @@ CharacterSet GuessFromListing(ListingStream& listing) {
 
 }  // namespace
 
+std::string FileNameOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 FramePlacement PlaceFrame(int cx, int cy) {
   const int eighth = cy / 8;
   return {0, eighth, cx, 6 * eighth};
@@ -182,7 +193,11 @@ void ViewerFrame::OpenChosenListing() {
     // Nothing was checked: the index is left empty and no index file is touched.
     Index.Close();
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    Tell("The listing " + FileName + " cannot be opened: " + listingError + ".");
+    // Where a file is missing its folder helps: the medium may not be there, or the name mistyped.
+    std::error_code error;
+    const bool missing = !std::filesystem::exists(FileName, error) && !error;
+    Tell("The listing " + FileNameOf(FileName) + " cannot be opened: " + listingError + "." +
+         (missing ? "\n\nIt was looked for in " + FolderOf(FileName) + "." : std::string()));
     return;
   }
   ListingFolder = std::filesystem::path(FileName).parent_path().string();
@@ -213,7 +228,7 @@ void ViewerFrame::OpenChosenListing() {
     ShowRecentListings();
   }
   if (Index.GetState() == TooLarge) {
-    Tell("The listing " + FileName +
+    Tell("The listing " + FileNameOf(FileName) +
          " is 2 GiB or larger. Listings must be smaller than 2 GiB to be indexed; it was not opened.");
   }
 }
@@ -519,7 +534,8 @@ void ViewerFrame::CMRecentListing(TMessage& msg) {
   if (!std::filesystem::exists(path, error) && !error) {
     Recent.Remove(path);
     ShowRecentListings();
-    Tell("The listing " + path + " no longer exists. It has been taken off the recent listings.");
+    Tell("The listing " + FileNameOf(path) + " no longer exists in " + FolderOf(path) +
+         ". It has been taken off the recent listings.");
     return;
   }
   FileName = path;
@@ -555,7 +571,7 @@ void ViewerFrame::ShowRecentListings() {
 }
 
 void ViewerFrame::TellIncompleteIndex(bool built) {
-  Tell("Not every entry of the listing " + FileName + " could be kept in memory: the list shows its first " +
+  Tell("Not every entry of the listing " + FileNameOf(FileName) + " could be kept in memory: the list shows its first " +
        std::to_string(Index.GetCount()) + " entries." +
        (built ? "\n\nNo index file was written; the listing will be indexed again the next time it is opened."
               : ""));

@@ -26,6 +26,11 @@ class TFileWindow;
 // The program's name: the frame's caption and the caption of the messages it shows.
 inline constexpr const char* kApplicationName = "Fylex";
 
+// How messages name a file: by its file name (what follows the last "/"), and its folder where that
+// helps ("." for a bare name, "/" at the top).
+std::string FileNameOf(const std::string& path);
+std::string FolderOf(const std::string& path);
+
 // The frame's placement for a full-screen client area of cx by cy pixels: full width, from one
 // eighth of the height down, six eighths tall.
 struct FramePlacement {

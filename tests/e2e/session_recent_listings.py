@@ -54,7 +54,8 @@ class RecentListingsScenario(Scenario):
         told = screen.wait_window(APPLICATION)
         box = wait_for("the message on the accessibility bus", lambda: screen.dialog_node(APPLICATION))
         texts = [n["name"] for n in walk(box) if n["role"] == "label" and n["name"]]
-        wanted = f"The listing {listing} no longer exists. It has been taken off the recent listings."
+        folder, name = os.path.split(listing)
+        wanted = f"The listing {name} no longer exists in {folder}. It has been taken off the recent listings."
         self.check(texts == [wanted], f"the message reads {texts}, expected {[wanted]}")
         screen.screenshot("vanished-listing")
         screen.keys("Return", window=told)

@@ -21,6 +21,7 @@
 #include "toolkit/dialog.h"
 #include "toolkit/qt/elements.h"
 #include "toolkit/resource.h"
+#include "toolkit/profile.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
 #include "tests/test_support/temp_dir.h"
@@ -454,7 +455,7 @@ TEST(FileDialogTest, TheRealDialogStartsInThePatternsFolderAndKeepsAPickedName) 
         return;
       }
       startedIn = files->directory().absolutePath().toStdString();
-      if (c.allFiles) files->selectNameFilter(QStringLiteral("All files (*)"));
+      files->selectNameFilter(c.allFiles ? QStringLiteral("All files (*)") : files->nameFilters().constFirst());
       // What a click on the file in the list or typing its name leaves in the name field.
       auto* nameField = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(nameField, nullptr);
@@ -556,3 +557,43 @@ TEST(DialogTemplateTest, ActivationChangesArriveAsActivateMessages) {
 }
 
 }  // namespace
+
+TEST(FileDialogTest, ThePatternChosenLastIsChosenAgain) {
+  IdleApplication app;
+  HookReset reset;
+  struct Case {
+    const char* choose;  // the pattern chosen in the dialog, or null to leave it as it starts
+    const char* startsWith;
+  };
+  const Case cases[] = {
+      {"BBS listings (*.bbs *.lst *.dir *.cat *.txt)", "Listings (*.txt)"},
+      {"All files (*)", "BBS listings (*.bbs *.lst *.dir *.cat *.txt)"},
+      {nullptr, "All files (*)"},
+      {nullptr, "All files (*)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startsWith);
+    std::string path = "*.txt";
+    std::string startedWith;
+    SetModalIdleHook([&](TDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog.HWindow->outer.data());
+      ASSERT_NE(files, nullptr);
+      startedWith = files->selectedNameFilter().toStdString();
+      if (c.choose != nullptr) files->selectNameFilter(QString::fromUtf8(c.choose));
+      auto* nameField = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(nameField, nullptr);
+      nameField->setText(QStringLiteral("LISTING"));
+      QMetaObject::invokeMethod(files, "accept");
+    });
+    EXPECT_EQ(app.ExecDialog(std::make_unique<TFileDialog>(app.Frame(), 32512, path)), IDOK);
+    EXPECT_EQ(startedWith, c.startsWith);
+  }
+  // A cancelled dialog leaves the pattern remembered as it was.
+  SetModalIdleHook([](TDialog& dialog) {
+    qobject_cast<QFileDialog*>(dialog.HWindow->outer.data())->selectNameFilter(QStringLiteral("Listings (*.txt)"));
+    dialog.CloseWindow(IDCANCEL);
+  });
+  std::string path = "*.txt";
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TFileDialog>(app.Frame(), 32512, path)), IDCANCEL);
+  EXPECT_EQ(GetProfileString("File Dialog", "Pattern", ""), "All files (*)");
+}

@@ -215,8 +215,9 @@ TEST_F(StartListingTest, ListingThatCannotBeOpenedIsReportedAsFromTheMenu) {
   ASSERT_EQ(script->boxes.size(), 1u);
   EXPECT_EQ(script->boxes[0].caption, "Fylex");
   EXPECT_EQ(script->boxes[0].owner, frame->HWindow);
-  EXPECT_NE(script->boxes[0].text.find("The listing " + missing + " cannot be opened"), std::string::npos)
-      << script->boxes[0].text;
+  EXPECT_EQ(script->boxes[0].text.find("The listing missing.txt cannot be opened"), 0u) << script->boxes[0].text;
+  EXPECT_NE(script->boxes[0].text.find("\n\nIt was looked for in " + dir.Path() + "."), std::string::npos)
+      << "the folder helps where the file is missing";
   EXPECT_NE(script->boxes[0].text.find("No such file or directory"), std::string::npos);
   EXPECT_TRUE(Children().empty());
   EXPECT_FALSE(frame->Listing.is_open());

@@ -113,7 +113,8 @@ TEST_F(RecentListingsTest, AListingThatNoLongerExistsIsReportedAndDropped) {
   ASSERT_EQ(script->boxes.size(), 1u);
   EXPECT_EQ(script->boxes[0].caption, "Fylex");
   EXPECT_EQ(script->boxes[0].text,
-            "The listing " + gone + " no longer exists. It has been taken off the recent listings.");
+            "The listing " + FileNameOf(gone) + " no longer exists in " + listings.Path() +
+                ". It has been taken off the recent listings.");
   EXPECT_EQ(frame->Recent.Paths(), std::vector<std::string>{kept});
   EXPECT_EQ(FileItems(), (std::vector<std::string>{"&Open...", "-", "&1 " + kept, "E&xit"}));
   ASSERT_NE(frame->EntryList, nullptr) << "the listing shown stays";

@@ -270,7 +270,16 @@ TEST_F(FindTest, TextIsTakenAsTypedUpTo78Characters) {
     script->progressShown.clear();
     Find(c.typed);
     ASSERT_EQ(script->progressShown.size(), 1u);
-    EXPECT_EQ(script->progressShown[0].caption, "Search for \"" + c.searched + "\"");
+    const std::string& caption = script->progressShown[0].caption;
+    if (c.searched.size() < 20) {
+      EXPECT_EQ(caption, "Search for \"" + c.searched + "\"");
+    } else {
+      // Too long for the dialog's title bar: shortened in the middle, both ends kept.
+      EXPECT_EQ(caption.find("Search for \"" + c.searched.substr(0, 3)), 0u) << caption;
+      EXPECT_NE(caption.find("\u2026"), std::string::npos) << caption;
+      EXPECT_EQ(caption.substr(caption.size() - 3), c.searched.substr(c.searched.size() - 2) + "\"") << caption;
+      EXPECT_LT(caption.size(), c.searched.size());
+    }
     EXPECT_EQ(script->progressShown[0].hits, c.hits);
     ASSERT_FALSE(ResultsWindows().empty());
     EXPECT_EQ(GetWindowText(ResultsWindows().back()->HWindow), "Search Results - " + c.searched + c.number);

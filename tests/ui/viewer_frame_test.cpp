@@ -306,7 +306,7 @@ TEST_F(FrameTest, ADroppedFolderIsRefusedAsFileOpenRefusesIt) {
 
   ASSERT_EQ(script->boxes.size(), 1u);
   EXPECT_EQ(script->boxes[0].caption, "Fylex");
-  EXPECT_EQ(script->boxes[0].text, "The listing " + folder + " cannot be opened: it is a directory.");
+  EXPECT_EQ(script->boxes[0].text, "The listing " + FileNameOf(folder) + " cannot be opened: it is a directory.");
   EXPECT_TRUE(Children().empty());
   EXPECT_FALSE(frame->Listing.is_open());
   EXPECT_EQ(frame->Recent.Paths(), recentBefore);
@@ -433,7 +433,10 @@ TEST_F(FrameTest, ListingThatCannotBeOpenedIsReportedAndLeavesNoListingOpen) {
 
     ASSERT_EQ(script->boxes.size(), 1u);
     EXPECT_EQ(script->boxes[0].caption, "Fylex");
-    EXPECT_NE(script->boxes[0].text.find(c.path), std::string::npos) << script->boxes[0].text;
+    EXPECT_EQ(script->boxes[0].text.find("The listing " + FileNameOf(c.path) + " cannot be opened"), 0u)
+        << script->boxes[0].text;
+    EXPECT_EQ(script->boxes[0].text.find(dir.Path()) != std::string::npos, c.reason == "No such file or directory")
+        << "the folder only where the file is missing: " << script->boxes[0].text;
     EXPECT_NE(script->boxes[0].text.find(c.reason), std::string::npos) << script->boxes[0].text;
     EXPECT_EQ(script->boxes[0].owner, frame->HWindow);
     EXPECT_TRUE(Children().empty());
@@ -455,7 +458,7 @@ TEST_F(FrameTest, ListingOf2GiBIsRefusedWithoutWritingAnIndex) {
   ASSERT_EQ(script->boxes.size(), 1u) << "no reindex question, only the refusal";
   EXPECT_EQ(script->boxes[0].caption, "Fylex");
   EXPECT_NE(script->boxes[0].text.find("2 GiB"), std::string::npos) << script->boxes[0].text;
-  EXPECT_NE(script->boxes[0].text.find(listing), std::string::npos);
+  EXPECT_EQ(script->boxes[0].text.find("The listing huge.txt "), 0u) << script->boxes[0].text;
   EXPECT_TRUE(script->progressShown.empty());
   EXPECT_TRUE(Children().empty());
   EXPECT_FALSE(frame->Listing.is_open());
@@ -477,7 +480,7 @@ TEST_F(FrameTest, ListingGrownTo2GiBDuringTheBuildIsClosedAndNothingShown) {
   ASSERT_EQ(script->boxes.size(), 2u) << "the reindex question, then the refusal";
   EXPECT_EQ(script->boxes[0].caption, "Reindex File");
   EXPECT_EQ(script->boxes[1].caption, "Fylex");
-  EXPECT_EQ(script->boxes[1].text, "The listing " + listing +
+  EXPECT_EQ(script->boxes[1].text, "The listing " + FileNameOf(listing) +
                                        " is 2 GiB or larger. Listings must be smaller than 2 GiB to be "
                                        "indexed; it was not opened.");
   EXPECT_TRUE(Children().empty());

@@ -121,8 +121,9 @@ TEST(ViewerResourcesTest, ProgressAboutAndInputTemplatesAreAsDrawnUp) {
                   {102, "BorBtn", 27, 14, 12, 12, 0x50008000, ""},
                   {-1, "Static", 44, 8, 74, 10, 0x50000001, "Fylex"},
                   {-1, "Static", 44, 16, 74, 8, 0x50000001, "file listing viewer"},
-                  {-1, "Static", 30, 31, 91, 9, 0x50000000, "Version 0.1"},
-                  {-1, "Static", 30, 39, 91, 9, 0x50000001, "Index, browse, search"}});
+                  // The lower two lines take the column of the upper two: the four read as one block.
+                  {-1, "Static", 44, 31, 74, 9, 0x50000001, "Version 0.1"},
+                  {-1, "Static", 44, 39, 74, 9, 0x50000001, "Index, browse, search"}});
   ExpectTemplate(32514, "", 72, 63, 170, 64, 0x80C000C0, "Helv", 8,
                  {{4091, "Static", 10, 8, 150, 10, 0x50020000, ""},
                   {4090, "Edit", 10, 20, 150, 12, 0x50810080, ""},
