@@ -349,13 +349,32 @@ std::string FitCaption(HWND window, const std::string& before, const std::string
   QFont font = QApplication::font();
   font.setBold(true);
   const QFontMetrics metrics(font);
-  // The title bar's buttons and margins: about four title-bar heights.
+  // The title bar's icon, buttons and margins: about four title-bar heights.
   const int titleBar = widget->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget);
-  const int room = widget->width() - 4 * std::max(titleBar, metrics.height());
+  const int reserve = 4 * std::max(titleBar, metrics.height());
   const QString head = QString::fromStdString(before);
   const QString tail = QString::fromStdString(after);
   const QString middle = QString::fromStdString(text);
-  if (metrics.horizontalAdvance(head + middle + tail) <= room) return whole;
+  const int needed = metrics.horizontalAdvance(head + middle + tail) + reserve;
+  // A dialog of fixed size grows up to half as wide again, its controls kept centred (a line across
+  // the whole dialog grows with it); beyond that the text is shortened.
+  if (needed > widget->width() && window->kind == ElementKind::Dialog &&
+      widget->minimumWidth() == widget->maximumWidth()) {
+    const int widthBefore = widget->width();
+    const int grown = std::min(needed, widthBefore * 3 / 2);
+    const int shift = (grown - widthBefore) / 2;
+    for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child->x() <= 0 && child->width() >= widthBefore) {
+        child->resize(grown, child->height());
+      } else {
+        child->move(child->x() + shift, child->y());
+      }
+    }
+    widget->setFixedWidth(grown);
+    widget->move(widget->x() - shift, widget->y());
+  }
+  const int room = widget->width() - reserve;
+  if (needed - reserve <= room) return whole;
   const int left = room - metrics.horizontalAdvance(head + tail);
   return (head + metrics.elidedText(middle, Qt::ElideMiddle, std::max(left, 0)) + tail).toStdString();
 }

@@ -54,9 +54,10 @@ std::string GetStatusText(HWND frame);
 // or POSIX locale, which groups nothing, by commas.
 std::string FormatGroupedNumber(long long number);
 
-// `before` + `text` + `after`, `text` shortened in the middle with "…" (UTF-8) where the whole would
-// not fit the title bar of `window` at its present width (less the room its buttons take), so that
-// a caption is never cut at its end. All three are UTF-8.
+// `before` + `text` + `after` as it fits the title bar of `window` (less the room its buttons take),
+// so that a caption is never cut: a dialog of fixed size grows up to half as wide again to take it
+// (its controls kept centred), and what still does not fit is shortened in the middle of `text`
+// with "…". All three are UTF-8.
 std::string FitCaption(HWND window, const std::string& before, const std::string& text, const std::string& after);
 
 // Window text: the caption of a window, the text of a control.
