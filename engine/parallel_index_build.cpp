@@ -23,9 +23,9 @@ constexpr std::int32_t kScanPadding = 64;
 // Batches scanned but not yet received, per thread, before the threads wait for the receiver: enough
 // that a thread held up for a few milliseconds (or a receiver busy writing) stalls none of the others.
 constexpr int kBatchesAheadPerThread = 8;
-// Entry starts a batch keeps for the receiver: one per 16 bytes, more than listings hold. The
+// Entry starts a batch keeps for the receiver: one per 32 bytes, more than listings hold. The
 // slices of a batch that find more are scanned again by the receiving thread.
-constexpr std::int32_t kStartsPerBatch = kBatchBytes / 16;
+constexpr std::int32_t kStartsPerBatch = kBatchBytes / 32;
 // Bytes read at once to find where slices end: the read-on alone after a large slice, many read-ons'
 // worth where the slices are small.
 constexpr std::int32_t kSmallSliceEndsRead = 64 << 10;

@@ -209,6 +209,23 @@ TEST(BuildSlicesTest, AThreadRefusedAtAnyStartGivesTheModelsEntries) {
   }
 }
 
+// Entries closer together than a batch keeps room for (one per four bytes): the slices whose starts
+// find no room are scanned again on the receiving thread, and the index is still the model's.
+TEST(BuildSlicesTest, EntriesDenserThanABatchHasRoomForGiveTheModelsEntries) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  std::string listing;
+  for (int n = 0; n < 600000; ++n) listing += n % 1000 == 0 ? std::string(300, 'x') + "\n" : "A.B\n";
+  WriteBytes(path, listing);
+  for (const bool largeSlices : {true, false}) {
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(testing::Message() << (largeSlices ? "large" : "small") << " slices, " << threads << " threads");
+      EXPECT_EQ(BuildOnThreads(path, dir.File("listing.zvx"), largeSlices, threads),
+                ModelBySliceEnd(listing, largeSlices).offsets);
+    }
+  }
+}
+
 // The threads read the file the stream opened: another of the same length renamed over the path
 // before they start changes nothing of the index.
 TEST(BuildSlicesTest, AFileRenamedOverTheListingBeforeTheThreadsReadChangesNothing) {

@@ -23,6 +23,7 @@
 namespace {
 
 using fylex_test::BuildOffsets;
+using fylex_test::BuildToEnd;
 using fylex_test::FillIndex;
 using fylex_test::Hits;
 using fylex_test::ReadBytes;
@@ -319,6 +320,39 @@ TEST(ParallelSearchTest, AFileRenamedOverTheListingAfterItWasOpenedChangesNothin
   EXPECT_EQ(search.Run(descriptor, "zip", collector, false), SearchOutcome::Done);
   ::close(descriptor);
   EXPECT_EQ(collector.found, expected);
+}
+
+// The search tells how far it has got as it hands hits over: the percent of the listing before the
+// last entry handed over, rising to that of the last entry.
+TEST(ParallelSearchTest, PercentDoneFollowsTheEntriesHandedOver) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, GeneratedListing(8));
+  ListingStream stream(path);
+  ListingIndex index;
+  ASSERT_EQ(index.OpenToRebuild(dir.File("listing.zvx"), &stream, path), Pending);
+  BuildToEnd(index, 1);
+  const std::int64_t length = index.GetListingLength();
+  ASSERT_GT(length, 0);
+  ParallelSearch search(index, true, 3, 0);
+  class Progress final : public SearchReceiver {
+   public:
+    explicit Progress(const ParallelSearch& running) : search(running) {}
+    bool Receive(const SearchHit*, std::int32_t, std::int32_t nextEntry) override {
+      told.emplace_back(nextEntry, search.PercentDone());
+      return true;
+    }
+    const ParallelSearch& search;
+    std::vector<std::pair<std::int32_t, std::int32_t>> told;  // entries searched, percent
+  } progress(search);
+  EXPECT_EQ(RunOn(search, path, "zip", progress, true), SearchOutcome::Done);
+  ASSERT_GT(progress.told.size(), 2u);
+  for (const auto& [entries, percent] : progress.told) {
+    SCOPED_TRACE(testing::Message() << entries << " entries searched");
+    EXPECT_EQ(percent, static_cast<std::int32_t>(std::int64_t{index[entries - 1]} * 100 / length));
+  }
+  EXPECT_EQ(progress.told.back().first, index.GetCount());
+  EXPECT_EQ(search.PercentDone(), static_cast<std::int32_t>(std::int64_t{index[index.GetCount() - 1]} * 100 / length));
 }
 
 TEST(ParallelSearchTest, ADescriptorOfNoFileCannotBeRead) {

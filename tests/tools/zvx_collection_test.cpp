@@ -306,6 +306,48 @@ TEST_F(ZvxMemoryLimit, SearchKeepsNoMoreThanOneSlicesHits) {
   EXPECT_TRUE(run.out.ends_with(last)) << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 200));
 }
 
+// Under a limit that leaves no room for a thread's stack, every command answers what it answers
+// without one: a thread that cannot be started means fewer threads. (The export used to abort.)
+TEST_F(ZvxMemoryLimit, EveryCommandAnswersWhereNoThreadCanBeStarted) {
+  std::string sample;
+  for (int n = 0; n < 40; ++n) sample += "F" + std::to_string(n) + ".ZIP  entry " + std::to_string(n) + " zip\n  more\n";
+  WriteBytes(dir / "sample.txt", sample);
+  const std::vector<std::vector<std::string>> commands = {
+      {"index", "--force", "sample.txt"},  {"check", "sample.txt"},          {"search", "--count", "sample.txt", "zip"},
+      {"search", "sample.txt", "entry 3"}, {"show", "sample.txt", "3"},       {"export", "sample.txt"},
+      {"export", "--format", "csv", "sample.txt"},
+  };
+  for (const std::vector<std::string>& words : commands) {
+    SCOPED_TRACE(Spaced(words));
+    const RunResult unlimited = RunZvx(words, {dir.Path()});
+    ASSERT_TRUE(Exited(unlimited, 0)) << Describe(unlimited);
+    const RunResult limited = ZvxWithin(8 * kMegabyte, words);
+    EXPECT_TRUE(Exited(limited, 0)) << Describe(limited);
+    EXPECT_EQ(limited.out, unlimited.out);
+  }
+}
+
+// Where one thread answers, the default threads answer the same: their buffers are the calling
+// thread's, and a build short of room for its offsets goes on alone.
+TEST_F(ZvxMemoryLimit, TheDefaultThreadsAnswerWhereOneThreadDoes) {
+  int compared = 0;
+  for (const std::uint64_t megabytes : {80, 96, 128}) {
+    SCOPED_TRACE(testing::Message() << megabytes << " MB");
+    fs::remove(dir / "many.zvx");
+    const RunResult alone = ZvxWithin(megabytes * kMegabyte, {"search", "--count", "-j", "1", "many.txt", "a"});
+    if (!Exited(alone, 0)) continue;
+    ++compared;
+    fs::remove(dir / "many.zvx");
+    const RunResult threaded = ZvxWithin(megabytes * kMegabyte, {"search", "--count", "many.txt", "a"});
+    EXPECT_TRUE(Exited(threaded, 0)) << Describe(threaded);
+    EXPECT_EQ(threaded.out, alone.out);
+    const RunResult exported = ZvxWithin(megabytes * kMegabyte, {"export", "many.txt"});
+    EXPECT_TRUE(Exited(exported, 0)) << Describe(exported);
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), kManyEntries);
+  }
+  EXPECT_GT(compared, 0) << "one thread answers under one of the limits at least";
+}
+
 // Without room for the offsets, building or loading the index ends with a message and exit status
 // 2, never with an abort or a count that is silently short.
 TEST_F(ZvxMemoryLimit, NoRoomForTheOffsetsIsAnErrorNeverAShortAnswer) {

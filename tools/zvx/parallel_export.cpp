@@ -12,6 +12,8 @@ namespace {
 
 // Runs encoded but not yet handed over, per thread.
 constexpr int kRunsAheadPerThread = 2;
+// Entries one run holds at most: each record adds its numbers and names to the text it quotes.
+constexpr std::int32_t kRunEntries = 1024;
 // Room each run's records get before the threads start: records hardly outgrow the text they quote.
 constexpr std::size_t kRecordBytes = 2 * static_cast<std::size_t>(ParallelExport::kRunBytes);
 
@@ -101,12 +103,14 @@ class ExportJob final : public OrderedJob {
 
  private:
   // The entry after the last of the run that starts with `entry`: the run ends before the first
-  // entry that starts kRunBytes or more after it (and holds at least one).
+  // entry that starts kRunBytes or more after it, or kRunEntries entries after it (and holds at least
+  // one), so that its records stay within a few times its text whatever the entries' length.
   std::int32_t RunEnd(std::int32_t entry) const {
     const std::int32_t* offsets = index.Offsets();
+    const std::int32_t last = std::min(index.GetCount(), entry + kRunEntries);
     const std::int64_t limit = std::int64_t{offsets[entry]} + ParallelExport::kRunBytes;
     return static_cast<std::int32_t>(
-        std::lower_bound(offsets + entry + 1, offsets + index.GetCount(), limit,
+        std::lower_bound(offsets + entry + 1, offsets + last, limit,
                          [](std::int32_t offset, std::int64_t bound) { return offset < bound; }) -
         offsets);
   }
