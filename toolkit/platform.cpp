@@ -182,8 +182,8 @@ void CascadeWindows(QMdiArea* area, const std::vector<QMdiSubWindow*>& windows) 
   }
 }
 
-// The least a tile may be, across or down: room for its title bar and a few rows of a listing, or
-// for a few columns of it beside its frame. Smaller tiles would show title bars without content.
+// The least a tile may be, across or down: room for its title bar, a few rows of a listing and a
+// scroll bar, or for a few columns of it beside its frame. Smaller tiles would show title bars without content.
 constexpr int kTileRows = 4;
 constexpr int kTileColumns = 24;
 
@@ -193,7 +193,8 @@ int LeastTileExtent(QMdiSubWindow* sub, bool stacked) {
   QStyleOptionTitleBar options;
   options.initFrom(sub);
   const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub);
-  return titleBar + kTileRows * metrics.height();
+  const int scrollBar = sub->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sub);
+  return titleBar + kTileRows * metrics.height() + scrollBar;
 }
 
 // Tiles the children that are not minimised, stacked top to bottom or side by side; as many as fit
@@ -228,7 +229,10 @@ int Tile(QMdiArea* area, bool stacked) {
   const std::vector<QMdiSubWindow*> rest(windows.begin() + count, windows.end());
   if (!rest.empty()) {
     CascadeWindows(area, rest);
-    if (active != nullptr) area->setActiveSubWindow(active);
+    if (active != nullptr) {
+      area->setActiveSubWindow(active);
+      active->raise();
+    }
   }
   // Every frame is drawn anew at its new place, edges included.
   area->viewport()->update();

@@ -461,7 +461,8 @@ TEST(MdiTileTest, TooManyChildrenTileWhatFitsAndCascadeTheRest) {
   QStyleOptionTitleBar options;
   options.initFrom(children[0]->HWindow->subWindow);
   const int titleBar = app.Frame()->ClientWnd->HWindow->mdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options);
-  EXPECT_LT(area.bottom / (tiled + 1), titleBar + 4 * rowHeight) << "one more tile would not have fitted";
+  const int scrollBar = app.Frame()->ClientWnd->HWindow->mdiArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_LT(area.bottom / (tiled + 1), titleBar + 4 * rowHeight + scrollBar) << "one more tile would not have fitted";
   for (int n = tiled; n < 45; ++n) {
     SCOPED_TRACE("cascaded " + std::to_string(n + 1));
     QMdiSubWindow* sub = children[static_cast<std::size_t>(n)]->HWindow->subWindow;
