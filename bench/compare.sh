@@ -9,6 +9,10 @@
 # does by default; its --no-mmap form is timed for information. The viewer's Find (one thread,
 # every hit stored) is timed for the three words by stored_search, which reports its own time.
 #
+# Run as root, it also times the three counting searches cold against rg -F -i -c cold: the page
+# cache dropped (echo 3 > /proc/sys/vm/drop_caches) before each run, the listing and the index read
+# from the disk. Those rows are skipped otherwise.
+#
 # Usage: bench/compare.sh BUILD_DIR
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing, bench/count_lines and bench/stored_search.
 #   ROUNDS (default 5): rounds, each running every command once in turn.
@@ -16,6 +20,7 @@
 #   JOBS (default: the cores present, at most 4, as zvx chooses): threads zvx search runs on.
 #   ADVERSARIAL_BYTES (default 104857600): size of the adversarial listing, lines of "e." and 77
 #   "e" searched for 78 "e", where every position passes the scanner's probes and then fails late.
+#   COLD (default 1 when root): 0 leaves out the cold rows.
 # Exits non-zero only when the comparison itself cannot run; a FAIL is reported, not an error.
 set -euo pipefail
 
@@ -67,6 +72,13 @@ cat "$listing" >/dev/null
 "$zvx" index --force "$listing" >/dev/null || die "zvx could not index $listing"
 [[ -f $index_file ]] || die "zvx wrote no index file $index_file"
 
+# Dropping the page cache needs root; the cold rows are left out without it.
+cold=${COLD:-1}
+if [[ $cold != 0 ]] && { [[ $(id -u) -ne 0 ]] || [[ ! -w /proc/sys/vm/drop_caches ]]; }; then
+  echo "(not root: the cold rows are skipped)"
+  cold=0
+fi
+
 adversarial=$work/adversarial.txt
 adversarial_line=e.$(printf 'e%.0s' {1..77})
 adversarial_word=$(printf 'e%.0s' {1..78})
@@ -96,6 +108,12 @@ run_rg_mmap() { rg -F -i -c -- "$1" "$listing" >/dev/null; }
 run_rg_lines() { rg -F -i -- "$1" "$listing" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 run_search_adversarial() { "$zvx" search -j "$jobs" --count "$adversarial" "$adversarial_word" >/dev/null; }
 run_grep_adversarial() { LC_ALL=C grep -F -i -c -- "$adversarial_word" "$adversarial" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
+
+# Empties the page cache, so that the next command reads everything from the disk.
+drop_caches() {
+  sync
+  echo 3 >/proc/sys/vm/drop_caches
+}
 
 declare -A samples=()
 labels=()
@@ -159,6 +177,16 @@ for ((round = 1; round <= rounds; ++round)); do
   done
   time_command adversarial "zvx search --count (adversarial)" run_search_adversarial
   time_command grep_adversarial "grep -F -i -c (adversarial)" run_grep_adversarial
+  if ((cold)); then
+    for i in 0 1 2; do
+      drop_caches
+      time_command "coldsearch_${kinds[i]}" "zvx search --count ${words[i]} (cold)" run_search "${words[i]}"
+      drop_caches
+      time_command "coldrg_${kinds[i]}" "rg -F -i -c ${words[i]} (cold)" run_rg_mmap "${words[i]}"
+    done
+    # The next round's warm rows read from memory again.
+    cat "$listing" "$index_file" "$adversarial" "${adversarial%.txt}.zvx" >/dev/null
+  fi
   echo "  round $round of $rounds done"
 done
 
@@ -234,6 +262,12 @@ done
 for i in 0 1 2; do
   ratio "search --count ${words[i]} / rg --no-mmap -F -i -c" "${ms[search_${kinds[i]}]}" "${ms[rgread_${kinds[i]}]}" 1.0
 done
+if ((cold)); then
+  for i in 0 2 1; do
+    ratio "cold: search --count ${words[i]} / rg -F -i -c (${kinds[i]})" "${ms[coldsearch_${kinds[i]}]}" \
+      "${ms[coldrg_${kinds[i]}]}" 1.0
+  done
+fi
 for i in 0 1 2; do
   ratio "search ${words[i]} / grep -F -i -c ${words[i]}" "${ms[search_${kinds[i]}]}" "${ms[grep_${kinds[i]}]}" 0.5
 done

@@ -1,9 +1,13 @@
 #include "engine/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 
 int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure) {
@@ -28,6 +32,53 @@ int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure) {
   const int status = ::fcntl(descriptor, F_GETFL);
   if (status >= 0) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
   return descriptor;
+}
+
+namespace {
+
+std::atomic<PageCacheView::Answer> answerForTests{PageCacheView::Answer::System};
+
+}  // namespace
+
+void PageCacheView::SetAnswerForTests(Answer answer) { answerForTests.store(answer); }
+
+PageCacheView::PageCacheView(int descriptor, std::int64_t length) {
+  if (descriptor < 0 || length <= 0) return;
+  void* const mapped = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, descriptor, 0);
+  if (mapped == MAP_FAILED) return;
+  mapping = mapped;
+  mappedBytes = static_cast<std::size_t>(length);
+}
+
+PageCacheView::~PageCacheView() {
+  if (mapping != nullptr) ::munmap(mapping, mappedBytes);
+}
+
+bool PageCacheView::Holds(std::int64_t offset, std::int64_t bytes) const {
+  if (mapping == nullptr) return true;
+  const Answer answer = answerForTests.load();
+  if (answer != Answer::System) return answer == Answer::AllHeld;
+  static const auto kPageBytes = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+  const std::int64_t end = std::min(offset + std::max<std::int64_t>(bytes, 1), static_cast<std::int64_t>(mappedBytes));
+  std::array<unsigned char, 64> resident{};
+  const auto pagesAtOnce = static_cast<std::int64_t>(resident.size());
+  for (std::int64_t page = std::max<std::int64_t>(offset, 0) / kPageBytes * kPageBytes; page < end;) {
+    const std::int64_t pages = std::min((end - page + kPageBytes - 1) / kPageBytes, pagesAtOnce);
+    if (::mincore(static_cast<char*>(mapping) + page, static_cast<std::size_t>(pages * kPageBytes), resident.data()) != 0) {
+      return true;
+    }
+    for (std::int64_t i = 0; i < pages; ++i) {
+      if ((resident[static_cast<std::size_t>(i)] & 1) == 0) return false;
+    }
+    page += pages * kPageBytes;
+  }
+  return true;
+}
+
+void StartReading(int descriptor, std::int64_t offset, std::int64_t bytes) {
+  if (descriptor >= 0 && bytes > 0) {
+    (void)::posix_fadvise(descriptor, static_cast<off_t>(offset), static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
+  }
 }
 
 std::size_t ReadFully(int descriptor, void* target, std::size_t bytes, std::int64_t position, int* error) {

@@ -20,6 +20,36 @@ struct OpenFailure {
 // waiting. Answers the descriptor, owned by the caller, or -1 with `failure` (when given) saying why.
 int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure = nullptr);
 
+// Which bytes of an open file are in the page cache, asked without reading any: mincore over a
+// read-only mapping of the file that is never touched. Owns the mapping, not the descriptor, and
+// releases it on destruction. Where the file cannot be mapped it cannot tell, and every byte counts
+// as in memory, so that a caller putting those first simply reads them all. Not copyable.
+class PageCacheView {
+ public:
+  PageCacheView(int descriptor, std::int64_t length);
+  PageCacheView(const PageCacheView&) = delete;
+  PageCacheView& operator=(const PageCacheView&) = delete;
+  ~PageCacheView();
+
+  // True when the file is mapped and its pages can be asked about.
+  bool Tells() const { return mapping != nullptr; }
+  // True when every page that holds part of the bytes [offset, offset + bytes) of the file is in
+  // memory, or when it cannot tell.
+  bool Holds(std::int64_t offset, std::int64_t bytes) const;
+
+  // For tests: what every view answers from now on, whatever the system holds.
+  enum class Answer { System, AllHeld, NoneHeld };
+  static void SetAnswerForTests(Answer answer);
+
+ private:
+  void* mapping = nullptr;
+  std::size_t mappedBytes = 0;
+};
+
+// Asks the system to start reading bytes [offset, offset + bytes) of the file into the page cache,
+// and returns without waiting for them.
+void StartReading(int descriptor, std::int64_t offset, std::int64_t bytes);
+
 // Where ReadFully reads when no position is given: from the descriptor's own position on.
 inline constexpr std::int64_t kFilePosition = -1;
 

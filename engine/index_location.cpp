@@ -53,11 +53,11 @@ bool FolderTakesNewFiles(const std::string& path) {
 }
 
 ListingState OpenIndexFor(ListingIndex& index, const std::string& absoluteListingPath, std::istream* stream,
-                          bool rebuild) {
+                          bool rebuild, SampleCheck check) {
   const std::string beside = ListingIndex::IndexPathFor(absoluteListingPath);
   const auto open = [&](const std::string& path) {
     return rebuild ? index.OpenToRebuild(path, stream, absoluteListingPath)
-                   : index.Open(path, stream, absoluteListingPath);
+                   : index.Open(path, stream, absoluteListingPath, check);
   };
   const ListingState besideState = open(beside);
   if (besideState == Done || besideState == TooLarge || index.NamesListing() || FolderTakesNewFiles(beside)) {

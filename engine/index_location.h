@@ -25,6 +25,6 @@ bool FolderTakesNewFiles(const std::string& path);
 // folder takes no new files and it is not a sound index (with `rebuild`: always), the index in the
 // cache folder is opened instead, the folders leading to it made first. Where those cannot be made,
 // or the listing names its own index, it stays beside. Answers the state of the index opened; its
-// path is then index.GetFileName().
+// path is then index.GetFileName(). `check` is Open's (SampleCheck).
 ListingState OpenIndexFor(ListingIndex& index, const std::string& absoluteListingPath, std::istream* stream,
-                          bool rebuild = false);
+                          bool rebuild = false, SampleCheck check = SampleCheck::Now);

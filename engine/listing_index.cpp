@@ -33,9 +33,7 @@ constexpr std::int32_t kStreamedOffsets = 65536;
 // Offsets written to the new index file between two syncs in the background (1 MB), so that the
 // disk takes them while the build goes on and Save has little left to wait for.
 constexpr std::int32_t kSyncedOffsets = 4 * kStreamedOffsets;
-// Offsets of an index file that Open checks against the listing: the first, the last and as many
-// spread evenly between them as this leaves.
-constexpr std::int32_t kSampledOffsets = 258;
+constexpr std::int32_t kSampledOffsets = ListingIndex::kSampledOffsets;
 
 // The position in 0..entries-1 of sampled offset k (0..kSampledOffsets-1): every offset when there
 // are no more than kSampledOffsets, else the first, the last and those spread evenly between them.
@@ -75,6 +73,7 @@ ListingState ListingIndex::BeginOpening(const std::string& path, std::istream* s
   listing = stream;
   listingPath = listingFile;
   incomplete = false;
+  leftCount = 0;
   currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
   if (currentLength > kLargestListing) return TooLarge;
   // A listing that would be its own index file has no index: it is read, never written.
@@ -82,7 +81,8 @@ ListingState ListingIndex::BeginOpening(const std::string& path, std::istream* s
   return Pending;
 }
 
-ListingState ListingIndex::Open(const std::string& path, std::istream* stream, const std::string& listingFile) {
+ListingState ListingIndex::Open(const std::string& path, std::istream* stream, const std::string& listingFile,
+                                SampleCheck check) {
   std::int64_t currentLength = -1;
   state = BeginOpening(path, stream, listingFile, currentLength);
   if (state == TooLarge || namesListing || !PathExists(path)) return state;
@@ -94,11 +94,12 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
   if (sound) listingLength = recordedLength;
   sound = sound && listingLength == currentLength && entries > 0 && indexFile.Size() == IndexFileBytes(entries);
   CheckedOffsets checked;
-  sound = sound && OffsetsAreSound(entries, checked);
+  sound = sound && OffsetsAreSound(entries, checked, check);
   preloaded = sound ? checked : CheckedOffsets{};
   validated = sound ? entries : 0;
   if (!sound) {
     state = Stale;
+    leftCount = 0;
     indexFile.Close();
   }
   fileWasSound = sound;
@@ -115,7 +116,7 @@ ListingState ListingIndex::OpenToRebuild(const std::string& path, std::istream* 
   return state;
 }
 
-bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked) {
+bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked, SampleCheck check) {
   // Ascending offsets below the listing length cannot outnumber its bytes.
   if (entries > listingLength) return false;
   std::array<std::int32_t, kSampledOffsets> sample;
@@ -143,14 +144,41 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
     previous = offsets[wanted - 1];
     done += wanted;
   }
-  if (!SampleBeginsEntries(sample.data(), sampled)) return false;
+  if (!SampleBeginsEntries(sample.data(), sampled, check)) return false;
   if (!kept) return indexFile.SeekToOffsets();
   checked = {entries, true};
   return true;
 }
 
-bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled) {
+bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled, SampleCheck check) {
   if (listing == nullptr) return false;
+  // Offsets whose bytes are in memory cost no read: they are checked first. The others would each
+  // wait for the disk, scattered over the listing ahead of any scan of it.
+  const int descriptor = ListingFileDescriptor(*listing);
+  const PageCacheView cache(descriptor, listingLength);
+  std::array<std::int32_t, kSampledOffsets> cached;
+  std::array<std::int32_t, kSampledOffsets> uncached;
+  std::int32_t inMemory = 0;
+  std::int32_t onDisk = 0;
+  for (std::int32_t k = 0; k < sampled; ++k) {
+    if (cache.Holds(sample[k], kNameWindow)) {
+      cached[static_cast<std::size_t>(inMemory++)] = sample[k];
+    } else {
+      uncached[static_cast<std::size_t>(onDisk++)] = sample[k];
+    }
+  }
+  if (!ReadSamplesBeginEntries(cached.data(), inMemory)) return false;
+  if (check == SampleCheck::AsScanned) {
+    std::copy_n(uncached.begin(), onDisk, leftSamples.begin());
+    leftCount = onDisk;
+    return true;
+  }
+  // Asked for all at once, the disk fetches them side by side rather than one after another.
+  for (std::int32_t k = 0; k < onDisk; ++k) StartReading(descriptor, uncached[static_cast<std::size_t>(k)], kNameWindow);
+  return ReadSamplesBeginEntries(uncached.data(), onDisk);
+}
+
+bool ListingIndex::ReadSamplesBeginEntries(const std::int32_t* sample, std::int32_t sampled) {
   listing->clear();
   const std::streampos position = listing->tellg();
   bool begin = true;
@@ -164,6 +192,14 @@ bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t 
   listing->clear();
   if (position != std::streampos(-1)) listing->seekg(position);
   return begin;
+}
+
+bool ListingIndex::CheckLeftSamples() {
+  const std::int32_t left = std::exchange(leftCount, 0);
+  if (left == 0) return true;
+  if (listing != nullptr && ReadSamplesBeginEntries(leftSamples.data(), left)) return true;
+  state = Stale;
+  return false;
 }
 
 bool ListingIndex::Load() {
@@ -201,6 +237,7 @@ void ListingIndex::BuildSlice(int largeSlices) {
   if (state == Done || state == TooLarge) return;
   if (!build.started) {
     build.started = true;
+    leftCount = 0;
     const std::int64_t length = listing != nullptr ? ListingLengthOf(*listing) : 0;
     if (length > kLargestListing) {
       state = TooLarge;

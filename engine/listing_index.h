@@ -2,10 +2,12 @@
 // and kept in an index file (".zvx") beside it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/entry_scan.h"
@@ -13,6 +15,12 @@
 #include "engine/index_file.h"
 #include "engine/listing_array.h"
 #include "engine/slice_buffer.h"
+
+// How Open checks its sample of offsets against the listing.
+enum class SampleCheck {
+  Now,        // every sampled offset is read before Open answers: those already in memory first
+  AsScanned,  // those whose bytes are not in memory are left to the scan that reads them (LeftSamples)
+};
 
 // The offsets (elements) of every entry-start line, strictly ascending, and the index file.
 // The listing stream is borrowed from the caller (see ListingArray); the index file and the copy of
@@ -34,8 +42,23 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // a sample of its offsets begin no entry in the listing) or TooLarge (the listing is 2 GiB or
   // longer; nothing can be indexed). When `path` names the listing itself (see NamesListing), it is
   // not read: Pending. Keeps `stream` for BuildSlice and leaves its read position as it was. Without
-  // a `listingPath` (a listing not read from a file) only the index path is looked at.
-  ListingState Open(const std::string& path, std::istream* stream, const std::string& listingPath = std::string());
+  // a `listingPath` (a listing not read from a file) only the index path is looked at. With
+  // SampleCheck::AsScanned, Done holds only while every offset of LeftSamples begins an entry.
+  ListingState Open(const std::string& path, std::istream* stream, const std::string& listingPath = std::string(),
+                    SampleCheck check = SampleCheck::Now);
+
+  // Offsets of a sample Open checks against the listing: the first, the last and as many spread
+  // evenly between them as this leaves (every offset of a smaller index).
+  static constexpr std::int32_t kSampledOffsets = 258;
+
+  // The sampled offsets that Open (with SampleCheck::AsScanned) left unread because their bytes were
+  // not in memory, ascending: a scan that reads the listing checks each as it reads its bytes
+  // (IsEntryStart of the kNameWindow bytes there, fewer at the listing's end), and the index is Stale
+  // if one begins no entry. Emptied by the next opening, a build, and whatever empties the array.
+  std::span<const std::int32_t> LeftSamples() const { return {leftSamples.data(), static_cast<std::size_t>(leftCount)}; }
+  // Reads and checks the samples Open left; false, with the state Stale, when one begins no entry.
+  // None are left afterwards.
+  bool CheckLeftSamples();
 
   // As Open, for a build that replaces whatever index file there is: the file at `path` is neither
   // read nor checked. Answers Pending, or TooLarge. Should the build be given up, a file that was at
@@ -105,6 +128,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
     // None of the offsets written ahead is an element any more.
     build.streamed = 0;
     build.syncRequested = 0;
+    leftCount = 0;
     ListingArray::Flush(release);
   }
 
@@ -146,10 +170,14 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // that a sample of them begin entries in the listing. Where the block has room they are read into
   // the slots after the last element and answered for Load; otherwise none are answered and the
   // file is back at the first offset.
-  bool OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked);
+  bool OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked, SampleCheck check);
   // True when each of the `sampled` listing offsets begins a line or piece that is an entry start.
-  // The stream's read position and state are left as they were.
-  bool SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled);
+  // Those whose bytes are in memory are read first; with SampleCheck::AsScanned the others are left
+  // in `leftSamples`, otherwise asked for all at once and read. The stream's read position and state
+  // are left as they were.
+  bool SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled, SampleCheck check);
+  // True when each of the `sampled` listing offsets begins an entry, read through the stream.
+  bool ReadSamplesBeginEntries(const std::int32_t* sample, std::int32_t sampled);
   // Appends the `found` entry starts and writes them ahead to the index file when enough have gathered.
   void KeepFound(const std::int32_t* starts, std::int32_t found);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
@@ -181,4 +209,6 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   CheckedOffsets preloaded;
   std::int32_t validated = 0;  // offsets Open found sound, all that Load may take
   BuildRun build;
+  std::array<std::int32_t, kSampledOffsets> leftSamples{};  // see LeftSamples
+  std::int32_t leftCount = 0;
 };

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "engine/fatal_assertion.h"
+#include "engine/entry_scan.h"
 #include "engine/file_io.h"
 #include "engine/find_pattern.h"
 #include "engine/ordered_work.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr std::int64_t kBatchBytes = ParallelSearch::kBatchBytes;
 // Batches found but not yet handed over, per thread, before the threads wait for the receiver.
 constexpr int kBatchesAheadPerThread = 2;
+// Batches in hand at least while helpers search: 8 MB of the listing, so that the helpers' reads
+// reach that far ahead of the oldest batch. A listing that is not in memory then streams in at the
+// disk's pace instead of a few reads at a time, each waiting for the one batch the receiver waits for.
+constexpr int kBatchesInHand = static_cast<int>((std::int64_t{8} << 20) / kBatchBytes);
 // Entries one batch covers at most, but for a batch of one slice, so that the hits waiting to be
 // handed over stay few: each batch holds at most one per entry.
 constexpr std::int32_t kBatchEntries = 8192;
@@ -41,6 +47,11 @@ struct Batch {
   std::int32_t count = 0;
   std::int32_t nextEntry = 0;  // the first entry after the entries searched
   bool ended = false;          // the listing ended within the batch: no later entry is searched
+  // The samples the index left for the scan (ListingIndex::LeftSamples) among the batch's entries,
+  // and whether each begins an entry.
+  std::int32_t firstSample = 0;
+  std::int32_t endSample = 0;
+  bool samplesSound = true;
 };
 
 // The search as pieces of ordered work: batches of slices handed out in order, searched side by
@@ -74,10 +85,19 @@ class SearchJob final : public OrderedJob {
 
   // The receiver ended the search.
   bool Stopped() const { return stopped; }
+  // A sample the index left for the scan begins no entry: the index does not match the listing.
+  bool FoundStale() const { return foundStale; }
+  // Checks the samples left for the scan that no delivered batch has checked (the listing ended
+  // before them); false when one begins no entry.
+  bool CheckSamplesNotReached();
 
  private:
   // Searches the batch in `slot`, reading into `buffer` (kBatchBytes).
   void Search(Batch& batch, std::vector<char>& buffer) const;
+  // Reads the kNameWindow bytes at each of the batch's samples, which its search has just brought
+  // into memory, and notes whether each begins an entry.
+  void CheckSamples(Batch& batch) const;
+  bool SampleBeginsEntry(std::int32_t offset) const;
   void Record(const SearchHit& hit, Batch& batch) const {
     if (!countOnly) {
       Check(batch.count < kBatchHits, kRoomForTheHit);
@@ -100,6 +120,10 @@ class SearchJob final : public OrderedJob {
   std::int32_t cursor = 0;     // the first entry not yet handed out
   std::int32_t& delivered;     // the first entry not yet handed over
   bool stopped = false;
+  const std::span<const std::int32_t> samples{index.LeftSamples()};
+  std::int32_t sampleCursor = 0;    // the first sample not yet handed out with a batch
+  std::int32_t samplesChecked = 0;  // those before it were checked by delivered batches
+  bool foundStale = false;
 };
 
 bool SearchJob::Describe(std::int64_t, std::size_t slot) {
@@ -124,6 +148,32 @@ bool SearchJob::Describe(std::int64_t, std::size_t slot) {
   }
   batch.endEntry = span.endEntry;
   cursor = span.endEntry;
+  const std::int32_t lastStart = index[batch.endEntry - 1];
+  batch.firstSample = sampleCursor;
+  while (sampleCursor < static_cast<std::int32_t>(samples.size()) && samples[static_cast<std::size_t>(sampleCursor)] <= lastStart) {
+    ++sampleCursor;
+  }
+  batch.endSample = sampleCursor;
+  return true;
+}
+
+bool SearchJob::SampleBeginsEntry(std::int32_t offset) const {
+  char line[kNameWindow];
+  const std::size_t got = ReadFully(descriptor, line, sizeof line, offset);
+  return IsEntryStart(line, static_cast<std::int32_t>(got));
+}
+
+void SearchJob::CheckSamples(Batch& batch) const {
+  batch.samplesSound = true;
+  for (std::int32_t k = batch.firstSample; k < batch.endSample && batch.samplesSound; ++k) {
+    batch.samplesSound = SampleBeginsEntry(samples[static_cast<std::size_t>(k)]);
+  }
+}
+
+bool SearchJob::CheckSamplesNotReached() {
+  for (; samplesChecked < static_cast<std::int32_t>(samples.size()); ++samplesChecked) {
+    if (!SampleBeginsEntry(samples[static_cast<std::size_t>(samplesChecked)])) return false;
+  }
   return true;
 }
 
@@ -164,10 +214,17 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
 
 void SearchJob::Perform(std::size_t slot, int worker) {
   Search(batches[slot], buffers[static_cast<std::size_t>(worker)]);
+  CheckSamples(batches[slot]);
 }
 
 bool SearchJob::Deliver(std::size_t slot) {
   const Batch& batch = batches[slot];
+  // The hits of an index found not to match the listing are handed to no one.
+  if (!batch.samplesSound) {
+    foundStale = true;
+    return false;
+  }
+  samplesChecked = batch.endSample;
   delivered = batch.nextEntry;
   if (!receiver.Receive(countOnly ? nullptr : batch.hits.data(), batch.count, batch.nextEntry)) {
     stopped = true;
@@ -204,7 +261,8 @@ SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiv
   for (int helpers = asked; helpers >= 0; --helpers) {
     std::unique_ptr<SearchJob> job;
     std::unique_ptr<OrderedWork> work;
-    const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : kBatchesAheadPerThread * helpers);
+    const std::size_t slots =
+        static_cast<std::size_t>(helpers == 0 ? 1 : std::max(kBatchesAheadPerThread * helpers, kBatchesInHand));
     try {
       job = std::make_unique<SearchJob>(index, descriptor, listingLength, largeSlices, countOnly, text, helpers + 1,
                                         slots, receiver, nextEntry);
@@ -214,7 +272,9 @@ SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiv
     }
     threadsUsed = std::max(work->Start(), 1);
     (void)work->Run();
-    return job->Stopped() ? SearchOutcome::Stopped : SearchOutcome::Done;
+    work.reset();
+    if (job->Stopped()) return SearchOutcome::Stopped;
+    return job->FoundStale() || !job->CheckSamplesNotReached() ? SearchOutcome::IndexStale : SearchOutcome::Done;
   }
   return SearchOutcome::OutOfMemory;
 }

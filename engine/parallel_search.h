@@ -25,6 +25,9 @@ enum class SearchOutcome {
   Stopped,      // the receiver ended it
   CannotRead,   // the descriptor gives no file that can be examined
   OutOfMemory,  // not even the calling thread's buffers could be had; nothing was searched
+  // A sampled offset the index left for the scan (ListingIndex::LeftSamples) begins no entry: the
+  // index does not match the listing, and what was handed over must not be used.
+  IndexStale,
 };
 
 // Borrows the index, which must not change while Run runs. Run may be called again.
@@ -50,7 +53,8 @@ class ParallelSearch {
   // Searches the listing open at `descriptor` (borrowed; its length measured now) for `text`
   // (zero-terminated, at least one character), handing the hits (only their numbers when
   // `countOnly`) to `receiver`. Threads that cannot be started, or whose buffers cannot be had, mean
-  // fewer threads, down to the calling one alone.
+  // fewer threads, down to the calling one alone. Checks the samples the index left for the scan as
+  // it reads past them (those past where the listing ended, after it): IndexStale when one fails.
   SearchOutcome Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly);
 
   // The threads the last Run used (the calling one when no helper started).

@@ -730,6 +730,35 @@ TEST_P(ZvxSearchTest, BuildsAMissingOrStaleIndexFirst) {
   EXPECT_EQ(RunZvx({"check", "list.txt"}, {dir.Path()}).out, "Done\n");
 }
 
+// A listing changed to the same length, its pages dropped from memory where the system lets them go:
+// the count reads the index's sampled offsets as it searches rather than before, finds the index out
+// of date all the same, builds it again and counts the hits of the listing as it is now.
+TEST(ZvxSearchCold, AnIndexFoundOutOfDateWhileCountingIsBuiltAgainAndCountedAgain) {
+  ScratchDir dir;
+  const fs::path list = dir / "list.txt";
+  std::string original;
+  for (int n = 0; n < 3000; ++n) original += "E" + std::to_string(n) + ".ZIP\n";
+  // From the middle on no line begins an entry any more: they all belong to entry 1499.
+  std::string changed = original;
+  std::replace(changed.begin() + static_cast<std::ptrdiff_t>(changed.find("E1500.ZIP")), changed.end(), '.', '_');
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string(jobs) + " threads");
+    WriteBytes(list, original);
+    ASSERT_TRUE(Exited(RunZvx({"index", "--force", "list.txt"}, {dir.Path()}), 0));
+    WriteBytes(list, changed);
+    const int descriptor = ::open(list.c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    (void)::fdatasync(descriptor);
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
+    const RunResult run = RunZvx({"search", "-j", jobs, "--count", "list.txt", "zip"}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(run.out, "1500\n");
+    EXPECT_TRUE(Contains(run.err, "out of date")) << run.err;
+    EXPECT_EQ(RunZvx({"check", "list.txt"}, {dir.Path()}).out, "Done\n");
+  }
+}
+
 TEST_P(ZvxSearchTest, ListingWithoutEntriesHasNoHits) {
   ScratchDir dir;
   WriteBytes(dir / "list.txt", "nothing here but words\nand more words\n");

@@ -45,18 +45,22 @@ void ReportOutOfMemory(const std::string& path) {
 
 }  // namespace
 
-bool ListingSession::Open(const std::string& listingPath) { return OpenWith(listingPath, false); }
+bool ListingSession::Open(const std::string& listingPath, SampleCheck check) {
+  return OpenWith(listingPath, false, check);
+}
 
-bool ListingSession::OpenToRebuild(const std::string& listingPath) { return OpenWith(listingPath, true); }
+bool ListingSession::OpenToRebuild(const std::string& listingPath) {
+  return OpenWith(listingPath, true, SampleCheck::Now);
+}
 
-bool ListingSession::OpenWith(const std::string& listingPath, bool rebuild) {
+bool ListingSession::OpenWith(const std::string& listingPath, bool rebuild, SampleCheck check) {
   path = listingPath;
   if (!stream.open(path)) {
     std::fprintf(stderr, "zvx: cannot open %s: %s\n", path.c_str(), stream.LastError().c_str());
     return false;
   }
   const std::string absolutePath = AbsoluteListingPath(path);
-  openState = OpenIndexFor(index, absolutePath, &stream, rebuild);
+  openState = OpenIndexFor(index, absolutePath, &stream, rebuild, check);
   indexPath = index.GetFileName() != nullptr ? index.GetFileName() : ListingIndex::IndexPathFor(absolutePath);
   if (openState == TooLarge) {
     std::fprintf(stderr, "zvx: %s is 2 GiB or larger; listings that large cannot be indexed\n", path.c_str());

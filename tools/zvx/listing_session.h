@@ -17,7 +17,8 @@ class ListingSession {
 
   // Opens `path` and checks its index file, beside it or in the cache folder as the viewer finds it
   // (OpenIndexFor on the listing's absolute path). False, with a message, when the listing cannot be read or is too large.
-  [[nodiscard]] bool Open(const std::string& path);
+  // With SampleCheck::AsScanned, sampled offsets not in memory are left for the search to check.
+  [[nodiscard]] bool Open(const std::string& path, SampleCheck check = SampleCheck::Now);
   // As Open, for a build that replaces the index file whatever it holds: the file is not read, and
   // GetOpenState answers Pending.
   [[nodiscard]] bool OpenToRebuild(const std::string& path);
@@ -42,7 +43,7 @@ class ListingSession {
 
  private:
   [[nodiscard]] bool Build(bool smallSlices);
-  [[nodiscard]] bool OpenWith(const std::string& path, bool rebuild);
+  [[nodiscard]] bool OpenWith(const std::string& path, bool rebuild, SampleCheck check);
 
   std::string path;
   std::string indexPath;

@@ -32,8 +32,9 @@ const char* StateName(ListingState state) {
 
 // Opens the listing and makes its index ready, saying on stderr when it has to be built first.
 // False (with a message) when the listing cannot be read or its index is not complete.
-bool OpenReady(ListingSession& session, const std::string& listing, bool smallSlices) {
-  if (!session.Open(listing)) return false;
+bool OpenReady(ListingSession& session, const std::string& listing, bool smallSlices,
+               SampleCheck check = SampleCheck::Now) {
+  if (!session.Open(listing, check)) return false;
   if (session.GetOpenState() == Pending) {
     std::fprintf(stderr, "zvx: %s has no index yet; indexing it\n", listing.c_str());
   } else if (session.GetOpenState() == Stale) {
@@ -99,35 +100,52 @@ class PrintingReceiver final : public SearchReceiver {
 // Answers kExitSuccess (hits), kExitNegative (none) or kExitError.
 int SearchListing(const std::string& listing, const std::string& text, const CommandOptions& options,
                   const SearchForm& form, StandardOutput& out) {
-  ListingSession session(options.jobs);
-  if (!OpenReady(session, listing, options.smallSlices)) return kExitError;
-  ListingReader reader;
-  if (!OpenReader(reader, session)) return kExitError;
-  const ListingIndex& index = session.Index();
+  const bool countOnly = form.output == SearchOutput::Count;
+  // A count is printed only at the end: the index's sampled offsets that are not in memory are
+  // checked as the search reads them, not read ahead of it. An index found out of date then is built
+  // and searched again, as it would have been had they been read first.
+  bool rebuild = false;
+  for (;;) {
+    ListingSession session(options.jobs);
+    if (rebuild) {
+      if (!session.OpenToRebuild(listing)) return kExitError;
+      (void)session.Ready(options.smallSlices, true);
+      if (!session.IsComplete()) return kExitError;
+    } else if (!OpenReady(session, listing, options.smallSlices, countOnly ? SampleCheck::AsScanned : SampleCheck::Now)) {
+      return kExitError;
+    }
+    ListingReader reader;
+    if (!OpenReader(reader, session)) return kExitError;
+    const ListingIndex& index = session.Index();
 
-  HitPrinter printer(out, reader, listing, index.GetListingLength(), form);
-  ProgressLine progress("zvx: searching " + listing);
-  ParallelSearch search(index, !options.smallSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
-  PrintingReceiver receiver(printer, out, progress, search);
-  const SearchOutcome outcome =
-      search.Run(session.Descriptor(), text.c_str(), receiver, form.output == SearchOutput::Count);
-  progress.Finish();
-  if (out.Failed()) return kExitError;
-  switch (outcome) {
-    case SearchOutcome::Done:
-      break;
-    case SearchOutcome::Stopped:
-      if (receiver.unreadableEntry >= 0) ReportUnreadableEntry(receiver.unreadableEntry, listing);
-      return kExitError;
-    case SearchOutcome::CannotRead:
-      std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
-      return kExitError;
-    case SearchOutcome::OutOfMemory:
-      std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
-      return kExitError;
+    HitPrinter printer(out, reader, listing, index.GetListingLength(), form);
+    ProgressLine progress("zvx: searching " + listing);
+    ParallelSearch search(index, !options.smallSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
+    PrintingReceiver receiver(printer, out, progress, search);
+    const SearchOutcome outcome = search.Run(session.Descriptor(), text.c_str(), receiver, countOnly);
+    progress.Finish();
+    if (out.Failed()) return kExitError;
+    switch (outcome) {
+      case SearchOutcome::Done:
+        break;
+      case SearchOutcome::IndexStale:
+        // Only an opened index leaves samples to the search: a built one is searched once.
+        std::fprintf(stderr, "zvx: the index of %s is out of date; indexing it again\n", listing.c_str());
+        rebuild = true;
+        continue;
+      case SearchOutcome::Stopped:
+        if (receiver.unreadableEntry >= 0) ReportUnreadableEntry(receiver.unreadableEntry, listing);
+        return kExitError;
+      case SearchOutcome::CannotRead:
+        std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+        return kExitError;
+      case SearchOutcome::OutOfMemory:
+        std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
+        return kExitError;
+    }
+    printer.Finish();
+    return printer.Hits() > 0 ? kExitSuccess : kExitNegative;
   }
-  printer.Finish();
-  return printer.Hits() > 0 ? kExitSuccess : kExitNegative;
 }
 
 }  // namespace
