@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -316,6 +317,67 @@ void ListingIndex::KeepFound(const std::int32_t* starts, std::int32_t found) {
   StreamOffsets(false);
 }
 
+// Where the offsets find no more room, the threads stop before that batch and give their buffers
+// back, and the calling thread reads on from there alone: the build then needs no more memory than
+// one on a single thread would.
+class ListingIndex::ThreadedSlices final : public EntryStartReceiver {
+ public:
+  ThreadedSlices(ListingIndex& built, const std::function<void()>& told, int descriptor, std::int32_t from,
+                 std::int64_t stopAt, std::int32_t sliceBytes, int threads)
+      : index(built),
+        progressed(told),
+        taken(from),
+        run(descriptor, built.listingLength, from, stopAt, sliceBytes, threads, *this) {}
+
+  bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t end) override {
+    if (found > kLargestListing - index.count || !index.GrowTo(index.count + found)) {
+      refused = true;
+      return false;
+    }
+    index.KeepFound(starts, found);
+    taken = end;
+    if (progressed) progressed();
+    return true;
+  }
+
+  SlicesAhead& Run() { return run; }
+  // Where the slices the threads did not run begin.
+  std::int32_t Reached() const { return refused ? taken : run.Reached(); }
+
+ private:
+  ListingIndex& index;
+  const std::function<void()> progressed;
+  bool refused = false;
+  std::int32_t taken;  // where the slice after the last one taken begins
+  SlicesAhead run;
+};
+
+std::unique_ptr<ListingIndex::ThreadedSlices> ListingIndex::SlicesOnThreads(int largeSlices, int threads,
+                                                                           std::int64_t stopAt,
+                                                                           std::int64_t singleThreadBytes,
+                                                                           const std::function<void()>& progressed) {
+  listing->clear();
+  const std::streamoff from = listing->tellg();
+  const int descriptor = ListingFileDescriptor(*listing);
+  struct stat info;
+  // The threads read the very file the stream reads, and only while it is as long as measured.
+  if (from < 0 || threads <= 1 || descriptor < 0 || listingLength < singleThreadBytes || incomplete ||
+      ::fstat(descriptor, &info) != 0 || info.st_size != listingLength) {
+    return nullptr;
+  }
+  (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
+  auto slices = std::make_unique<ThreadedSlices>(*this, progressed, descriptor, static_cast<std::int32_t>(from),
+                                                 stopAt, wanted, threads);
+  if (!slices->Run().Start()) return nullptr;
+  return slices;
+}
+
+void ListingIndex::TakeOverFrom(const ThreadedSlices& slices) {
+  listing->clear();
+  listing->seekg(slices.Reached());
+}
+
 void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes,
                                const std::function<void()>& progressed) {
   if (IsFinished(state)) return;
@@ -329,42 +391,9 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
     return;
   }
   const std::int64_t stopAt = from + std::max<std::int64_t>(bytes, 1);
-  const int descriptor = ListingFileDescriptor(*listing);
-  struct stat info;
-  // The threads read the very file the stream reads, and only while it is as long as measured.
-  if (threads > 1 && descriptor >= 0 && listingLength >= singleThreadBytes && !incomplete &&
-      ::fstat(descriptor, &info) == 0 && info.st_size == listingLength) {
-    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Where the offsets find no more room, the threads stop before that batch and give their
-    // buffers back, and this thread reads on from there alone: the build then needs no more memory
-    // than one on a single thread would.
-    class Receiver final : public EntryStartReceiver {
-     public:
-      Receiver(ListingIndex& built, const std::function<void()>& told, std::int32_t from)
-          : taken(from), index(built), progressed(told) {}
-      bool Receive(const std::int32_t* starts, std::int32_t found, std::int32_t end) override {
-        if (found > kLargestListing - index.count || !index.GrowTo(index.count + found)) {
-          refused = true;
-          return false;
-        }
-        index.KeepFound(starts, found);
-        taken = end;
-        if (progressed) progressed();
-        return true;
-      }
-
-      bool refused = false;
-      std::int32_t taken;  // where the slice after the last one taken begins
-
-     private:
-      ListingIndex& index;
-      const std::function<void()>& progressed;
-    } receiver(*this, progressed, static_cast<std::int32_t>(from));
-    const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
-    const std::int32_t reached = RunSlicesAhead(descriptor, listingLength, static_cast<std::int32_t>(from), stopAt,
-                                                wanted, threads, receiver);
-    listing->clear();
-    listing->seekg(receiver.refused ? receiver.taken : reached);
+  if (const auto slices = SlicesOnThreads(largeSlices, threads, stopAt, singleThreadBytes, progressed)) {
+    (void)slices->Run().Run();
+    TakeOverFrom(*slices);
   }
   // What the threads left of the bytes asked for, slice by slice: always at least one slice. A build
   // that could not keep an entry goes no further, as the threads do not.
@@ -374,6 +403,35 @@ void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes,
     if (IsFinished(state) || incomplete) return;
     listing->clear();
   } while (listing->tellg() >= 0 && listing->tellg() < stopAt);
+}
+
+void ListingIndex::BuildStep(int largeSlices, int threads, std::chrono::nanoseconds longestWait,
+                             std::int64_t singleThreadBytes) {
+  if (IsFinished(state)) return;
+  // The first slice measures the listing and creates the index file; the threads start after it.
+  if (!build.started) {
+    BuildSlice(largeSlices);
+    if (!IsFinished(state) && listing != nullptr) {
+      stepSlices = SlicesOnThreads(largeSlices, threads, kLargestListing, singleThreadBytes, nullptr);
+    }
+    return;
+  }
+  if (stepSlices != nullptr) {
+    if (stepSlices->Run().Turn(longestWait) == WorkState::Working) return;
+    // The threads have run every slice they could: those after are this thread's.
+    TakeOverFrom(*stepSlices);
+    stepSlices.reset();
+    return;
+  }
+  BuildSlice(largeSlices);
+}
+
+void ListingIndex::StopThreads() {
+  if (stepSlices == nullptr) return;
+  // The build can go on from where the threads stopped: the slices they handed over are kept.
+  stepSlices->Run().Stop();
+  TakeOverFrom(*stepSlices);
+  stepSlices.reset();
 }
 
 void ListingIndex::StreamOffsets(bool all) {
@@ -430,6 +488,10 @@ std::int32_t ListingIndex::PercentDone() const {
   return count > 0 ? PercentOfListing((*this)[count - 1], listingLength) : 0;
 }
 
+ListingIndex::ListingIndex() = default;
+
+ListingIndex::~ListingIndex() { Close(); }
+
 void ListingIndex::Close() {
   // A cancelled build leaves an empty file in place of an index that was no good anyway, so that
   // the next opening asks for the index to be built again as for a damaged one.
@@ -451,6 +513,7 @@ void ListingIndex::StartOver() {
 }
 
 void ListingIndex::ForgetBuild() {
+  StopThreads();
   preloaded = {};
   validated = 0;
   indexFile.Close();

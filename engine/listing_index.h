@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -30,7 +31,8 @@ enum class SampleCheck {
 // (or TooLarge) and Save; then Close.
 class ListingIndex final : public ListingArray<std::int32_t> {
  public:
-  ~ListingIndex() override { Close(); }
+  ListingIndex();
+  ~ListingIndex() override;
 
   // The listing path cut at the first "." of its file name (what follows the last "/" or "\") with
   // ".zvx" put in place of the rest; a file name with no "." after its first character gets ".zvx"
@@ -95,6 +97,21 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // could not be kept (IsIncomplete).
   void BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes = kSingleThreadBytes,
                    const std::function<void()>& progressed = nullptr);
+
+  // One step of the build in turns, for a caller that pumps between them (the viewer's progress
+  // dialog): the slices that BuildSlice(largeSlices) calls would run, on up to `threads` threads as
+  // BuildSlices runs them, which go on working between steps. The first step runs the first slice
+  // and starts the threads; each later one hands over the batches they have finished, waiting at most
+  // `longestWait` for the next. Where no threads are used (a listing shorter than
+  // `singleThreadBytes` or not read through a ListingStream), and once they have run every slice they
+  // can, a step is one BuildSlice. The same elements, state and index file as BuildSlice calls would
+  // leave. The threads end with StopThreads, Close, StartOver, the next opening or destruction.
+  void BuildStep(int largeSlices, int threads, std::chrono::nanoseconds longestWait,
+                 std::int64_t singleThreadBytes = kSingleThreadBytes);
+  // Ends the threads of BuildStep after the batches in their hands, waiting for them; what they have
+  // not handed over is dropped, and the next step goes on from there on this thread. Harmless when
+  // none run.
+  void StopThreads();
 
   // Writes the listing length, the count and every offset to the file created by the build and puts
   // it in place of whatever the index path named, in one step; false when there is no such file, the
@@ -178,6 +195,14 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   bool SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled, SampleCheck check);
   // True when each of the `sampled` listing offsets begins an entry, read through the stream.
   bool ReadSamplesBeginEntries(const std::int32_t* sample, std::int32_t sampled);
+  class ThreadedSlices;
+  // A run of the slices from the stream's position up to `stopAt` on `threads` threads, its threads
+  // started, when they may be used (see BuildSlices); null otherwise.
+  std::unique_ptr<ThreadedSlices> SlicesOnThreads(int largeSlices, int threads, std::int64_t stopAt,
+                                                  std::int64_t singleThreadBytes,
+                                                  const std::function<void()>& progressed);
+  // Moves the stream to where the slices the threads did not run begin.
+  void TakeOverFrom(const ThreadedSlices& slices);
   // Appends the `found` entry starts and writes them ahead to the index file when enough have gathered.
   void KeepFound(const std::int32_t* starts, std::int32_t found);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
@@ -209,6 +234,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   CheckedOffsets preloaded;
   std::int32_t validated = 0;  // offsets Open found sound, all that Load may take
   BuildRun build;
+  std::unique_ptr<ThreadedSlices> stepSlices;  // the threads of BuildStep, while they run
   std::array<std::int32_t, kSampledOffsets> leftSamples{};  // see LeftSamples
   std::int32_t leftCount = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/find_pattern.h"
+#include "engine/listing_stream.h"
 #include "engine/search_slice.h"
 #include "engine/slice_buffer.h"
 
@@ -70,6 +71,13 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   KeepAll(batch.data(), batched);
   nextEntry = span.endEntry;
   if (SliceReadNothing(span, got) || nextEntry >= entries) state = Done;
+}
+
+int ListingSearch::ListingDescriptor() const { return listing != nullptr ? ListingFileDescriptor(*listing) : -1; }
+
+void ListingSearch::Append(const SearchHit* hits, std::int32_t found, std::int32_t next) {
+  if (found > 0) KeepAll(hits, found);
+  nextEntry = std::max(nextEntry, next);
 }
 
 std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length) {

@@ -25,6 +25,18 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // chunks. Sets Done when every entry has been searched or the listing could not be read.
   void SearchSlice(const ListingIndex& index, const char* text, int largeSlices);
 
+  // Takes over the `found` hits of the entries before `next` that a threaded search of the same index
+  // for the same text handed over (ParallelSearch, with the same slice size), in order: the hits the
+  // slices up to there would have stored, kept as they would have kept them.
+  void Append(const SearchHit* hits, std::int32_t found, std::int32_t next);
+  // Ends the search there: every entry was searched, or the listing ended (the threaded search answered
+  // Done).
+  void Finish() { state = Done; }
+
+  // The descriptor of the file the search reads, for a threaded search of the very same file; -1
+  // when it reads no ListingStream (ListingFileDescriptor).
+  int ListingDescriptor() const;
+
   // Index of the first entry not yet searched.
   std::int32_t GetNextEntry() const { return nextEntry; }
   // Entries of `index` searched so far.

@@ -34,6 +34,7 @@ int OrderedWork::Start() {
       --helpersRunning;
       break;
     }
+    (void)pthread_setname_np(thread, kHelperName);
     threads.push_back(thread);
     ++started;
   }
@@ -113,12 +114,18 @@ WorkState OrderedWork::TakeFinished(std::chrono::nanoseconds longest) {
 WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point deadline) {
   bool didOne = false;  // the calling thread did a piece itself in this turn
   // A turn delivers at most a window's worth, so that helpers that keep up cannot make it endless.
+  const std::int64_t firstInTurn = delivered;
   const std::int64_t lastInTurn = delivered + static_cast<std::int64_t>(slots);
   std::unique_lock lock(mutex);
   for (;;) {
     if (stopping) return WorkState::Stopped;
     const std::size_t slot = static_cast<std::size_t>(delivered % static_cast<std::int64_t>(slots));
-    if (!untilEnd && delivered == lastInTurn) return WorkState::Working;
+    // Nor, once it has delivered one, past its deadline: a caller that works in turns gets its thread
+    // back when it asked for it.
+    if (!untilEnd && (delivered == lastInTurn ||
+                      (delivered > firstInTurn && std::chrono::steady_clock::now() >= deadline))) {
+      return WorkState::Working;
+    }
     if (done[slot] != 0) {
       done[slot] = 0;
       lock.unlock();

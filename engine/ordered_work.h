@@ -46,6 +46,8 @@ class OrderedWork {
   // Stack each helper thread gets: the work needs little, and the default of megabytes each would
   // count against a limit on the process's address space.
   static constexpr std::size_t kHelperStackBytes = std::size_t{256} << 10;
+  // The name each helper thread goes by (as `top -H` and /proc show it), at most 15 characters.
+  static constexpr char kHelperName[] = "fylex-work";
 
   // `slots` pieces may be in hand at once (described and not yet delivered); `helpers` threads are
   // asked for. REQUIRES: slots >= 1, helpers >= 0.
@@ -61,8 +63,8 @@ class OrderedWork {
 
   // Delivers the pieces in order, waiting for each, until none is left or the work stops.
   WorkState Run();
-  // Delivers the pieces finished by now in order, at most `slots` of them, waiting at most `longest`
-  // for the next one; when no helper is left to do it, the calling thread does that one piece itself. For a caller that
+  // Delivers the pieces finished by now in order, at most `slots` of them and none after the first
+  // once `longest` has passed, waiting at most `longest` for the next one; when no helper is left to do it, the calling thread does that one piece itself. For a caller that
   // works in turns between other things: the helpers work on between its calls.
   WorkState TakeFinished(std::chrono::nanoseconds longest = std::chrono::nanoseconds::zero());
 

@@ -203,24 +203,59 @@ bool SliceJob::Deliver(std::size_t slot) {
 
 int DefaultBuildThreads() { return ThreadsFor(UsableProcessors(), kMostUsefulBuildThreads); }
 
-std::int32_t RunSlicesAhead(int descriptor, std::int32_t length, std::int32_t start, std::int64_t stopAt,
-                            std::int32_t sliceBytes, int threads, EntryStartReceiver& receiver) {
-  if (threads < 1 || sliceBytes < 1 || start < 0) return start;
+struct SlicesAhead::Parts {
+  std::unique_ptr<SliceJob> job;
+  std::unique_ptr<OrderedWork> work;
+};
+
+SlicesAhead::SlicesAhead(int file, std::int32_t listingLength, std::int32_t from, std::int64_t stop,
+                         std::int32_t slice, int threadCount, EntryStartReceiver& to)
+    : descriptor(file),
+      length(listingLength),
+      start(from),
+      stopAt(stop),
+      sliceBytes(slice),
+      threads(threadCount),
+      receiver(to) {}
+
+SlicesAhead::~SlicesAhead() { Stop(); }
+
+bool SlicesAhead::Start() {
+  if (threads < 1 || sliceBytes < 1 || start < 0) return false;
   // Where memory for every helper's buffers is refused, fewer helpers; none, and the calling thread
   // scans the batches itself.
   for (int helpers = threads; helpers >= 0; --helpers) {
-    std::unique_ptr<SliceJob> job;
-    std::unique_ptr<OrderedWork> work;
+    auto made = std::make_unique<Parts>();
     const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : kBatchesAheadPerThread * helpers);
     try {
-      job = std::make_unique<SliceJob>(descriptor, length, start, stopAt, sliceBytes, helpers + 1, slots, receiver);
-      work = std::make_unique<OrderedWork>(*job, slots, helpers);
+      made->job = std::make_unique<SliceJob>(descriptor, length, start, stopAt, sliceBytes, helpers + 1, slots, receiver);
+      made->work = std::make_unique<OrderedWork>(*made->job, slots, helpers);
     } catch (const std::bad_alloc&) {
       continue;
     }
-    work->Start();
-    (void)work->Run();
-    return job->Reached();
+    parts = std::move(made);
+    parts->work->Start();
+    return true;
   }
-  return start;
+  return false;
+}
+
+WorkState SlicesAhead::Turn(std::chrono::nanoseconds longest) {
+  return parts != nullptr ? parts->work->TakeFinished(longest) : WorkState::Stopped;
+}
+
+WorkState SlicesAhead::Run() { return parts != nullptr ? parts->work->Run() : WorkState::Stopped; }
+
+void SlicesAhead::Stop() {
+  if (parts != nullptr) parts->work->Stop();
+}
+
+std::int32_t SlicesAhead::Reached() const { return parts != nullptr ? parts->job->Reached() : start; }
+
+std::int32_t RunSlicesAhead(int descriptor, std::int32_t length, std::int32_t start, std::int64_t stopAt,
+                            std::int32_t sliceBytes, int threads, EntryStartReceiver& receiver) {
+  SlicesAhead run(descriptor, length, start, stopAt, sliceBytes, threads, receiver);
+  if (!run.Start()) return start;
+  (void)run.Run();
+  return run.Reached();
 }

@@ -5,7 +5,11 @@
 // after each slice, so that every slice is the very one BuildSlice would read.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+
+#include "engine/ordered_work.h"
 
 // Receives the entry starts of a run of slices, in listing order, on the thread that runs them.
 class EntryStartReceiver {
@@ -32,3 +36,42 @@ int DefaultBuildThreads();
 // `start` when none was (not even the calling thread's buffers could be had, the listing was cut).
 std::int32_t RunSlicesAhead(int descriptor, std::int32_t length, std::int32_t start, std::int64_t stopAt,
                             std::int32_t sliceBytes, int threads, EntryStartReceiver& receiver);
+
+// The same run of slices for a caller that works in turns (the viewer's progress dialog): the threads
+// start with Start and work on between the caller's Turn calls, each of which hands the receiver what
+// they have finished. Thread-safety as OrderedWork's: every member is called from the thread that
+// made it, which also runs the receiver. Stop, at the latest on destruction, ends the threads.
+class SlicesAhead {
+ public:
+  // The run RunSlicesAhead(descriptor, length, start, stopAt, sliceBytes, threads, receiver) makes.
+  SlicesAhead(int descriptor, std::int32_t length, std::int32_t start, std::int64_t stopAt, std::int32_t sliceBytes,
+              int threads, EntryStartReceiver& receiver);
+  SlicesAhead(const SlicesAhead&) = delete;
+  SlicesAhead& operator=(const SlicesAhead&) = delete;
+  ~SlicesAhead();
+
+  // Starts the helper threads; where memory for every helper's buffers is refused, fewer of them,
+  // and with none the calling thread scans the batches itself in Turn. False when not even its own
+  // buffers could be had: nothing is run.
+  [[nodiscard]] bool Start();
+  // Hands the receiver the batches finished by now, in order, waiting at most `longest` for the next
+  // (OrderedWork::TakeFinished). Working: more is left; Finished or Stopped: the run is over.
+  WorkState Turn(std::chrono::nanoseconds longest);
+  // Hands over every batch left, waiting for each.
+  WorkState Run();
+  // Ends the threads after the batches in their hands; nothing more is handed over.
+  void Stop();
+  // Where the slice after the last one handed over begins.
+  std::int32_t Reached() const;
+
+ private:
+  struct Parts;
+  const int descriptor;
+  const std::int32_t length;
+  const std::int32_t start;
+  const std::int64_t stopAt;
+  const std::int32_t sliceBytes;
+  const int threads;
+  EntryStartReceiver& receiver;
+  std::unique_ptr<Parts> parts;
+};

@@ -23,7 +23,7 @@ namespace {
 constexpr std::int64_t kBatchBytes = ParallelSearch::kBatchBytes;
 // Batches found but not yet handed over, per thread, before the threads wait for the receiver.
 constexpr int kBatchesAheadPerThread = 2;
-// Batches in hand at least while helpers search: 8 MB of the listing, so that the helpers' reads
+// Batches in hand at least while helpers count: 8 MB of the listing, so that the helpers' reads
 // reach that far ahead of the oldest batch. A listing that is not in memory then streams in at the
 // disk's pace instead of a few reads at a time, each waiting for the one batch the receiver waits for.
 constexpr int kBatchesInHand = static_cast<int>((std::int64_t{8} << 20) / kBatchBytes);
@@ -246,7 +246,16 @@ ParallelSearch::ParallelSearch(const ListingIndex& listingIndex, bool large, int
 
 std::int32_t ParallelSearch::PercentDone() const { return PercentSearched(index, nextEntry); }
 
-SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly) {
+struct ParallelSearch::Running {
+  std::unique_ptr<SearchJob> job;
+  std::unique_ptr<OrderedWork> work;
+  bool stopped = false;  // Stop ended it
+};
+
+ParallelSearch::~ParallelSearch() { Stop(); }
+
+SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly) {
+  running.reset();
   threadsUsed = 0;
   nextEntry = 0;
   struct stat info;
@@ -259,22 +268,50 @@ SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiv
   // Where memory for every helper's buffers is refused, fewer helpers; none, and the calling thread
   // searches alone.
   for (int helpers = asked; helpers >= 0; --helpers) {
-    std::unique_ptr<SearchJob> job;
-    std::unique_ptr<OrderedWork> work;
-    const std::size_t slots =
-        static_cast<std::size_t>(helpers == 0 ? 1 : std::max(kBatchesAheadPerThread * helpers, kBatchesInHand));
+    auto made = std::make_unique<Running>();
+    // Counting, the batches hold no hits and cost nothing to keep in hand.
+    const int inHand = countOnly ? std::max(kBatchesAheadPerThread * helpers, kBatchesInHand)
+                                 : kBatchesAheadPerThread * helpers;
+    const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : inHand);
     try {
-      job = std::make_unique<SearchJob>(index, descriptor, listingLength, largeSlices, countOnly, text, helpers + 1,
-                                        slots, receiver, nextEntry);
-      work = std::make_unique<OrderedWork>(*job, slots, helpers);
+      made->job = std::make_unique<SearchJob>(index, descriptor, listingLength, largeSlices, countOnly, text,
+                                              helpers + 1, slots, receiver, nextEntry);
+      made->work = std::make_unique<OrderedWork>(*made->job, slots, helpers);
     } catch (const std::bad_alloc&) {
       continue;
     }
-    threadsUsed = std::max(work->Start(), 1);
-    (void)work->Run();
-    work.reset();
-    if (job->Stopped()) return SearchOutcome::Stopped;
-    return job->FoundStale() || !job->CheckSamplesNotReached() ? SearchOutcome::IndexStale : SearchOutcome::Done;
+    running = std::move(made);
+    threadsUsed = std::max(running->work->Start(), 1);
+    return SearchOutcome::Done;
   }
   return SearchOutcome::OutOfMemory;
+}
+
+WorkState ParallelSearch::Turn(std::chrono::nanoseconds longest) {
+  return running != nullptr ? running->work->TakeFinished(longest) : WorkState::Stopped;
+}
+
+SearchOutcome ParallelSearch::Finish() {
+  if (running == nullptr) return SearchOutcome::Stopped;
+  running->work->Stop();
+  const SearchJob& job = *running->job;
+  const SearchOutcome outcome = job.Stopped() || running->stopped ? SearchOutcome::Stopped
+                                : job.FoundStale() ? SearchOutcome::IndexStale
+                                : running->job->CheckSamplesNotReached() ? SearchOutcome::Done
+                                                                         : SearchOutcome::IndexStale;
+  running.reset();
+  return outcome;
+}
+
+void ParallelSearch::Stop() {
+  if (running == nullptr) return;
+  running->work->Stop();
+  running->stopped = true;
+}
+
+SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly) {
+  const SearchOutcome started = Start(descriptor, text, receiver, countOnly);
+  if (started != SearchOutcome::Done) return started;
+  (void)running->work->Run();
+  return Finish();
 }

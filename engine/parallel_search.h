@@ -5,10 +5,13 @@
 // slice after slice with the same slice size.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/listing_index.h"
+#include "engine/ordered_work.h"
 #include "engine/search_hit.h"
 
 // Receives the hits of a search in entry order, a batch at a time, on the thread that runs it.
@@ -30,7 +33,9 @@ enum class SearchOutcome {
   IndexStale,
 };
 
-// Borrows the index, which must not change while Run runs. Run may be called again.
+// Borrows the index, which must not change while a search runs. Thread-safety as OrderedWork's:
+// every member is called from the thread that made it, which also runs the receiver. A search may be
+// run again once the last one has finished; destruction stops one that has not.
 class ParallelSearch {
  public:
   // Threads that help as long as the machine has them: beyond four, reading the listing out of the
@@ -49,6 +54,9 @@ class ParallelSearch {
   // `threads` threads; a listing shorter than `singleThreadBytes` on the calling thread alone.
   ParallelSearch(const ListingIndex& index, bool largeSlices, int threads,
                  std::int64_t singleThreadBytes = kSingleThreadBytes);
+  ParallelSearch(const ParallelSearch&) = delete;
+  ParallelSearch& operator=(const ParallelSearch&) = delete;
+  ~ParallelSearch();
 
   // Searches the listing open at `descriptor` (borrowed; its length measured now) for `text`
   // (zero-terminated, at least one character), handing the hits (only their numbers when
@@ -56,6 +64,19 @@ class ParallelSearch {
   // fewer threads, down to the calling one alone. Checks the samples the index left for the scan as
   // it reads past them (those past where the listing ended, after it): IndexStale when one fails.
   SearchOutcome Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly);
+
+  // Run in turns, for a caller that pumps between them (the viewer's progress dialog). Start begins
+  // the same search, its helpers working on between the caller's Turn calls; it answers Done once
+  // started, else as Run would. `text` and the receiver must outlive the search.
+  SearchOutcome Start(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly);
+  // Hands the receiver the batches finished by now, in order, waiting at most `longest` for the next
+  // (OrderedWork::TakeFinished). Working: more is left; Finished or Stopped: call Finish.
+  WorkState Turn(std::chrono::nanoseconds longest);
+  // Ends the search that Start began and answers as Run would have (Stopped after Stop).
+  SearchOutcome Finish();
+  // Ends the helpers after the batches in their hands, waiting for them; nothing more is handed
+  // over. Harmless when no search runs.
+  void Stop();
 
   // The threads the last Run used (the calling one when no helper started).
   int ThreadsUsed() const { return threadsUsed; }
@@ -69,4 +90,6 @@ class ParallelSearch {
   std::int64_t singleThreadBytes;
   int threadsUsed = 0;
   std::int32_t nextEntry = 0;  // every entry before it handed over
+  struct Running;
+  std::unique_ptr<Running> running;  // the search Start began, until Finish
 };

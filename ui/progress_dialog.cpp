@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/parallel_index_build.h"
 #include "resources/viewer_ids.h"
 #include "toolkit/application.h"
 #include "toolkit/system.h"
@@ -74,13 +75,33 @@ LONGLONG ProgressDialog::TurnStart() {
   return now;
 }
 
-bool ProgressDialog::TurnHasTimeLeft(LONGLONG turnStart) const {
+std::chrono::nanoseconds ProgressDialog::TurnTimeLeft(LONGLONG turnStart) const {
   LONGLONG now = 0;
   LONGLONG perSecond = 1;
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&perSecond);
   const LONGLONG budget = Active ? kActiveTurnMilliseconds : kInactiveTurnMilliseconds;
-  return (now - turnStart) * 1000 < budget * perSecond;
+  // In counter ticks, then the few left in nanoseconds.
+  const LONGLONG left = budget * perSecond / 1000 - (now - turnStart);
+  return std::chrono::nanoseconds(left > 0 ? left * 1'000'000'000 / perSecond : 0);
+}
+
+void ProgressDialog::RunTurns(const std::function<bool()>& finished,
+                              const std::function<void(std::chrono::nanoseconds)>& step,
+                              const std::function<void()>& show) {
+  while (!finished()) {
+    PumpWaitingMessages(HWindow);
+    if (Stopped) break;
+    // Steps until the turn's time is up, then the numbers once and the next pump.
+    const LONGLONG turnStart = TurnStart();
+    // The clock is read once a step, after it: the first step has the whole turn.
+    std::chrono::nanoseconds left = std::chrono::milliseconds(Active ? kActiveTurnMilliseconds : kInactiveTurnMilliseconds);
+    do {
+      step(left);
+      left = TurnTimeLeft(turnStart);
+    } while (!finished() && left.count() > 0);
+    show();
+  }
 }
 
 void ProgressDialog::WMActivate(TMessage& msg) {
@@ -112,18 +133,19 @@ void ReindexProgressDialog::SetupWindow() {
 }
 
 void ReindexProgressDialog::RunReindex() {
-  // TooLarge ends the build as well: a listing that grew past 2 GiB since it was checked.
-  while (!IsFinished(Job->GetState())) {
-    PumpWaitingMessages(HWindow);
-    if (Stopped) break;
-    // Slices until the turn's time is up, then the numbers once and the next pump.
-    const LONGLONG turnStart = TurnStart();
-    do {
-      Job->BuildSlice(1);
-    } while (!IsFinished(Job->GetState()) && TurnHasTimeLeft(turnStart));
-    const std::int32_t found = Job->GetCount();
-    if (found > 0) ShowProgress(found, Job->PercentDone());
-  }
+  // The large-slice schedule whatever the focus, on the threads the machine lets us use: the index
+  // is the one `zvx index` writes.
+  const int threads = DefaultBuildThreads();
+  RunTurns(
+      // TooLarge ends the build as well: a listing that grew past 2 GiB since it was checked.
+      [&] { return IsFinished(Job->GetState()); },
+      [&](std::chrono::nanoseconds left) { Job->BuildStep(1, threads, left); },
+      [&] {
+        const std::int32_t found = Job->GetCount();
+        if (found > 0) ShowProgress(found, Job->PercentDone());
+      });
+  // Cancelled, the threads end here, within the turn that saw it.
+  Job->StopThreads();
   if (Stopped) return;
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;
   if (Job->GetState() == TooLarge) {

@@ -5,7 +5,9 @@
 // dialog when it ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/listing_index.h"
@@ -42,10 +44,16 @@ class ProgressDialog : public TDialog {
   static constexpr LONGLONG kInactiveTurnMilliseconds = 2;
 
  protected:
+  // The run's loop, the reindex's and the search's: while `finished` answers false and the user has
+  // not cancelled, pumps the waiting messages, then takes steps for the turn's time and shows the
+  // numbers once. Each step is told how long the turn has left, as long as it may wait for work the
+  // engine's threads are finishing, which go on between turns.
+  void RunTurns(const std::function<bool()>& finished, const std::function<void(std::chrono::nanoseconds)>& step,
+                const std::function<void()>& show);
   // The counter reading at the start of a turn of slices.
   static LONGLONG TurnStart();
-  // True while the turn that began at `turnStart` has time left for another slice.
-  bool TurnHasTimeLeft(LONGLONG turnStart) const;
+  // The time left of the turn that began at `turnStart`; none once it is over.
+  std::chrono::nanoseconds TurnTimeLeft(LONGLONG turnStart) const;
 
 
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;

@@ -1,5 +1,6 @@
 #include "ui/search_progress_dialog.h"
 
+#include "engine/parallel_search.h"
 #include "toolkit/system.h"
 
 SearchProgressDialog::SearchProgressDialog(TWindow* parent, ListingIndex* job, ListingSearch* search,
@@ -22,20 +23,51 @@ void SearchProgressDialog::ShowProgress(std::int32_t count, std::int32_t percent
   ShownHits = hits;
 }
 
-void SearchProgressDialog::RunSearch() {
-  while (!IsFinished(SearchObject->GetState())) {
-    PumpWaitingMessages(HWindow);
-    if (Stopped) break;
-    // Slices until the turn's time is up, then the numbers once and the next pump.
-    const LONGLONG turnStart = TurnStart();
-    do {
-      SearchObject->SearchSlice(*Job, SearchText.c_str(), 1);
-    } while (!IsFinished(SearchObject->GetState()) && TurnHasTimeLeft(turnStart));
-    const std::int32_t searched = SearchObject->EntriesSearched(*Job);
-    if (searched > 0) {
-      ShowProgress(searched, SearchObject->PercentDone(*Job), SearchObject->GetCount());
-    }
+namespace {
+
+// Hands the hits of the threaded search to the search object the results window takes over.
+class HitsToSearch final : public SearchReceiver {
+ public:
+  explicit HitsToSearch(ListingSearch& kept) : search(kept) {}
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+    search.Append(hits, count, nextEntry);
+    return true;
   }
+
+ private:
+  ListingSearch& search;
+};
+
+}  // namespace
+
+void SearchProgressDialog::RunSearch() {
+  // Listings long enough for threads are searched on them, in the same large slices: the same hits.
+  const bool threaded = !IsFinished(SearchObject->GetState()) &&
+                        SearchObject->GetListingLength() >= ParallelSearch::kSingleThreadBytes;
+  ParallelSearch search(*Job, true, ParallelSearch::DefaultThreads());
+  HitsToSearch receiver(*SearchObject);
+  bool searching = threaded && search.Start(SearchObject->ListingDescriptor(), SearchText.c_str(), receiver,
+                                            false) == SearchOutcome::Done;
+  RunTurns([&] { return IsFinished(SearchObject->GetState()); },
+           [&](std::chrono::nanoseconds left) {
+             if (!searching) {
+               SearchObject->SearchSlice(*Job, SearchText.c_str(), 1);
+               return;
+             }
+             if (search.Turn(left) == WorkState::Working) return;
+             searching = false;
+             // Every entry searched, or the listing ended: the search is over either way.
+             (void)search.Finish();
+             SearchObject->Finish();
+           },
+           [&] {
+             const std::int32_t searched = SearchObject->EntriesSearched(*Job);
+             if (searched > 0) {
+               ShowProgress(searched, SearchObject->PercentDone(*Job), SearchObject->GetCount());
+             }
+           });
+  // Cancelled, the threads end here, within the turn that saw it.
+  search.Stop();
   if (Stopped) return;
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;
   ShowProgress(SearchObject->GetNextEntry(), 100, SearchObject->GetCount());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine/slice_buffer.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/reference_model.h"
+#include "tests/test_support/work_threads.h"
 
 namespace {
 
@@ -245,6 +247,67 @@ TEST(BuildSlicesTest, AFileRenamedOverTheListingBeforeTheThreadsReadChangesNothi
     });
     EXPECT_EQ(built, ModelBySliceEnd(listing, largeSlices).offsets);
   }
+}
+
+// The build in steps, as the viewer runs it between pumps: at 1, 2, 3 and 8 threads, whether each
+// step waits for the threads or not, the model's entries and the index file BuildSlice writes.
+TEST(BuildStepTest, StepsGiveTheSlicesEntriesAndIndexFileWhateverTheyWait) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string listing = ManyEntries();
+  WriteBytes(path, listing);
+  const std::string sliced = dir.File("sliced-zvx");
+  {
+    ListingStream stream(path);
+    ListingIndex index;
+    ASSERT_EQ(index.OpenToRebuild(sliced, &stream, path), Pending);
+    while (!IsFinished(index.GetState())) index.BuildSlice(1);
+    ASSERT_TRUE(index.Save());
+  }
+  const Offsets expected = ModelBySliceEnd(listing, true).offsets;
+  for (const int threads : {1, 2, 3, 8}) {
+    for (const auto wait : {std::chrono::nanoseconds::zero(), std::chrono::nanoseconds(std::chrono::milliseconds(8))}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, waiting " << wait.count() << " ns a step");
+      const std::string stepped = dir.File("stepped-zvx");
+      ListingStream stream(path);
+      ListingIndex index;
+      ASSERT_EQ(index.OpenToRebuild(stepped, &stream, path), Pending);
+      int steps = 0;
+      while (!IsFinished(index.GetState())) {
+        index.BuildStep(1, threads, wait, 0);
+        ++steps;
+      }
+      EXPECT_EQ(Elements(index), expected);
+      EXPECT_TRUE(index.Save());
+      index.Close();
+      EXPECT_EQ(fylex_test::ReadBytes(stepped), fylex_test::ReadBytes(sliced));
+      EXPECT_GT(steps, 1);
+      EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0) << "none are left once the build is done";
+    }
+  }
+}
+
+// Stopping the threads in the middle of a build ends them at once; the steps after run on alone
+// and still give the model's entries.
+TEST(BuildStepTest, ThreadsStoppedInTheMiddleEndAndTheBuildGoesOnAlone) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  // Longer than the batches four threads keep in hand (8 MB): with nothing taken from them after
+  // the first step, they are all still at work when they are stopped.
+  std::string listing;
+  while (listing.size() < (std::size_t{12} << 20)) listing += ManyEntries();
+  WriteBytes(path, listing);
+  ListingStream stream(path);
+  ListingIndex index;
+  ASSERT_EQ(index.OpenToRebuild(dir.File("listing-zvx"), &stream, path), Pending);
+  index.BuildStep(1, 4, std::chrono::nanoseconds::zero(), 0);
+  ASSERT_FALSE(IsFinished(index.GetState()));
+  EXPECT_EQ(fylex_test::WorkThreadsRunning(), 4);
+  index.BuildStep(1, 4, std::chrono::nanoseconds::zero(), 0);
+  index.StopThreads();
+  EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
+  while (!IsFinished(index.GetState())) index.BuildSlice(1);
+  EXPECT_EQ(Elements(index), ModelBySliceEnd(listing, true).offsets);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "engine/listing_search.h"
 #include "engine/listing_stream.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/test_support/work_threads.h"
 
 namespace {
 
@@ -378,6 +380,63 @@ TEST(ParallelSearchTest, ShortListingsAreSearchedOnTheCallingThreadAlone) {
   ParallelSearch threaded(index, true, 3, 0);
   EXPECT_EQ(RunOn(threaded, path, "zip", collector), SearchOutcome::Done);
   EXPECT_EQ(threaded.ThreadsUsed(), 3);
+}
+
+// The search in turns, as the viewer runs it between pumps: at 1, 2, 3 and 8 threads, whether each
+// turn waits for the threads or not, the hits of the sliced search, and no thread left at the end.
+TEST(ParallelSearchTest, TurnsGiveTheSlicedHitsWhateverTheyWait) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, GeneratedListing(4));
+  const Offsets offsets = BuildOffsets(ReadBytes(path), 1);
+  ListingIndex index;
+  FillIndex(index, offsets);
+  for (const char* text : {"zip", "absent word"}) {
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, text, true);
+    for (const int threads : {1, 2, 3, 8}) {
+      for (const auto wait : {std::chrono::nanoseconds::zero(), std::chrono::nanoseconds(std::chrono::milliseconds(8))}) {
+        SCOPED_TRACE(testing::Message() << text << ", " << threads << " threads, waiting " << wait.count() << " ns");
+        ParallelSearch search(index, true, threads, 0);
+        Collector collector;
+        const int descriptor = OpenRegularFile(path, O_RDONLY);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(search.Start(descriptor, text, collector, false), SearchOutcome::Done);
+        WorkState state = WorkState::Working;
+        while (state == WorkState::Working) state = search.Turn(wait);
+        EXPECT_EQ(state, WorkState::Finished);
+        EXPECT_EQ(search.Finish(), SearchOutcome::Done);
+        ::close(descriptor);
+        EXPECT_EQ(collector.found, expected);
+        EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
+      }
+    }
+  }
+}
+
+// Stop in the middle of a search in turns ends its threads at once; Finish then answers Stopped.
+TEST(ParallelSearchTest, StopInTheMiddleOfASearchInTurnsEndsItsThreads) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  // Longer than the batches four threads keep in hand while hits are kept (2 MB).
+  std::string listing;
+  while (listing.size() < (std::size_t{6} << 20)) listing += GeneratedListing(5);
+  WriteBytes(path, listing);
+  const Offsets offsets = BuildOffsets(listing, 1);
+  ListingIndex index;
+  FillIndex(index, offsets);
+  ParallelSearch search(index, true, 4, 0);
+  Collector collector;
+  const int descriptor = OpenRegularFile(path, O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(search.Start(descriptor, "zip", collector, false), SearchOutcome::Done);
+  EXPECT_EQ(search.Turn(std::chrono::nanoseconds::zero()), WorkState::Working);
+  EXPECT_EQ(fylex_test::WorkThreadsRunning(), 4);
+  search.Stop();
+  EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
+  EXPECT_EQ(search.Turn(std::chrono::nanoseconds::zero()), WorkState::Stopped);
+  EXPECT_EQ(search.Finish(), SearchOutcome::Stopped);
+  EXPECT_LT(collector.lastNextEntry, static_cast<std::int32_t>(offsets.size()));
+  ::close(descriptor);
 }
 
 }  // namespace

@@ -358,6 +358,61 @@ TEST_F(ReindexTest, TimedTurnsWriteTheSameIndexAsOneSlicePerTurn) {
   EXPECT_GT(pumps[0], pumps[1]) << "the real clock runs several slices a turn";
 }
 
+TEST_F(ReindexTest, ThreadedReindexOfALongListingWritesTheSingleThreadedIndexWhateverTheFocus) {
+  // Over 4 MB, so that the build runs on the engine's threads, with long lines cut into pieces.
+  const std::string listing = Listing("threaded", ThreadedListingText(std::size_t{6} << 20));
+  const std::string expected = EngineIndexBytes(listing);
+  std::string indexBytes[2];
+  std::int32_t entries[2] = {0, 0};
+  const auto indexAfresh = [&](int run) {
+    unlink(IndexOf(listing).c_str());
+    OpenThroughMenu(listing);
+    ASSERT_NE(frame->EntryList, nullptr);
+    entries[run] = frame->Index.GetCount();
+    indexBytes[run] = ReadFile(IndexOf(listing));
+  };
+  ASSERT_NO_FATAL_FAILURE(RunUnderBothClocks(indexAfresh));
+  EXPECT_EQ(entries[0], static_cast<std::int32_t>((expected.size() - 8) / 4));
+  EXPECT_EQ(entries[1], entries[0]);
+  EXPECT_TRUE(indexBytes[0] == expected) << "one step a turn";
+  EXPECT_TRUE(indexBytes[1] == expected) << "the real clock, half of it inactive";
+}
+
+TEST_F(ReindexTest, CancelInTheMiddleOfAThreadedReindexStopsItsThreadsAndDropsTheIndex) {
+  // Longer than the batches the build's threads keep in hand (12 MB for six): none can be done before
+  // the second pump, when nothing has been taken from them yet.
+  const std::string listing = Listing("cancelled", ThreadedListingText(std::size_t{16} << 20));
+  const std::int32_t allEntries = static_cast<std::int32_t>((EngineIndexBytes(listing).size() - 8) / 4);
+  const int threadsBefore = WorkThreadsRunning();
+  int threadsWhenCancelled = 0;
+  std::int32_t foundWhenCancelled = -1;
+  // The second pump comes after the first step, which ran the first slice and started the threads.
+  script->onPump = [&](ProgressDialog& dialog, int pump) {
+    if (pump != 2) return;
+    threadsWhenCancelled = WorkThreadsRunning();
+    foundWhenCancelled = dialog.Job->GetCount();
+    ClickButton(dialog, IDCANCEL);
+  };
+  script->ResetPumps();
+  script->boxes.clear();
+  script->progressShown.clear();
+
+  OpenThroughMenu(listing);
+
+  EXPECT_GT(threadsWhenCancelled, threadsBefore) << "the build was running on threads";
+  EXPECT_GT(foundWhenCancelled, 0);
+  EXPECT_LT(foundWhenCancelled, allEntries);
+  EXPECT_EQ(WorkThreadsRunning(), threadsBefore) << "the threads ended with the run";
+  EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 0);
+  script->onPump = nullptr;
+  script->boxes.clear();
+  OpenThroughMenu(listing, {IDCANCEL});
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_EQ(script->boxes[0].text, "Index is corrupted. Reindex file?");
+}
+
 TEST_F(ReindexTest, ActivationRepaintsTheFrameAtOnce) {
   const std::string shown = Listing("repainted", ListingText(50));
   WriteFile(IndexOf(shown), EngineIndexBytes(shown));

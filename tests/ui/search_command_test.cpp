@@ -346,6 +346,68 @@ TEST_F(FindTest, TimedTurnsFindTheSameHitsAsOneSlicePerTurn) {
   EXPECT_GT(pumps[0], pumps[1]) << "the real clock runs several slices a turn";
 }
 
+// The hits of the single-threaded search that the windows' listing stream reads, slice by slice.
+std::vector<SearchHit> SlicedHits(const std::string& path, const std::string& text) {
+  ListingStream stream(path);
+  ListingIndex index;
+  EXPECT_EQ(index.Open(ListingIndex::IndexPathFor(path), &stream, path), Done);
+  EXPECT_TRUE(index.Load());
+  ListingSearch search(&stream);
+  while (search.GetState() != Done) search.SearchSlice(index, text.c_str(), 1);
+  std::vector<SearchHit> hits;
+  for (std::int32_t hit = 0; hit < search.GetCount(); ++hit) hits.push_back(search[hit]);
+  return hits;
+}
+
+TEST_F(FindTest, ThreadedFindOfALongListingFindsTheSingleThreadedHitsWhateverTheFocus) {
+  // Over 4 MB, so that the search runs on the engine's threads.
+  OpenIndexed("threaded", ThreadedListingText(std::size_t{6} << 20));
+  for (const char* text : {"common", "rarely"}) {
+    SCOPED_TRACE(text);
+    const std::vector<SearchHit> expected = SlicedHits(listing, text);
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::vector<SearchHit>> found(2);
+    std::size_t windowsBefore = ResultsWindows().size();
+    const auto find = [&](int run) {
+      Find(text);
+      const std::vector<SearchResultsWindow*> results = ResultsWindows();
+      ASSERT_EQ(results.size(), windowsBefore + 1);
+      ++windowsBefore;
+      const ListingSearch& search = *results.back()->Search;
+      for (std::int32_t hit = 0; hit < search.GetCount(); ++hit) found[run].push_back(search[hit]);
+    };
+    ASSERT_NO_FATAL_FAILURE(RunUnderBothClocks(find));
+    EXPECT_EQ(found[0].size(), expected.size());
+    EXPECT_TRUE(found[0] == expected) << "one step a turn";
+    EXPECT_TRUE(found[1] == expected) << "the real clock, half of it inactive";
+  }
+}
+
+TEST_F(FindTest, CancelInTheMiddleOfAThreadedFindStopsItsThreadsAndOpensNothing) {
+  OpenIndexed("cancelled", ThreadedListingText(std::size_t{6} << 20));
+  const int threadsBefore = WorkThreadsRunning();
+  int threadsWhenCancelled = 0;
+  std::int32_t searchedWhenCancelled = -1;
+  std::int32_t entries = frame->Index.GetCount();
+  script->onPump = [&](ProgressDialog& dialog, int pump) {
+    if (pump != 2) return;
+    threadsWhenCancelled = WorkThreadsRunning();
+    searchedWhenCancelled = static_cast<SearchProgressDialog&>(dialog).SearchObject->GetNextEntry();
+    ClickButton(dialog, IDCANCEL);
+  };
+  script->ResetPumps();
+  script->progressShown.clear();
+
+  Find("common");
+
+  EXPECT_GT(threadsWhenCancelled, threadsBefore) << "the search was running on threads";
+  EXPECT_LT(searchedWhenCancelled, entries);
+  EXPECT_EQ(WorkThreadsRunning(), threadsBefore) << "the threads ended with the run";
+  EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
+  EXPECT_TRUE(ResultsWindows().empty()) << "no results window for a cancelled search";
+  script->onPump = nullptr;
+}
+
 TEST_F(FindTest, EmptyIndexAfterACancelledReindexFinishesAtOnce) {
   listing = WriteListing("cancelled", ListingWithWord(1000, {1, 2, 3}, "Present"));
   script->onPump = [](ProgressDialog& dialog, int pump) {

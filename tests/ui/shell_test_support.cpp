@@ -87,6 +87,20 @@ std::string EngineIndexBytes(const std::string& listingPath) {
   return ReadFile(indexPath);
 }
 
+std::string ThreadedListingText(std::size_t bytes) {
+  std::string text;
+  for (int entry = 0; text.size() <= bytes; ++entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.ZIP", entry);
+    text += name + std::string("  ") + std::string(entry % 7 == 0 ? 150 + entry % 90 : 30, 'x');
+    if (entry % 3 == 0) text += " Common";
+    if (entry == 7) text += " Rarely";
+    text += "\r\n";
+    if (entry % 3 == 0) text += "      a second line of the description\r\n";
+  }
+  return text;
+}
+
 RECT ButtonRectIn(ProgressDialog& dialog) {
   RECT area;
   GetClientRect(dialog.Button->HWindow, &area);

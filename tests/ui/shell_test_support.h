@@ -18,12 +18,14 @@
 #include "ui/viewer_application.h"
 #include "tests/test_support/heap_limit.h"
 #include "tests/test_support/temp_dir.h"
+#include "tests/test_support/work_threads.h"
 #include "ui/viewer_frame.h"
 
 namespace shell_test {
 
 // The names of the files written by the helpers below hold no ".", as the folder's path does not.
 using fylex_test::TempDir;
+using fylex_test::WorkThreadsRunning;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
@@ -38,6 +40,12 @@ std::string ListingWithWord(int entries, const std::vector<int>& withWord, const
 // The index file the engine builds for `listingPath`, built with ListingIndex directly (large
 // slices) into a scratch file, and answered as bytes.
 std::string EngineIndexBytes(const std::string& listingPath);
+
+// A listing of more than `bytes` bytes, long enough for the engine's threads: entries of one to three
+// lines, some lines long enough to be cut into pieces across slice edges. Entry n's first line starts
+// with "Fnnnnnnn.ZIP"; every third entry holds "Common" and entry 7 "Rarely".
+std::string ThreadedListingText(std::size_t bytes);
+
 
 // A copy of the state a progress dialog showed.
 struct ProgressShown {
