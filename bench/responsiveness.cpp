@@ -8,13 +8,13 @@
 // names (the offscreen platform by default). A repeating 1 ms timer records the largest gap between
 // two of its turns from the first pump of a run until the run has shown its OK button; the gap
 // between two pumps of the run's loop is recorded too. "Inactive" runs are told WM_ACTIVATE with
-// WA_INACTIVE at their first pump and so hand each turn back after 2 ms instead of 8; after
+// WA_INACTIVE at their first pump, and again whenever a window manager has activated the dialog
+// since, and so hand each turn back after 2 ms instead of 8; after
 // INACTIVE_SECONDS (default 0: the whole run) they are activated again. The listing's index file is
 // removed before each reindex.
 //
-// Prints one line per run and PASS or FAIL against the targets: under 50 ms while active, under
-// 20 ms while inactive; then one "result NAME ACTIVITY SECONDS LARGEST_GAP_MS" line per run for
-// responsiveness.sh. Exit status 0 when every run finished and met its target, 1 when a target
+// Prints one line per run and PASS or FAIL against the target: under 16 ms, active or inactive;
+// then one "result NAME ACTIVITY SECONDS LARGEST_GAP_MS" line per run for responsiveness.sh. Exit status 0 when every run finished and met its target, 1 when a target
 // was missed, 2 when a run could not be made.
 #include <QCoreApplication>
 #include <QString>
@@ -49,8 +49,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kActiveTargetMs = 50.0;
-constexpr double kInactiveTargetMs = 20.0;
+// The event loop waits no longer than a frame at 60 Hz, whether the dialog is active or not.
+constexpr double kActiveTargetMs = 16.0;
+constexpr double kInactiveTargetMs = 16.0;
 constexpr int kTimerIntervalMs = 1;
 constexpr int kWatchdogMinutes = 20;  // for one run
 
@@ -178,6 +179,11 @@ class Driver {
     }
     if (!measuring) return;
     pumps.Mark(now);
+    // A window manager gives the only window of the program the focus back: the person at the
+    // screen is taken to be working elsewhere all the same.
+    if (figures.activation == Activation::Inactive && !reactivated && dialog->Active != 0) {
+      SendMessage(dialog->HWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+    }
     if (dialog->Active == 0) ++figures.smallSlicePumps;
     if (figures.activation == Activation::Inactive && !reactivated && inactiveLimit > 0.0 &&
         Milliseconds(now - started) >= inactiveLimit * 1000.0) {
@@ -304,7 +310,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string listing = std::filesystem::absolute(argv[1]).string();
-  const std::string word = argc >= 3 ? argv[2] : kRareWord;
+  const std::string word = argc >= 3 ? argv[2] : kCommonWord;
   const double inactiveSeconds = argc >= 4 ? std::atof(argv[3]) : 0.0;
   if (!std::filesystem::is_regular_file(listing)) {
     std::fprintf(stderr, "responsiveness: no listing %s\n", listing.c_str());

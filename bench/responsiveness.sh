@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Measures how responsive the viewer stays while it reindexes and searches a generated listing of
 # 512 MB: fylex_responsiveness drives the real frame and prints the largest gap between two turns of
-# the event loop with the progress dialog active and inactive, against the targets (under 50 ms
-# active, under 20 ms inactive), and each run's time against zvx doing the same work (zvx index
-# --force; zvx search on one thread): within 2 times active, 6 times inactive. It runs on Qt's
-# offscreen platform, and under Xvfb with a window manager (openbox) as well when xvfb-run is
-# installed, since a real X connection makes every turn of the loop dearer.
+# the event loop with the progress dialog active and inactive, against the target (under 16 ms
+# either way), and each run's time against zvx doing the same work on its threads (zvx index
+# --force; zvx search --count, which stores no hit, where the viewer stores every one): within 2
+# times active, 3 times inactive. It runs on Qt's offscreen platform, and under Xvfb with a window
+# manager (openbox) as well when xvfb-run is installed, since a real X connection makes every turn
+# of the loop dearer.
 #
 # Usage: bench/responsiveness.sh BUILD_DIR
 #   BUILD_DIR holds bench/make_listing and bench/fylex_responsiveness.
 #   LISTING_BYTES (default 536870912): size of the generated listing.
 #   INACTIVE_SECONDS (default 0: the whole run): how long each inactive run is measured before the
 #     dialog is activated again.
-#   SEARCH_TEXT (default: the generator's rare word).
+#   SEARCH_TEXT (default: the generator's common word, in about a third of the entries).
 # Exits non-zero only when the measurement itself cannot run; a FAIL is reported, not an error.
 set -euo pipefail
 
@@ -42,8 +43,8 @@ trap 'rm -rf "$work"' EXIT
 [[ $work != *.* ]] || die "temporary folder $work has a '.' in its path"
 chmod 700 "$work"
 listing=$work/listing.txt
-read -r rare _ _ < <("$make_listing" --words)
-search_text=${SEARCH_TEXT:-$rare}
+read -r _ common _ < <("$make_listing" --words)
+search_text=${SEARCH_TEXT:-$common}
 
 echo "Generating a listing of $listing_bytes bytes in $work ..."
 "$make_listing" "$listing_bytes" "$listing" >/dev/null
@@ -62,21 +63,19 @@ median_seconds() {
   done
   printf '%s\n' "${times[@]}" | sort -g | sed -n 2p
 }
-jobs_option=()
-if "$zvx" --help 2>&1 | grep -q -- '--jobs'; then jobs_option=(--jobs 1); fi
 zvx_index=$(median_seconds "$zvx" index --force "$listing")
-zvx_search=$(median_seconds "$zvx" search "${jobs_option[@]}" "$listing" "$search_text")
+zvx_search=$(median_seconds "$zvx" search --count "$listing" "$search_text")
 rm -f "${listing%%.*}.zvx"
-printf 'zvx for the same work: index --force %.3f s, search %s%.3f s (medians of 3)\n' \
-  "$zvx_index" "${jobs_option[*]:+${jobs_option[*]} }" "$zvx_search"
+printf 'zvx for the same work: index --force %.3f s, search --count %.3f s (medians of 3)\n' \
+  "$zvx_index" "$zvx_search"
 
 # Prints each run's time against zvx's and its largest gap against the targets.
 ratios() {
   awk -v index_s="$zvx_index" -v search_s="$zvx_search" '
     $1 == "result" {
       base = $2 == "reindex" ? index_s : search_s
-      limit = $3 == "active" ? 2 : 6
-      gap_limit = $3 == "active" ? 50 : 20
+      limit = $3 == "active" ? 2 : 3
+      gap_limit = 16
       ratio = base > 0 ? $4 / base : 0
       verdict = (ratio <= limit && $5 < gap_limit) ? "PASS" : "FAIL"
       printf "  %-8s %-8s %7.3f s = %5.2f x zvx (target <= %d x)  largest gap %6.2f ms (target < %d ms)  %s\n",
