@@ -128,6 +128,8 @@ void TInputDialog::SetupWindow() {
   SetCaption(Title);
   if (TWindow* prompt = ChildWithId(kInputPromptId)) SetWindowText(prompt->HWindow, Prompt);
   Type(Buffer);
+  SetEditSelection(Editor->HWindow, 0, -1);
+  SetEditHistory(Editor->HWindow, History);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "toolkit/dialog.h"
 #include "toolkit/message_box.h"
@@ -45,7 +46,8 @@ inline constexpr int kInputEditId = 4090;
 inline constexpr int kInputPromptId = 4091;
 
 // The input box (resource kInputBoxId): a caption, a prompt and an edit control. `buffer` is borrowed; it
-// holds the starting text and, on OK, what was typed (UTF-8), at most bufferSize - 1 characters.
+// holds the starting text, shown selected so that typing replaces it, and on OK what was typed
+// (UTF-8), at most bufferSize - 1 characters. Up and Down in the edit control step through History.
 class TInputDialog : public TDialog {
  public:
   TInputDialog(TWindow* parent, const std::string& caption, const std::string& prompt,
@@ -56,6 +58,8 @@ class TInputDialog : public TDialog {
   void Type(const std::string& text);
 
   std::string Prompt;
+  // Earlier texts, the most recent first; set before the dialog runs.
+  std::vector<std::string> History;
   std::string& Buffer;
   int BufferSize;
   TEdit* Editor;  // owned by the dialog as its child

@@ -165,3 +165,5 @@ HWND TEdit::CreateElement() {
 std::string TEdit::GetText() const { return GetEditText(HWindow); }
 
 void TEdit::SetText(const std::string& text) { SetEditText(HWindow, text); }
+
+void TEdit::GetSelection(int& start, int& end) const { GetEditSelection(HWindow, &start, &end); }

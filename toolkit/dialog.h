@@ -91,6 +91,8 @@ class TEdit : public TControl {
   // The text, in UTF-8.
   std::string GetText() const;
   void SetText(const std::string& text);
+  // The characters selected, from `start` to before `end`; the caret's place for both when none are.
+  void GetSelection(int& start, int& end) const;
   int TextLength;
 
  protected:

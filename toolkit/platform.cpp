@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "toolkit/gdi.h"
@@ -737,6 +738,57 @@ void SetEditText(HWND edit, const std::string& text) {
   } else {
     SetWindowText(edit, text);
   }
+}
+
+void SetEditSelection(HWND edit, int start, int end) {
+  if (!IsLiveElement(edit)) return;
+  if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
+    const int last = end < 0 ? static_cast<int>(line->text().size()) : end;
+    line->setSelection(start, last - start);
+  }
+}
+
+void GetEditSelection(HWND edit, int* start, int* end) {
+  int from = 0;
+  int to = 0;
+  if (IsLiveElement(edit)) {
+    if (auto* line = qobject_cast<QLineEdit*>(edit->outer.data())) {
+      from = line->hasSelectedText() ? static_cast<int>(line->selectionStart()) : static_cast<int>(line->cursorPosition());
+      to = line->hasSelectedText() ? static_cast<int>(line->selectionEnd()) : from;
+    }
+  }
+  if (start != nullptr) *start = from;
+  if (end != nullptr) *end = to;
+}
+
+void SetEditHistory(HWND edit, const std::vector<std::string>& texts) {
+  if (!IsLiveElement(edit) || texts.empty()) return;
+  auto* line = qobject_cast<QLineEdit*>(edit->outer.data());
+  if (line == nullptr) return;
+  // place -1: the text typed, not one of the history's.
+  struct Steps {
+    std::vector<QString> texts;
+    int place = -1;
+    QString typed;
+  };
+  auto steps = std::make_shared<Steps>();
+  for (const std::string& text : texts) steps->texts.push_back(QString::fromStdString(text));
+  // A box that starts with the most recent text is at its place already: Up goes on to the next.
+  if (line->text() == steps->texts.front()) {
+    steps->place = 0;
+    steps->typed = line->text();
+  }
+  line->installEventFilter(new EventFilter(line, [line, steps](QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    const int count = static_cast<int>(steps->texts.size());
+    if (steps->place == -1) steps->typed = line->text();
+    steps->place = key == Qt::Key_Up ? std::min(steps->place + 1, count - 1) : std::max(steps->place - 1, -1);
+    line->setText(steps->place == -1 ? steps->typed : steps->texts[static_cast<std::size_t>(steps->place)]);
+    line->selectAll();
+    return true;
+  }));
 }
 
 void BeginModal(HWND dialog) {

@@ -57,6 +57,14 @@ HWND CreateButtonElement(ElementOwner* owner, HWND dialog, int id, const std::st
 void LimitEditText(HWND edit, int textLength);
 std::string GetEditText(HWND edit);
 void SetEditText(HWND edit, const std::string& text);
+// Selects the characters from `start` to before `end` of an edit control (-1: to its end), as
+// EM_SETSEL does; GetEditSelection answers them.
+void SetEditSelection(HWND edit, int start, int end);
+void GetEditSelection(HWND edit, int* start, int* end);
+// Up and Down in the edit control step through `texts` (the most recent first): Up to the next older
+// one, Down back to the next newer and at last to what was there before Up; each shown selected. An
+// edit control that shows the first of them already stands at it.
+void SetEditHistory(HWND edit, const std::vector<std::string>& texts);
 
 // The object bound to the element, or null (a stale handle, an unbound control).
 ElementOwner* GetElementOwner(HWND window);

@@ -20,6 +20,7 @@
 #include "ui/listing_character_sets.h"
 #include "ui/progress_dialog.h"
 #include "ui/remembered_places.h"
+#include "ui/search_history.h"
 #include "ui/search_progress_dialog.h"
 #include "ui/search_results_window.h"
 
@@ -334,10 +335,14 @@ void ViewerFrame::TileChildren() {
 
 void ViewerFrame::CMFind(TMessage&) {
   TApplication* application = GetApplicationObject();
-  std::string text;
+  // The box starts with the text searched last, selected, and Up and Down step through the others.
+  const std::vector<std::string> history = SearchHistory::Load();
+  std::string text = history.empty() ? std::string() : history.front();
   auto input = std::make_unique<TInputDialog>(this, "Search", "Enter text to search for.", text,
                                               kSearchTextBuffer);
+  input->History = history;
   if (application->ExecDialog(std::move(input)) != IDOK || text.empty()) return;
+  SearchHistory::Add(text);
   // The listing's bytes for what was typed; never a "?" for a character the set has not.
   const std::optional<std::string> searched = EncodeFromUtf8(ListingSet, text);
   if (!searched) {
