@@ -500,10 +500,11 @@ HWND CreateFrameElement(ElementOwner* owner, const std::string& title, const Men
   element->outer = window;
   RegisterElement(element, window);
   element->menu = BuildMenuBar(window->menuBar(), menuTemplate, element, accelerators);
-  // The status bar below the MDI area: one text (SetStatusText), for a screen reader too.
+  // The status bar below the MDI area: one text (SetStatusText); a screen reader reads the label's
+  // text as its name, within the bar named "Status".
   auto* status = new QLabel(window->statusBar());
   status->setObjectName(QStringLiteral("status"));
-  status->setAccessibleName(QStringLiteral("Status"));
+  window->statusBar()->setAccessibleName(QStringLiteral("Status"));
   status->setTextFormat(Qt::PlainText);
   window->statusBar()->addWidget(status, 1);
   window->statusBar()->setSizeGripEnabled(true);
