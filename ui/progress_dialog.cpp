@@ -152,6 +152,10 @@ void ReindexProgressDialog::RunReindex() {
     CloseWindow(IDCANCEL);
     return;
   }
+  // The last turn has had its time: what waits is handled before the index file is written and
+  // synced, which takes a few milliseconds of its own. A Cancel met here still saves nothing.
+  PumpWaitingMessages(HWindow);
+  if (Stopped) return;
   const std::string indexPath = Job->GetFileName() != nullptr ? Job->GetFileName() : "";
   if (!Job->Save() && SaveFailure != nullptr) {
     const std::string& reason = Job->GetFileError();

@@ -176,6 +176,31 @@ TEST_F(ReindexTest, StoppedDuringTheRunDropsTheIndexAndShowsNoList) {
   }
 }
 
+// The run pumps once more between its last turn and writing the index: a Cancel met there drops the
+// index as one met during the run does.
+TEST_F(ReindexTest, CancelAfterTheLastTurnBeforeTheIndexIsWrittenSavesNothing) {
+  const std::string listing = Listing("lastpump", ListingText(1000));
+  bool cancelled = false;
+  script->onPump = [&](ProgressDialog& dialog, int) {
+    if (cancelled || dialog.Job->GetState() != Done) return;
+    cancelled = true;
+    EXPECT_EQ(dialog.Job->GetCount(), 1000) << "every entry found";
+    ClickButton(dialog, IDCANCEL);
+  };
+
+  OpenThroughMenu(listing);
+
+  EXPECT_TRUE(cancelled) << "a pump came after the last turn";
+  EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
+  EXPECT_EQ(frame->EntryList, nullptr);
+  EXPECT_EQ(frame->Index.GetCount(), 0);
+  script->onPump = nullptr;
+  script->boxes.clear();
+  OpenThroughMenu(listing, {IDCANCEL});
+  ASSERT_EQ(script->boxes.size(), 1u);
+  EXPECT_EQ(script->boxes[0].text, "Index is corrupted. Reindex file?");
+}
+
 TEST_F(ReindexTest, ProgressDialogThatCannotBeMadeRunsNoSliceAndShowsNothing) {
   const std::string listing = Listing("unmade", ListingText(50));
   std::vector<MessageBoxRequest> boxes;
@@ -318,7 +343,9 @@ TEST_F(ReindexTest, TurnsRunLargeSlicesForEightMillisecondsActiveAndTwoInactive)
   constexpr std::int32_t kSlice = 32687;
   ASSERT_GT(lastOffsetAtPump.size(), 8u);
   EXPECT_EQ(activeAtPump[0], 1);
-  for (std::size_t turn = 1; turn + 1 < lastOffsetAtPump.size(); ++turn) {
+  // The last pump comes after the last turn, the one that reached the end, before the index is
+  // saved: that turn is as long as the listing had left.
+  for (std::size_t turn = 1; turn + 2 < lastOffsetAtPump.size(); ++turn) {
     SCOPED_TRACE("turn " + std::to_string(turn));
     // Deactivated at the second pump and activated again at the eighth, before those turns ran.
     const bool active = turn == 0 || turn >= 7;
