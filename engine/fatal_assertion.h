@@ -2,11 +2,11 @@
 #pragma once
 
 // Writes "Assertion failed: <expression>, file <source>, line <line>" to stderr, then ends the program
-// with exit status 3. `source` names the engine unit that checks (HVARRAY or ZV).
+// with exit status 3. `source` names the engine unit that checks (HVARRAY, ZV or PARALLEL_SEARCH).
 [[noreturn]] void FatalAssertion(const char* expression, const char* source, int line);
 
 // One consistency check as its report names it: the expression, the engine unit that checks it
-// (HVARRAY or ZV) and the line the report gives. Each check site is named once as such a constant.
+// (HVARRAY, ZV or PARALLEL_SEARCH) and the line the report gives. Each check site is named once as such a constant.
 struct CheckSite {
   const char* expression;
   const char* source;
