@@ -110,7 +110,8 @@ bool WriteAll(int descriptor, const void* source, std::size_t bytes, std::int64_
                                        static_cast<off_t>(position + static_cast<std::int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      if (error != nullptr) *error = errno;
+      // A write that takes nothing without an error would be retried for ever: it is an I/O error.
+      if (error != nullptr) *error = put < 0 ? errno : EIO;
       return false;
     }
     done += static_cast<std::size_t>(put);

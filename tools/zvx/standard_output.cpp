@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/file_io.h"
+
 StandardOutput::StandardOutput(int outputDescriptor)
     : descriptor(outputDescriptor), interactive(::isatty(outputDescriptor) == 1) {}
 
@@ -47,14 +49,7 @@ void StandardOutput::WriteOut(const char* bytes, std::size_t length) {
     gatheredText->append(bytes, length);
     return;
   }
-  std::size_t written = 0;
-  while (error == 0 && written < length) {
-    const ssize_t done = ::write(descriptor, bytes + written, length - written);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      error = done < 0 ? errno : EIO;
-      break;
-    }
-    written += static_cast<std::size_t>(done);
-  }
+  if (error != 0) return;
+  // A failed write leaves its errno in `error`, which ends all later output.
+  if (!WriteFully(descriptor, bytes, length, &error) && error == 0) error = EIO;
 }
