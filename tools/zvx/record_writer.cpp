@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/search_slice.h"
+
 using namespace std::string_view_literals;
 
 static_assert(ListingReader::kReadableAfter >= TextEncoder::kReadableAfter,
@@ -12,28 +14,49 @@ static_assert(ListingReader::kReadableAfter >= TextEncoder::kReadableAfter,
 namespace {
 // Room for the keys, separators and numbers of a record besides its listing and texts.
 constexpr std::size_t kKeysAndNumbersBytes = 128;
+// A whole entry's record quotes its text up to three times: the name and the first line are parts
+// of it, and the text is all of it.
+constexpr std::size_t kTimesTextQuoted = 3;
 // A character that ends an entry's name (and that its first line may begin with).
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first line of an entry's text and the entry's name in it.
+struct FirstLine {
+  std::string_view line;  // up to its line feed, a carriage return before that left out
+  std::string_view name;  // from the first character that is no blank up to the next blank
+};
+
+// The first line of `text`, which holds the whole line (a line feed, or all of the entry).
+FirstLine FirstLineOf(std::string_view text) {
+  const auto lineFeed = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+  std::string_view line = text.substr(0, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - text.data()) : text.size());
+  if (lineFeed != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::size_t nameStart = 0;
+  while (nameStart < line.size() && IsBlank(line[nameStart])) ++nameStart;
+  std::size_t nameEnd = nameStart;
+  while (nameEnd < line.size() && !IsBlank(line[nameEnd])) ++nameEnd;
+  return {line, line.substr(nameStart, nameEnd - nameStart)};
+}
+
+// The entry `entry` from `entryStart` to `entryEnd`, its last byte (the listing's length for the
+// last entry, whose text ends there).
+EntrySpan SpanEndingAt(std::int32_t entry, std::int32_t entryStart, std::int32_t entryEnd, std::int32_t listingLength) {
+  EntrySpan span;
+  span.entry = entry;
+  span.entryStart = entryStart;
+  span.entryEnd = entryEnd;
+  span.textEnd = std::min<std::int64_t>(std::int64_t{entryEnd} + 1, listingLength);
+  return span;
+}
 }  // namespace
 
 EntrySpan SpanOf(const ListingIndex& index, std::int32_t entry) {
-  EntrySpan span;
-  span.entry = entry;
-  span.entryStart = index[entry];
-  const bool last = entry + 1 >= index.GetCount();
-  span.entryEnd = last ? index.GetListingLength() : index[entry + 1] - 1;
-  span.textEnd = last ? std::int64_t{index.GetListingLength()} : std::int64_t{index[entry + 1]};
-  return span;
+  const std::int32_t length = index.GetListingLength();
+  return SpanEndingAt(entry, index[entry], EntryEnd(index.Offsets(), index.GetCount(), entry, length), length);
 }
 
 EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength) {
-  EntrySpan span;
-  span.entry = hit.entry;
-  span.entryStart = hit.entryStart;
-  span.entryEnd = hit.entryEnd;
-  // An entry before the last ends with the byte before the next one; the last one at the listing's end.
-  span.textEnd = std::min<std::int64_t>(std::int64_t{hit.entryEnd} + 1, listingLength);
-  return span;
+  return SpanEndingAt(hit.entry, hit.entryStart, hit.entryEnd, listingLength);
 }
 
 RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader, const std::string& listing,
@@ -45,10 +68,12 @@ RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader,
       encoder(output, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json, characterSet),
       quotedListing(TextEncoder::QuotedName(listing, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json)),
       recordStart(recordFormat == RecordFormat::Csv ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {
-  // An entry is written whole when its record is sure to fit one reservation of the output: its
-  // text appears once in the line and the name and once in the text.
-  const std::size_t fixed = recordStart.size() + kKeysAndNumbersBytes + 3 * TextEncoder::MostQuotedBytes(0);
-  wholeEntryLimit = fixed < StandardOutput::kLargestReserve ? (StandardOutput::kLargestReserve - fixed) / 18 : 0;
+  // An entry is written whole when its record is sure to fit one reservation of the output, each of
+  // the three quotings of its text at its longest.
+  const std::size_t fixed = recordStart.size() + kKeysAndNumbersBytes + kTimesTextQuoted * TextEncoder::MostQuotedBytes(0);
+  wholeEntryLimit = fixed < StandardOutput::kLargestReserve
+                        ? (StandardOutput::kLargestReserve - fixed) / (kTimesTextQuoted * TextEncoder::kMostBytesPerByte)
+                        : 0;
 }
 
 void RecordWriter::WriteCsvHeader(StandardOutput& out) { out.Write("listing,entry,entryStart,entryEnd,name,line,text\r\n"); }
@@ -69,14 +94,7 @@ bool RecordWriter::WriteEntry(const EntrySpan& span) {
 void RecordWriter::WriteWholeEntry(const EntrySpan& span, std::string_view text) {
   const bool csv = format == RecordFormat::Csv;
   const TextStyle style = csv ? TextStyle::Csv : TextStyle::Json;
-  const auto lineFeed = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
-  std::string_view line = text.substr(0, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - text.data()) : text.size());
-  if (lineFeed != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::size_t nameStart = 0;
-  while (nameStart < line.size() && IsBlank(line[nameStart])) ++nameStart;
-  std::size_t nameEnd = nameStart;
-  while (nameEnd < line.size() && !IsBlank(line[nameEnd])) ++nameEnd;
-  const std::string_view name = line.substr(nameStart, nameEnd - nameStart);
+  const auto [line, name] = FirstLineOf(text);
 
   const auto append = [](char* to, std::string_view bytes) {
     std::memcpy(to, bytes.data(), bytes.size());
@@ -137,18 +155,13 @@ bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
   // nearly always does; otherwise read piece by piece.
   const std::string_view first = reader.BytesAt(span.entryStart, span.textEnd);
   if (first.empty()) return false;
-  const auto column = static_cast<const char*>(std::memchr(first.data(), '\n', first.size()));
-  if (column != nullptr || static_cast<std::int64_t>(first.size()) == span.textEnd - span.entryStart) {
-    std::string_view line = first.substr(0, column != nullptr ? static_cast<std::size_t>(column - first.data()) : first.size());
-    if (column != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t nameStart = 0;
-    while (nameStart < line.size() && IsBlank(line[nameStart])) ++nameStart;
-    std::size_t nameEnd = nameStart;
-    while (nameEnd < line.size() && !IsBlank(line[nameEnd])) ++nameEnd;
+  if (std::memchr(first.data(), '\n', first.size()) != nullptr ||
+      static_cast<std::int64_t>(first.size()) == span.textEnd - span.entryStart) {
+    const FirstLine whole = FirstLineOf(first);
     out.Write(csv ? ","sv : ",\"name\":"sv);
-    encoder.Write(line.substr(nameStart, nameEnd - nameStart));
+    encoder.Write(whole.name);
     out.Write(csv ? ","sv : ",\"line\":"sv);
-    encoder.Write(line);
+    encoder.Write(whole.line);
   } else {
     std::int64_t lineTextEnd = 0;
     if (LineEnd(span.entryStart, span.textEnd, lineTextEnd) < 0) return false;

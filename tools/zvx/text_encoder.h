@@ -32,8 +32,10 @@ class TextEncoder {
   // `text` quoted in `style` as a whole, Begin to End. REQUIRES: as Put.
   void Write(std::string_view text);
 
+  // The most bytes one byte of text becomes when quoted (a JSON "\u00XX").
+  static constexpr std::size_t kMostBytesPerByte = 6;
   // The most bytes WriteQuoted writes for `length` bytes.
-  static constexpr std::size_t MostQuotedBytes(std::size_t length) { return 6 * length + 2 + 64; }
+  static constexpr std::size_t MostQuotedBytes(std::size_t length) { return kMostBytesPerByte * length + 2 + 64; }
   // Writes `bytes` quoted in `style` at `to`, which has room for MostQuotedBytes of them, and
   // answers the end of what it wrote. REQUIRES: as Put.
   static char* WriteQuoted(char* to, std::string_view bytes, TextStyle style, CharacterSet set);
