@@ -23,6 +23,12 @@ inline constexpr int kCharacterSetItems = 6;
 inline constexpr UINT CM_RECENTLISTING = 1101;
 inline constexpr int kRecentListingItems = 4;
 
+// The viewer's own messages: the listing named on the command line, posted to the frame by
+// OpenAtStart, and a window's status text that may have changed, sent to the frame
+// (ViewWindow::StatusText).
+inline constexpr UINT WM_OPENATSTART = WM_USER + 100;
+inline constexpr UINT WM_STATUSCHANGED = WM_USER + 101;
+
 // The frame's accelerator table: the keys of the menu commands and of the MDI children.
 inline constexpr int kFrameAcceleratorsId = 1001;
 

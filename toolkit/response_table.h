@@ -26,6 +26,7 @@ struct ResponseEntry {
   ResponseRoute route;
   UINT number;
   void (Window::*response)(TMessage&);
+  UINT count = 1;  // the numbers `number` to `number + count - 1` share the response
 };
 
 template <class Window>
@@ -35,6 +36,11 @@ constexpr ResponseEntry<Window> OnMessage(UINT message, void (Window::*response)
 template <class Window>
 constexpr ResponseEntry<Window> OnCommand(UINT command, void (Window::*response)(TMessage&)) {
   return {ResponseRoute::Command, command, response};
+}
+// The `count` commands from `first` on, answered by one response that tells them apart by number.
+template <class Window>
+constexpr ResponseEntry<Window> OnCommands(UINT first, UINT count, void (Window::*response)(TMessage&)) {
+  return {ResponseRoute::Command, first, response, count};
 }
 template <class Window>
 constexpr ResponseEntry<Window> OnChild(UINT childId, void (Window::*response)(TMessage&)) {
@@ -46,7 +52,7 @@ template <class Window, std::size_t N>
 bool Respond(Window& window, const ResponseEntry<Window> (&table)[N], ResponseRoute route,
              UINT number, TMessage& msg) {
   for (const ResponseEntry<Window>& entry : table) {
-    if (entry.route == route && entry.number == number) {
+    if (entry.route == route && number >= entry.number && number - entry.number < entry.count) {
       (window.*entry.response)(msg);
       return true;
     }

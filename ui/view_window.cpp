@@ -2,6 +2,8 @@
 // maximise rule of a new child.
 #include "ui/view_window.h"
 
+#include "resources/viewer_ids.h"
+
 #include <algorithm>
 #include <memory>
 

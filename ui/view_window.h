@@ -23,9 +23,6 @@ inline constexpr std::int16_t kEntryListKind = 101;
 inline constexpr std::int16_t kSearchResultsKind = 102;
 inline constexpr std::int16_t kEntryDetailKind = 103;
 
-// Sent to the frame by a window whose status text may have changed (ViewWindow::StatusText).
-inline constexpr UINT WM_STATUSCHANGED = WM_USER + 101;
-
 class ViewWindow : public TWindow {
  public:
   ViewWindow(TWindow* parent, const std::string& title);

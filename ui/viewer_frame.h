@@ -46,9 +46,6 @@ std::string InstalledReadmePathFor(const std::string& modulePath);
 // The first of the two that exists, or "" when neither does.
 std::string FindReadme(const std::string& modulePath);
 
-// Posted to the frame by OpenAtStart: open the listing named on the command line.
-inline constexpr UINT WM_OPENATSTART = WM_USER + 100;
-
 class ViewerFrame : public TMDIFrame {
  public:
   ViewerFrame(const std::string& title, int menuId);
