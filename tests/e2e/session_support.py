@@ -38,6 +38,9 @@ APPLICATION = "Fylex"
 # (the entry list, results and detail windows), a filler otherwise.
 CLIENT_AREA_ROLES = ("list", "filler")
 WAIT_SECONDS = 20.0
+# How often a text is typed before the scenario gives up, and how long each try may take to arrive.
+TYPING_ATTEMPTS = 3
+TYPED_SECONDS = 5.0
 POLL_SECONDS = 0.1
 # Real listings whose entries have distinct names and whose text holds common words, tried first;
 # any other listing of the folder serves when none of them is there.
@@ -424,8 +427,29 @@ class Screen:
         self.x("key", "--delay", "40", *names)
 
     def type(self, text, window):
-        self.focus(window)
-        self.x("type", "--delay", "20", text)
+        """Types `text` into the focused control of `window` and waits until a text control of that
+        window holds it. xdotool can lose the first characters of a text whose letters it must first
+        map to spare keys (a loaded machine makes it likelier): a text that did not arrive whole is
+        selected and typed again."""
+        title = self.x("getwindowname", window).rstrip("\n")
+
+        def arrived():
+            for top in (self.tree() or {"children": []})["children"]:
+                if top["name"] == title and any(n["role"] == "text" and n["text"] == text for n in walk(top)):
+                    return True
+            return False
+
+        for attempt in range(TYPING_ATTEMPTS):
+            self.focus(window)
+            if attempt > 0:
+                self.x("key", "ctrl+a")
+            self.x("type", "--delay", "20", text)
+            try:
+                wait_for(f'"{text}" in the text control of "{title}"', arrived, timeout=TYPED_SECONDS)
+                return
+            except StepFailed:
+                print(f'   "{text}" did not arrive whole in "{title}"; typed again', flush=True)
+        fail(f'"{text}" typed {TYPING_ATTEMPTS} times never arrived whole in "{title}"')
 
     def clipboard(self):
         """The clipboard's text, read by another program (xclip) as a paste would read it."""
