@@ -6,7 +6,8 @@
 [[noreturn]] void FatalAssertion(const char* expression, const char* source, int line);
 
 // One consistency check as its report names it: the expression, the engine unit that checks it
-// (HVARRAY, ZV or PARALLEL_SEARCH) and the line the report gives. Each check site is named once as such a constant.
+// (HVARRAY, ZV or PARALLEL_SEARCH) and the line the report gives. Each check site is named once
+// as such a constant.
 struct CheckSite {
   const char* expression;
   const char* source;
