@@ -314,6 +314,22 @@ class DialogWindow : public QDialog {
   HWND element;
 };
 
+// The element and window of a dialog captioned `title` in the dialog font, owned by the top-level
+// window of `ownerWindow` (left in `owner`, null without one); the caller registers it.
+DialogWindow* MakeDialogWindow(ElementOwner* object, HWND ownerWindow, const std::string& title, QWidget*& owner,
+                               HWND& element) {
+  owner = IsLiveElement(ownerWindow) ? ownerWindow->outer.data() : nullptr;
+  if (owner != nullptr) owner = owner->window();
+  element = new WindowElement;
+  element->kind = ElementKind::Dialog;
+  element->object = object;
+  element->text = title;
+  auto* dialog = new DialogWindow(element, owner);
+  dialog->setWindowTitle(DisplayText(title));
+  dialog->setFont(DialogFont());
+  return dialog;
+}
+
 struct DialogUnits {
   int baseX;
   int baseY;
@@ -553,15 +569,9 @@ BOOL IsMdiChild(HWND window) {
 HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTemplate& form,
                          const std::string& title) {
   const DialogTemplate* dialogTemplate = &form;
-  QWidget* owner = IsLiveElement(ownerWindow) ? ownerWindow->outer.data() : nullptr;
-  if (owner != nullptr) owner = owner->window();
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Dialog;
-  element->object = object;
-  element->text = title;
-  auto* dialog = new DialogWindow(element, owner);
-  dialog->setWindowTitle(DisplayText(title));
-  dialog->setFont(DialogFont());
+  QWidget* owner = nullptr;
+  HWND element = nullptr;
+  DialogWindow* dialog = MakeDialogWindow(object, ownerWindow, title, owner, element);
   // A dialog window of fixed size: a title and at most a close button, never minimise or maximise.
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint;
@@ -611,15 +621,9 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
 
 HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::string& title,
                              const std::string& prompt, const std::vector<std::string>& items, int selected) {
-  QWidget* owner = IsLiveElement(ownerWindow) ? ownerWindow->outer.data() : nullptr;
-  if (owner != nullptr) owner = owner->window();
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Dialog;
-  element->object = object;
-  element->text = title;
-  auto* dialog = new DialogWindow(element, owner);
-  dialog->setWindowTitle(DisplayText(title));
-  dialog->setFont(DialogFont());
+  QWidget* owner = nullptr;
+  HWND element = nullptr;
+  DialogWindow* dialog = MakeDialogWindow(object, ownerWindow, title, owner, element);
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   element->outer = dialog;

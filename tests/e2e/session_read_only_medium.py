@@ -11,8 +11,8 @@ import os
 import subprocess
 import sys
 
-from session_support import (APPLICATION, WAIT_SECONDS, Scenario, fail, index_path_for, run, walk,
-                             wait_for)
+from session_support import (APPLICATION, WAIT_SECONDS, Scenario, StepFailed, fail, index_path_for, run,
+                             walk, wait_for)
 
 
 class ReadOnlyMediumScenario(Scenario):
@@ -22,6 +22,14 @@ class ReadOnlyMediumScenario(Scenario):
         bars = [n for n in walk(frame) if n["name"] == "Status"] if frame else []
         labels = [n["name"] for bar in bars for n in walk(bar) if n["role"] == "label" and n is not bar]
         return labels[0] if labels else ""
+
+    def settled(self, probe):
+        """What `probe` answers, or None while the accessibility tree changes under it (the question
+        goes as the progress dialog comes, both captioned alike)."""
+        try:
+            return probe()
+        except StepFailed:
+            return None
 
     def expect_status(self, wanted, situation):
         try:
@@ -62,8 +70,10 @@ class ReadOnlyMediumScenario(Scenario):
         self.open_listing(listing)
         screen.x("key", "Return")
         question = screen.wait_window("Reindex File")
+        wait_for("the question on the accessibility bus", lambda: screen.dialog_node("Reindex File"))
         screen.keys("Return", window=question)
-        wait_for("the OK button of 'Reindex File'", lambda: self.finished_dialog("Reindex File"), timeout=60)
+        wait_for("the OK button of 'Reindex File'", lambda: self.settled(lambda: self.finished_dialog("Reindex File")),
+                 timeout=60)
         screen.keys("Return", window=screen.wait_window("Reindex File"))
         screen.wait_child(listing)
         screen.wait_focused_child(listing)
