@@ -70,13 +70,14 @@ class ReadOnlyMediumScenario(Scenario):
         self.open_listing(listing)
         screen.x("key", "Return")
         question = screen.wait_window("Reindex File")
-        wait_for("the question on the accessibility bus", lambda: screen.dialog_node("Reindex File"))
+        wait_for("the question on the accessibility bus",
+                 lambda: self.settled(lambda: screen.dialog_node("Reindex File")))
         screen.keys("Return", window=question)
         wait_for("the OK button of 'Reindex File'", lambda: self.settled(lambda: self.finished_dialog("Reindex File")),
                  timeout=60)
         screen.keys("Return", window=screen.wait_window("Reindex File"))
-        screen.wait_child(listing)
-        screen.wait_focused_child(listing)
+        wait_for(f"the list window of {listing}, active",
+                 lambda: self.settled(lambda: screen.focused_child() == listing or None))
         screen.barrier()
         self.check(screen.window_named(APPLICATION) is None, "a message followed the build")
         self.check(os.path.isfile(cached), f"no index at {cached}")
