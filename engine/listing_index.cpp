@@ -20,6 +20,23 @@
 
 namespace {
 
+// Reads one slice of `wanted` bytes and its read-on from the position of `listing` into `text` and
+// leaves the stream right after what the slice consumed; answers the bytes consumed, 0 at the end.
+std::int64_t ReadSlice(std::istream& listing, char* text, std::int32_t wanted) {
+  // The slice and what its read-on can take arrive in one read; the read-on is then done here.
+  listing.read(text, wanted + kPieceLength + 1);
+  const auto arrived = static_cast<std::int32_t>(listing.gcount());
+  std::int64_t got = arrived;
+  if (arrived >= wanted) {
+    got = wanted + ReadOn(text + wanted, arrived - wanted);
+    // The next slice starts right after what this one consumed: a step back within what was just
+    // read, which keeps the stream's buffered bytes for it.
+    listing.clear();
+    listing.seekg(got - arrived, std::ios_base::cur);
+  }
+  return got;
+}
+
 // Why no index file is written for a listing that would be its own index file.
 constexpr char kIndexPathNamesListing[] = "the index file would be the listing itself";
 // Why no index file is written for a build whose array could not grow to hold every entry.
@@ -93,9 +110,11 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
   std::int32_t entries = 0;
   bool sound = indexFile.OpenForReading(path) && indexFile.ReadHeader(recordedLength, entries);
   if (sound) listingLength = recordedLength;
-  sound = sound && listingLength == currentLength && entries > 0 && indexFile.Size() == IndexFileBytes(entries);
+  sound = sound && listingLength == currentLength && entries >= 0 && indexFile.Size() == IndexFileBytes(entries);
   CheckedOffsets checked;
   sound = sound && OffsetsAreSound(entries, checked, check);
+  // An index of no entries is sound for a listing in which none begins; no sample can show that.
+  sound = sound && (entries > 0 || FindsNoEntry());
   preloaded = sound ? checked : CheckedOffsets{};
   validated = sound ? entries : 0;
   if (!sound) {
@@ -149,6 +168,25 @@ bool ListingIndex::OffsetsAreSound(std::int32_t entries, CheckedOffsets& checked
   if (!kept) return indexFile.SeekToOffsets();
   checked = {entries, true};
   return true;
+}
+
+bool ListingIndex::FindsNoEntry() {
+  if (listing == nullptr) return false;
+  listing->clear();
+  const std::streampos position = listing->tellg();
+  listing->seekg(0);
+  const SliceBufferClaim slice;
+  bool none = true;
+  for (std::int64_t base = 0; none && base < listingLength;) {
+    const std::int64_t got = ReadSlice(*listing, slice.Text(), kLargeSliceBytes);
+    if (got == 0 || got > kLargestListing - base) break;
+    none = FindEntryStarts(slice.Text(), static_cast<std::int32_t>(got), kSliceBufferBytes,
+                           static_cast<std::int32_t>(base), slice.LineStarts()) == 0;
+    base += got;
+  }
+  listing->clear();
+  if (position != std::streampos(-1)) listing->seekg(position);
+  return none;
 }
 
 bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t sampled, SampleCheck check) {
@@ -274,21 +312,10 @@ void ListingIndex::BuildSlice(int largeSlices) {
   const auto base = static_cast<std::int32_t>(position);
   const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
   const SliceBufferClaim slice;
-  char* const text = slice.Text();
-  // The slice and what its read-on can take arrive in one read; the read-on is then done here.
-  listing->read(text, wanted + kPieceLength + 1);
-  const auto arrived = static_cast<std::int32_t>(listing->gcount());
-  if (arrived == 0) {
+  const std::int64_t got = ReadSlice(*listing, slice.Text(), wanted);
+  if (got == 0) {
     state = Done;
     return;
-  }
-  std::int64_t got = arrived;
-  if (arrived >= wanted) {
-    got = wanted + ReadOn(text + wanted, arrived - wanted);
-    // The next slice starts right after what this one consumed: a step back within what was just
-    // read, which keeps the stream's buffered bytes for it.
-    listing->clear();
-    listing->seekg(got - arrived, std::ios_base::cur);
   }
   // A listing grown past the largest one since the build began: its offsets no longer fit, and the
   // build ends as it would have ended had the listing been that long from the start.

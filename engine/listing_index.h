@@ -203,6 +203,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
                                                   const std::function<void()>& progressed);
   // Moves the stream to where the slices the threads did not run begin.
   void TakeOverFrom(const ThreadedSlices& slices);
+  // Whether a build of the whole listing in large slices finds no entry start, as an index of no
+  // entries claims; the listing's read position is left as it was.
+  bool FindsNoEntry();
   // Appends the `found` entry starts and writes them ahead to the index file when enough have gathered.
   void KeepFound(const std::int32_t* starts, std::int32_t found);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.

@@ -618,7 +618,7 @@ TEST_F(IndexFileTest, ReopeningTheSameIndexObjectForAnotherListing) {
   EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13})) << "the first index file stays";
 }
 
-TEST_F(IndexFileTest, EmptyListingSavesAnEightByteFileThatIsStaleNextTime) {
+TEST_F(IndexFileTest, EmptyListingSavesAnEightByteFileThatIsDoneNextTime) {
   WriteBytes(listingPath, "");
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
@@ -629,10 +629,14 @@ TEST_F(IndexFileTest, EmptyListingSavesAnEightByteFileThatIsStaleNextTime) {
   index.Close();
   EXPECT_EQ(ReadBytes(indexPath), std::string(8, '\0'));
   ListingIndex again;
-  EXPECT_EQ(OpenIndex(again), Stale);
+  EXPECT_EQ(OpenIndex(again), Done);
+  EXPECT_TRUE(again.Load());
+  EXPECT_EQ(again.GetCount(), 0);
 }
 
-TEST_F(IndexFileTest, ListingWithoutEntriesIsOfferedForIndexingEveryTime) {
+// Regression: an index of no entries was taken for a damaged one, so a listing without entries was
+// offered for indexing at every opening.
+TEST_F(IndexFileTest, ListingWithoutEntriesHasAValidIndexOfNoEntries) {
   WriteBytes(listingPath, "no entries here\r\njust text\r\n");
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
@@ -640,6 +644,22 @@ TEST_F(IndexFileTest, ListingWithoutEntriesIsOfferedForIndexingEveryTime) {
   EXPECT_TRUE(index.Save());
   index.Close();
   EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({28, 0}));
+  ListingIndex again;
+  EXPECT_EQ(OpenIndex(again), Done);
+  EXPECT_TRUE(again.Load());
+  EXPECT_EQ(again.GetCount(), 0);
+  EXPECT_EQ(again.GetListingLength(), 28);
+}
+
+TEST_F(IndexFileTest, IndexOfNoEntriesIsStaleOnceTheListingHoldsOne) {
+  WriteBytes(listingPath, "no entries here\r\njust text\r\n");
+  ListingIndex index;
+  EXPECT_EQ(OpenIndex(index), Pending);
+  BuildToEnd(index, 0);
+  EXPECT_TRUE(index.Save());
+  index.Close();
+  // As long as before, and now an entry begins on its second line.
+  WriteBytes(listingPath, "no entries here\r\nJUST.TXT \r\n");
   ListingIndex again;
   EXPECT_EQ(OpenIndex(again), Stale);
 }

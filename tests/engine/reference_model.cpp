@@ -149,7 +149,9 @@ std::int16_t OpenState(const std::string& indexPath, const std::string& listing)
   file.read(word, 4);
   if (file.gcount() != 4) return kStale;
   const std::int32_t entries = WordAt(word);
-  if (entries <= 0) return kStale;
+  if (entries < 0) return kStale;
+  // No entries: sound only when a build of the whole listing in large slices finds none.
+  if (entries == 0 && !BuildSliceBySlice(listing, true, listing.size() + 1).offsets.empty()) return kStale;
   file.clear();
   file.seekg(0, std::ios::end);
   const std::int64_t fileLength = file.tellg();

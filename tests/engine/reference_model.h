@@ -74,7 +74,7 @@ SlicedBuild BuildSliceBySlice(const std::string& listing, bool largeSlices, std:
 
 // What Open answers for the index file at `indexPath` and the listing whose bytes are now `listing`:
 // Pending when there is no file, Stale when it cannot be read, records another length, holds no
-// entries, has not exactly 8 + 4 * N bytes, holds offsets that are negative, not strictly ascending
+// entries while a build in large slices finds some, has not exactly 8 + 4 * N bytes, holds offsets that are negative, not strictly ascending
 // or not below the recorded length, or when one of the sampled offsets (every offset up to
 // kSampledOffsets of them, else the first, the last and those evenly between) begins no entry-start
 // piece; Done otherwise.

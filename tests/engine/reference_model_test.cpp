@@ -275,14 +275,14 @@ std::string CrossCheck(const std::string& listing, bool largeSlices, const std::
   const std::string built = CompareBuilds(EngineBuild(engineStream, largeSlices, indexPath, listing.size(), index),
                                           ModelBuild(modelStream, largeSlices, listing.size(), model));
   if (!built.empty()) return "build: " + built;
-  // The saved index opens as Done again, whichever slice size built it (Stale when it has no
-  // entries): the offsets Open samples in the listing begin entry starts.
+  // The saved index opens as Done again, whichever slice size built it, one of no entries included:
+  // the offsets Open samples in the listing begin entry starts.
   {
     std::istringstream reopenStream(listing, std::ios::in | std::ios::binary);
     ListingIndex reopened;
     const std::int16_t state = reopened.Open(indexPath, &reopenStream);
     reopened.Close();
-    const std::int16_t expected = index.GetCount() > 0 ? Done : Stale;
+    const std::int16_t expected = Done;
     const std::int16_t modelState = reference_model::OpenState(indexPath, listing);
     if (state != expected || modelState != expected) {
       return "reopened: engine " + std::to_string(state) + ", model " + std::to_string(modelState) + ", expected " +

@@ -203,9 +203,10 @@ TEST_P(ZvxIndexTest, WritesLengthCountAndEntryOffsets) {
     EXPECT_EQ(ReadBytes(dir / "list.zvx"), test.listing.IndexBytes());
     EXPECT_EQ(ReadBytes(dir / "list.txt"), test.listing.bytes) << "the listing is never written";
 
-    // A file without entries is not a valid index, so the listing is offered for indexing again.
+    // The index just written is valid, a listing without entries included.
     const RunResult check = RunZvx({"check", "list.txt"}, {dir.Path()});
-    EXPECT_EQ(check.out, test.listing.entryOffsets.empty() ? "Stale\n" : "Done\n") << Describe(check);
+    EXPECT_EQ(check.out, "Done\n") << Describe(check);
+    EXPECT_TRUE(Exited(check, 0)) << Describe(check);
   }
 }
 
