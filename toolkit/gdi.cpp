@@ -254,6 +254,8 @@ COLORREF GetSysColor(int index) {
       return RefOf(palette.color(QPalette::Active, QPalette::HighlightedText));
     case COLOR_WINDOW: return RefOf(palette.color(QPalette::Active, QPalette::Base));
     case COLOR_WINDOWTEXT: return RefOf(palette.color(QPalette::Active, QPalette::Text));
+    case COLOR_BTNFACE: return RefOf(palette.color(QPalette::Active, QPalette::Button));
+    case COLOR_BTNTEXT: return RefOf(palette.color(QPalette::Active, QPalette::ButtonText));
     default: return RGB(192, 192, 192);
   }
 }

@@ -26,7 +26,7 @@ class EntryDetailWindow : public ViewWindow {
   // Highlights the match at `matchOffset` of `matchLength` bytes instead of the one shown (none for
   // a length of 0) and repaints.
   void ShowMatch(std::int32_t matchOffset, std::int16_t matchLength);
-  // The entry of the index that starts at EntryStart.
+  // The entry of the index that starts at EntryStart; -1 when none does (the header's window).
   std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
   const char* GetClassName() override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;

@@ -162,7 +162,8 @@ void ListWindow::ViewOptionsChanged() {
 }
 
 void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd,
-                                  std::int32_t matchOffset, std::int16_t matchLength) {
+                                  std::int32_t matchOffset, std::int16_t matchLength,
+                                  const std::string& title) {
   if (!IsListingOpen()) return;
   auto* frame = dynamic_cast<TMDIFrame*>(Parent);
   // One detail window per entry, told apart by where the entry starts: the one showing this entry
@@ -176,10 +177,10 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
       return;
     }
   }
-  const std::string title = DetailTitleOf(*Listing, entryStart, ListingCharacterSet);
+  const std::string caption = title.empty() ? DetailTitleOf(*Listing, entryStart, ListingCharacterSet) : title;
   TApplication* application = GetApplicationObject();
   if (application == nullptr) return;
-  auto detail = std::make_unique<EntryDetailWindow>(Parent, title, Listing, entryStart, entryEnd, matchOffset,
+  auto detail = std::make_unique<EntryDetailWindow>(Parent, caption, Listing, entryStart, entryEnd, matchOffset,
                                                     matchLength);
   detail->ListingCharacterSet = ListingCharacterSet;
   application->MakeWindow(std::move(detail));

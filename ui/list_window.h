@@ -78,10 +78,11 @@ class ListWindow : public ViewWindow {
   // The widest row drawn since the rows were last laid out, in cells.
   std::int32_t WidestRow = 0;
   // Brings forward the detail window of the entry at `entryStart` with the given match highlighted
-  // in it, or opens one showing entryStart..entryEnd with that match, titled with the entry's file
-  // name (at most 12 characters up to a blank or a line end, any blanks before it passed over).
+  // in it, or opens one showing entryStart..entryEnd with that match, titled `title`, or when that
+  // is empty with "File Detail - " and the entry's file name (at most 12 characters up to a blank or
+  // a line end, any blanks before it passed over).
   void OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd, std::int32_t matchOffset,
-                        std::int16_t matchLength);
+                        std::int16_t matchLength, const std::string& title = std::string());
 
  private:
   // Selects `row` and repaints the client area without erasing it.

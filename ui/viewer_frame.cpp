@@ -219,6 +219,10 @@ void ViewerFrame::OpenChosenListing() {
     SelectRememberedEntry();
     Recent.Add(FileName);
     ShowRecentListings();
+    if (Index.GetCount() == 0 && !Index.IsIncomplete()) {
+      Tell("No file entries were found in " + std::filesystem::path(FileName).filename().string() +
+           ": no line begins with a file name such as README.TXT.");
+    }
   }
   if (Index.GetState() == TooLarge) {
     Tell("The listing " + FileNameOf(FileName) +
@@ -275,7 +279,8 @@ void ViewerFrame::SavePlace() {
 
 void ViewerFrame::RememberSelectedEntry() {
   if (EntryList == nullptr || ShownListing.empty()) return;
-  const std::int32_t entry = EntryList->Selection;
+  // The header row is no entry: nothing is remembered for it.
+  const std::int32_t entry = EntryList->EntryOfRow(EntryList->Selection);
   if (entry < 0 || entry >= Index.GetCount()) return;
   RememberedEntries::Remember(ShownListing, RememberedEntry{entry, Index[entry]});
 }
@@ -288,7 +293,7 @@ void ViewerFrame::SelectRememberedEntry() {
   // entry or none at all.
   std::int32_t entry = remembered->Entry;
   if (entry >= Index.GetCount() || Index[entry] != remembered->EntryStart) entry = Index.Find(remembered->EntryStart);
-  if (entry > 0) EntryList->GotoEntry(entry);
+  if (entry > 0) EntryList->GotoEntry(EntryList->RowOfEntry(entry));
 }
 
 void ViewerFrame::Destroy() {
@@ -398,7 +403,8 @@ void ViewerFrame::CMGoto(TMessage&) {
   if (!entry.has_value()) return;
   // The list may be gone (the reindex was cancelled, or the list was closed) while results remain.
   if (EntryList == nullptr) return;
-  EntryList->GotoEntry(*entry);
+  // A window of no entry (the header's) only brings the list forward.
+  if (*entry >= 0) EntryList->GotoEntry(EntryList->RowOfEntry(*entry));
   ActivateChild(EntryList);
 }
 

@@ -360,9 +360,9 @@ TEST_F(EntryListWindowTest, ResizingKeepsTheSelectionInViewAsTheLastFullyVisible
   EXPECT_EQ(list->Scroller->YPos, 20 - page);
 }
 
-TEST(EntryListWindowEmptyTest, AListingWithoutEntriesShowsNothingAndOpensNothing) {
+TEST(EntryListWindowEmptyTest, ABlankListingWithoutEntriesShowsNothingAndOpensNothing) {
   ViewerSession session;
-  EntryListWindow* list = session.OpenListing("no entries in this text\r\nnothing here either\r\n");
+  EntryListWindow* list = session.OpenListing("\r\n   \r\n\t\f\r\n\x1A\x1A");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Scroller->YRange, 0);
   const std::size_t children = session.ChildCount();

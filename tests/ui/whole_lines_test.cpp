@@ -184,12 +184,13 @@ TEST(WholeLinesTest, TabsWidenInRowsAndDetailLinesAndTheDosEndOfFileIsNotShown) 
   EXPECT_EQ(LineAt(listing, lastStart).substr(0, 13), "Z80MU310.ARC\t");
 
   // The last row: the tab widened to column 16, nothing after the line.
-  list->GotoEntry(last);
+  ASSERT_TRUE(list->HasHeader) << "the preamble";
+  list->GotoEntry(list->RowOfEntry(last));
   TextOutLog log;
   Repaint(list);
   std::string lastRow;
   for (const TextOutRecord& record : log.Of(list)) {
-    if (RowOf(list, record) == last) lastRow = record.text;
+    if (RowOf(list, record) == list->RowOfEntry(last)) lastRow = record.text;
   }
   EXPECT_EQ(lastRow.substr(0, 20), "Z80MU310.ARC    Z80 ");
   // The last entry's detail: its line, and no line of arrows after it.
