@@ -137,6 +137,8 @@ void EntryListWindow::WMSysCommand(TMessage& msg) {
 }
 
 std::string EntryListWindow::StatusText(const ListingIndex&) {
+  // The header row is no entry: the bar names it instead.
+  if (HasHeader && Selection == 0) return kHeaderTitle;
   if (Index == nullptr || Index->GetCount() == 0) return {};
-  return "Entry " + FormatGroupedNumber(Selection + 1) + " of " + FormatGroupedNumber(Index->GetCount());
+  return "Entry " + FormatGroupedNumber(EntryOfRow(Selection) + 1) + " of " + FormatGroupedNumber(Index->GetCount());
 }

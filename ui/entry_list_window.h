@@ -33,6 +33,8 @@ class EntryListWindow : public ListWindow {
   // "Entry 1,234 of 20,259": the selected entry counted from 1, and the entries.
   std::string StatusText(const ListingIndex& index) override;
 
+  // The first entry's row.
+  std::int32_t FirstLandingRow() const override { return Index->GetCount() > 0 ? HeaderRows() : 0; }
   // 1 when the list starts with a header row, else 0.
   std::int32_t HeaderRows() const { return HasHeader ? 1 : 0; }
   // The row of entry `entry` of the index, and the entry of row `row` (-1 for the header row).

@@ -219,6 +219,7 @@ void ListWindow::WMKeyDown(TMessage& msg) {
   const std::int64_t page = scroller.YPage;
   const std::int64_t bottom = std::int64_t{scroller.YPos} + scroller.YPage;
   const std::int32_t last = scroller.YRange - 1;
+  const std::int32_t first = std::min(FirstLandingRow(), std::max(0, last));
 
   // Up and Page Up: a selection above the view becomes the top row; one below it (the view was
   // scrolled away) becomes the top row at column 0.
@@ -254,10 +255,19 @@ void ListWindow::WMKeyDown(TMessage& msg) {
       ShowDetail();
       break;
     case VK_UP:
-      if (Selection > 0) moveUp(Selection - repeat);
+      // The rows before the first landing row (the header row) are reached from it alone.
+      if (Selection > first) {
+        moveUp(std::max<std::int64_t>(first, Selection - repeat));
+      } else if (Selection > 0) {
+        moveUp(Selection - repeat);
+      }
       break;
     case VK_PRIOR:
-      if (Selection > 0) moveUp(Selection - page * repeat);
+      if (Selection > first) {
+        moveUp(std::max<std::int64_t>(first, Selection - page * repeat));
+      } else if (Selection > 0) {
+        moveUp(Selection - page * repeat);
+      }
       break;
     case VK_DOWN:
       if (Selection < last) moveDown(Selection + repeat);
@@ -266,7 +276,7 @@ void ListWindow::WMKeyDown(TMessage& msg) {
       if (Selection < last) moveDown(Selection + page * repeat);
       break;
     case VK_HOME:
-      if (Selection != 0) SelectAndScroll(0, 0, 0);
+      if (Selection != first) SelectAndScroll(first, 0, 0);
       break;
     case VK_END:
       if (Selection < last) SelectAndScroll(last, 0, last - scroller.YPage);

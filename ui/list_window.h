@@ -35,6 +35,9 @@ class ListWindow : public ViewWindow {
   std::string ShownRowText(std::int32_t row);
   // The visible rows, named by ShownRowText, the selected one selected.
   bool GetAccessibleRows(AccessibleRows& rows) override;
+  // The first row Home, Page Up and Up land on; the rows before it (a header row) are reached by Up
+  // from it, or a click.
+  virtual std::int32_t FirstLandingRow() const { return 0; }
   // Selects `row`, scrolls it to the middle of the view and repaints; -1 and rows outside the list
   // change nothing.
   void GotoEntry(std::int32_t row);

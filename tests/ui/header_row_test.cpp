@@ -121,6 +121,19 @@ TEST(HeaderRowTest, GotoAndTheSearchCountEntriesAsBefore) {
   EXPECT_EQ(session.ActiveChild(), list);
   EXPECT_EQ(list->Selection, list->RowOfEntry(12));
   EXPECT_EQ(Trimmed(list->ShownRowText(list->Selection)), NumberedFirstLine(12));
+  // The status bar counts entries, not rows, and names the header row.
+  EXPECT_EQ(list->StatusText(*list->Index), "Entry 13 of 30");
+  // Home and Page Up land on the first entry; Up from it goes on to the header row.
+  SendKey(list, VK_HOME);
+  EXPECT_EQ(list->Selection, 1);
+  SendKey(list, VK_DOWN, 3);
+  SendKey(list, VK_PRIOR);
+  EXPECT_EQ(list->Selection, 1);
+  SendKey(list, VK_UP);
+  EXPECT_EQ(list->Selection, 0);
+  EXPECT_EQ(list->StatusText(*list->Index), "Listing Header");
+  SendKey(list, VK_UP);
+  EXPECT_EQ(list->Selection, 0);
 }
 
 TEST(HeaderRowTest, AListingWithoutEntriesShowsItsWholeTextInTheHeader) {
