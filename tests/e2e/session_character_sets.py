@@ -5,7 +5,7 @@ The real CP866 listing opens for the first time in code page 437: its entry list
 accessibility bus whose items are the visible rows, named by their text as drawn, the first selected
 and focused. View|Character Set|Code page 866 reads it as Cyrillic: a Cyrillic search finds the CP866
 bytes, its results and detail windows list what they show, and a "€" search is refused with the
-set's message. A UTF-8 listing opens in UTF-8, its tabs widened; code page 850 and Windows-1252
+set's message. A UTF-8 listing opens in UTF-8, its tabs widened, its title a header row on the bus; code page 850 and Windows-1252
 listings open in code page 437 and read right once their set is chosen; the CP866 listing opens
 again in the set chosen for it.
 """
@@ -18,7 +18,10 @@ from session_support import Scenario, fail, run, showing, walk, wait_for
 
 CP866_LISTING = "superhackerdocs-files.bbs"
 UTF8_LISTING = "unicode-files.txt"
-UTF8_TEXT = ("ROCKET.TXT\t\U0001F680 launch pad\n"
+# A title before the first entry, which the list shows as its header row.
+UTF8_HEADER = "\u2552\u2550 Unicode\tfiles \u2550\u2555"
+UTF8_TEXT = ("\n" + UTF8_HEADER + "\n\n"
+             "ROCKET.TXT\t\U0001F680 launch pad\n"
              "CAFE.TXT    caf\u00e9 cr\u00e8me, \u00fcber alles\n"
              "   a description line\n"
              "RUS.TXT     \u041f\u0440\u0438\u0432\u0435\u0442 \u2014 \u0444\u0430\u0439\u043b\n")
@@ -241,7 +244,9 @@ class CharacterSetsScenario(Scenario):
         self.open(self.utf8)
         self.check(self.checked_character_set() == ["UTF-8"], "the UTF-8 listing is not read in UTF-8")
         data = UTF8_TEXT.encode("utf-8")
-        self.expect_rows(self.utf8, first_lines(data, "utf-8", entry_offsets(data)), "the UTF-8 list")
+        # The header row first, then the entries' rows, the first of them selected.
+        self.expect_rows(self.utf8, [UTF8_HEADER.expandtabs(8)] + first_lines(data, "utf-8", entry_offsets(data)),
+                         "the UTF-8 list", selected=1)
         screen.screenshot("utf8-list")
 
         for path, item, codec, data in self.western:
