@@ -8,6 +8,26 @@
 #include "engine/search_slice.h"
 #include "engine/slice_buffer.h"
 
+struct ListingSearch::BatchedHits {
+  ListingSearch& search;
+  std::int32_t batched = 0;
+
+  [[gnu::always_inline]] void operator()(const SearchHit& hit) {
+    // Field by field, so that a hit goes from registers to its slot and is not first put together
+    // on the stack and read back whole.
+    SearchHit& slot = search.batch[static_cast<std::size_t>(batched++)];
+    slot.entry = hit.entry;
+    slot.entryStart = hit.entryStart;
+    slot.entryEnd = hit.entryEnd;
+    slot.matchOffset = hit.matchOffset;
+    slot.matchLength = hit.matchLength;
+    if (batched == kHitsStoredTogether) {
+      search.KeepAll(search.batch.data(), batched);
+      batched = 0;
+    }
+  }
+};
+
 ListingSearch::ListingSearch(std::istream* stream) {
   listing = stream;
   const std::int64_t length = stream != nullptr ? ListingLengthOf(*stream) : 0;
@@ -52,23 +72,9 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
   PrefetchSliceOffsets(index, span);  // they arrive while the slice is read
   const std::int32_t got = ReadAt(slice, span.start, wanted);
   // The slice's hits are stored a batch at a time, the array growing once for each batch.
-  std::int32_t batched = 0;
-  FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, slice.Text(), got, listingLength,
-                [&](const SearchHit& hit) __attribute__((always_inline)) {
-                  // Field by field, so that a hit goes from registers to its slot and is not first
-                  // put together on the stack and read back whole.
-                  SearchHit& slot = batch[static_cast<std::size_t>(batched++)];
-                  slot.entry = hit.entry;
-                  slot.entryStart = hit.entryStart;
-                  slot.entryEnd = hit.entryEnd;
-                  slot.matchOffset = hit.matchOffset;
-                  slot.matchLength = hit.matchLength;
-                  if (batched == kHitsStoredTogether) {
-                    KeepAll(batch.data(), batched);
-                    batched = 0;
-                  }
-                });
-  KeepAll(batch.data(), batched);
+  BatchedHits hits{*this};
+  FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, slice.Text(), got, listingLength, hits);
+  KeepAll(batch.data(), hits.batched);
   nextEntry = span.endEntry;
   if (SliceReadNothing(span, got) || nextEntry >= entries) state = Done;
 }

@@ -49,6 +49,10 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // number of bytes read.
   std::int32_t ReadAt(const SliceBufferClaim& slice, std::int32_t start, std::int32_t length);
 
+  // What FindSliceHits hands each hit of a slice to: it stores the hit in `batch` and hands the
+  // batch to the array whenever it is full.
+  struct BatchedHits;
+
   std::int32_t nextEntry = 0;
   // Hits a slice gathers before they go into the array together (KeepAll), so that the array grows
   // once for them: more than a slice holds in the listings met in practice.
