@@ -39,7 +39,6 @@ class ListingSession {
   // The descriptor of the listing as it was opened, for every reader of it; owned by the session.
   int Descriptor() const { return stream.Descriptor(); }
   const std::string& Path() const { return path; }
-  const std::string& IndexPath() const { return indexPath; }
 
  private:
   [[nodiscard]] bool Build(bool smallSlices);
