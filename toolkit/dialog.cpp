@@ -89,7 +89,7 @@ void TDialog::Ok(TMessage&) {
 void TDialog::Cancel(TMessage&) { CloseWindow(IDCANCEL); }
 
 void TDialog::DefWndProc(TMessage& msg) {
-  if ((msg.Message == WM_SYSCOMMAND && (msg.WParam & 0xFFF0) == SC_CLOSE) || msg.Message == WM_CLOSE) {
+  if ((msg.Message == WM_SYSCOMMAND && SysCommandOf(msg) == SC_CLOSE) || msg.Message == WM_CLOSE) {
     CloseWindow(IDCANCEL);
     return;
   }

@@ -247,3 +247,26 @@ inline constexpr int EM_INVALIDCLIENT = -2;
 inline constexpr int EM_INVALIDMAINWINDOW = -3;
 inline constexpr int EM_INVALIDWINDOW = -5;
 inline constexpr int EM_OUTOFMEMORY = -6;
+
+// Typed views of a message's parameters, decoded once here rather than by each response.
+
+// WM_KEYDOWN: the virtual-key code and how many times the key repeated (1 for a single press).
+struct TKeyView {
+  explicit TKeyView(const TMessage& msg) : Key(static_cast<UINT>(msg.WParam)), Repeat(msg.LParamLo()) {}
+  UINT Key;
+  std::int32_t Repeat;
+};
+
+// The mouse messages (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK): where the pointer is, in client coordinates.
+struct TPointView {
+  explicit TPointView(const TMessage& msg) : X(msg.LParamLo()), Y(msg.LParamHi()) {}
+  std::int32_t X;
+  std::int32_t Y;
+};
+
+// WM_SYSCOMMAND: the system command (SC_CLOSE, ...) without the low bits the system keeps for itself.
+inline WPARAM SysCommandOf(const TMessage& msg) { return msg.WParam & 0xFFF0; }
+// WM_COMMAND: the command's number, or the id of the control that sent it.
+inline UINT CommandIdOf(const TMessage& msg) { return LOWORD(msg.WParam); }
+// WM_ACTIVATE: true when the window becomes active, false when it becomes inactive.
+inline bool IsActivation(const TMessage& msg) { return LOWORD(msg.WParam) != WA_INACTIVE; }

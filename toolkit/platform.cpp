@@ -894,12 +894,12 @@ void DefWindowProc(HWND element, TMessage& msg) {
   msg.ReachedDefault = true;
   switch (msg.Message) {
     case WM_SYSCOMMAND:
-      if ((msg.WParam & 0xFFF0) == SC_CLOSE) {
+      if (SysCommandOf(msg) == SC_CLOSE) {
         msg.ReachedDefault = false;
         SendMessage(element, WM_CLOSE, 0, 0);
       } else if (IsLiveElement(element) && element->subWindow) {
         msg.ReachedDefault = false;
-        switch (msg.WParam & 0xFFF0) {
+        switch (SysCommandOf(msg)) {
           case SC_MINIMIZE: element->subWindow->showMinimized(); break;
           case SC_MAXIMIZE: element->subWindow->showMaximized(); break;
           case SC_RESTORE: element->subWindow->showNormal(); break;

@@ -117,7 +117,7 @@ void TWindow::ChildDestroyed(TWindow*) {}
 void TWindow::HandleMessage(TMessage& msg) {
   if (msg.Receiver == nullptr) msg.Receiver = HWindow;
   if (msg.Message == WM_COMMAND) {
-    const UINT id = LOWORD(msg.WParam);
+    const UINT id = CommandIdOf(msg);
     // A command naming an existing control is that control's notification.
     const bool fromControl = msg.LParam != 0 || ChildWithId(static_cast<int>(id)) != nullptr ||
                              GetDlgItem(HWindow, static_cast<int>(id)) != nullptr;

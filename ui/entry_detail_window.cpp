@@ -82,12 +82,13 @@ void EntryDetailWindow::WMKeyDown(TMessage& msg) {
     return;
   }
   TScroller& scroller = *Scroller;
-  const std::int32_t repeat = msg.LParamLo();
+  const TKeyView key(msg);
+  const std::int32_t repeat = key.Repeat;
   const std::int32_t page = static_cast<std::int32_t>(
       std::min<std::int64_t>(std::int64_t{scroller.YPage} * repeat, INT32_MAX));
   // As a text viewer reads: a line, a page, the top or the last page, a column across; a step
   // toward the end stops where the last line is the last one fully shown.
-  switch (msg.WParam) {
+  switch (key.Key) {
     case VK_UP: scroller.StepBy(0, -repeat); break;
     case VK_DOWN: scroller.StepBy(0, repeat); break;
     case VK_PRIOR: scroller.StepBy(0, -page); break;

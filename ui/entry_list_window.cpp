@@ -127,7 +127,7 @@ bool EntryListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessag
 }
 
 void EntryListWindow::WMSysCommand(TMessage& msg) {
-  if ((msg.WParam & 0xFFF0) != SC_CLOSE) {
+  if (SysCommandOf(msg) != SC_CLOSE) {
     DefWndProc(msg);
     return;
   }

@@ -215,7 +215,8 @@ bool ListWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& ms
 
 void ListWindow::WMKeyDown(TMessage& msg) {
   TScroller& scroller = *Scroller;
-  const std::int64_t repeat = msg.LParamLo();
+  const TKeyView key(msg);
+  const std::int64_t repeat = key.Repeat;
   const std::int64_t page = scroller.YPage;
   const std::int64_t bottom = std::int64_t{scroller.YPos} + scroller.YPage;
   const std::int32_t last = scroller.YRange - 1;
@@ -250,7 +251,7 @@ void ListWindow::WMKeyDown(TMessage& msg) {
     CopyEntry();
     return;
   }
-  switch (msg.WParam) {
+  switch (key.Key) {
     case VK_RETURN:
       ShowDetail();
       break;
@@ -300,7 +301,7 @@ void ListWindow::WMKeyDown(TMessage& msg) {
 }
 
 std::int32_t ListWindow::ClickedRow(const TMessage& msg) const {
-  const unsigned line = static_cast<unsigned>(msg.LParamHi()) / static_cast<unsigned>(LineHeight);
+  const unsigned line = static_cast<unsigned>(TPointView(msg).Y) / static_cast<unsigned>(LineHeight);
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(std::int64_t{Scroller->YPos} + line, Scroller->YRange));
 }

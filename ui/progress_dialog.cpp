@@ -105,14 +105,14 @@ void ProgressDialog::RunTurns(const std::function<bool()>& finished,
 }
 
 void ProgressDialog::WMActivate(TMessage& msg) {
-  const bool active = LOWORD(msg.WParam) != WA_INACTIVE;
+  const bool active = IsActivation(msg);
   Active = active ? 1 : 0;
   TWindow::WMActivate(msg);
   if (active && Parent != nullptr) UpdateWindow(Parent->HWindow);
 }
 
 void ProgressDialog::WMSysCommand(TMessage& msg) {
-  if ((msg.WParam & 0xFFF0) != SC_CLOSE) {
+  if (SysCommandOf(msg) != SC_CLOSE) {
     DefWndProc(msg);
     return;
   }

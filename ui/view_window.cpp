@@ -168,7 +168,8 @@ std::string ViewWindow::ClipboardTextOf(std::string_view bytes, CharacterSet set
 }
 
 bool ViewWindow::IsCopyKey(const TMessage& msg) {
-  if (msg.WParam != 'C' && msg.WParam != VK_INSERT) return false;
+  const UINT key = TKeyView(msg).Key;
+  if (key != 'C' && key != VK_INSERT) return false;
   return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
 }
 

@@ -429,7 +429,7 @@ void ViewerFrame::CMEightyColumns(TMessage&) {
 }
 
 void ViewerFrame::CMCharacterSet(TMessage& msg) {
-  const std::size_t item = LOWORD(msg.WParam) - CM_CHARACTERSET;
+  const std::size_t item = CommandIdOf(msg) - CM_CHARACTERSET;
   if (item >= kCharacterSets.size() || !Listing.is_open()) return;
   ListingSet = kCharacterSets[item];
   const bool kept = ListingCharacterSets::Remember(FileName, ListingSet);
@@ -530,7 +530,7 @@ void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
 }
 
 void ViewerFrame::CMRecentListing(TMessage& msg) {
-  const std::size_t place = LOWORD(msg.WParam) - CM_RECENTLISTING;
+  const std::size_t place = CommandIdOf(msg) - CM_RECENTLISTING;
   if (place >= Recent.Paths().size()) return;
   const std::string path = Recent.Paths()[place];
   std::error_code error;

@@ -30,8 +30,8 @@ TEST(MessageRoutingTest, ResponsesAreFoundByNumberAndTheRestReachesDefault) {
   Fixture fixture;
   SendMessage(fixture.window->HWindow, WM_KEYDOWN, VK_DOWN, MAKELPARAM(3, 0));
   ASSERT_EQ(fixture.window->answered.size(), 1u);
-  EXPECT_EQ(fixture.window->answered[0].WParam, VK_DOWN);
-  EXPECT_EQ(fixture.window->answered[0].LParamLo(), 3);
+  EXPECT_EQ(TKeyView(fixture.window->answered[0]).Key, VK_DOWN);
+  EXPECT_EQ(TKeyView(fixture.window->answered[0]).Repeat, 3);
 
   SendMessage(fixture.window->HWindow, WM_KEYUP, VK_DOWN, 0);  // no response anywhere
   EXPECT_EQ(fixture.window->defaulted, std::vector<UINT>{WM_KEYUP});
@@ -72,8 +72,8 @@ TEST(InputTranslationTest, KeysArriveWithTheirVirtualKeyAndARepeatCountOfOne) {
     QApplication::sendEvent(fixture.Client(), &press);
     ASSERT_EQ(fixture.window->answered.size(), 1u);
     EXPECT_EQ(fixture.window->answered[0].Message, static_cast<UINT>(WM_KEYDOWN));
-    EXPECT_EQ(fixture.window->answered[0].WParam, key.virtualKey);
-    EXPECT_EQ(fixture.window->answered[0].LParamLo(), 1);
+    EXPECT_EQ(TKeyView(fixture.window->answered[0]).Key, key.virtualKey);
+    EXPECT_EQ(TKeyView(fixture.window->answered[0]).Repeat, 1);
   }
 }
 
@@ -88,8 +88,8 @@ TEST(InputTranslationTest, ClicksArriveInClientCoordinatesAndDoubleClicksNeedThe
   QApplication::sendEvent(fixture.Client(), &twice);
   ASSERT_EQ(fixture.window->answered.size(), 2u);
   EXPECT_EQ(fixture.window->answered[0].Message, static_cast<UINT>(WM_LBUTTONDOWN));
-  EXPECT_EQ(fixture.window->answered[0].LParamLo(), 17);
-  EXPECT_EQ(fixture.window->answered[0].LParamHi(), 35);
+  EXPECT_EQ(TPointView(fixture.window->answered[0]).X, 17);
+  EXPECT_EQ(TPointView(fixture.window->answered[0]).Y, 35);
   // Without CS_DBLCLKS in its class the second click is a plain one.
   EXPECT_EQ(fixture.window->answered[1].Message, static_cast<UINT>(WM_LBUTTONDOWN));
 }

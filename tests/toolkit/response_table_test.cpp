@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/messages.h"
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,34 @@ TEST(ResponseTableTest, EachRouteAndNumberReachesItsResponseAndARangeTakesItsNum
     EXPECT_EQ(responded, std::string(c.taken) != "");
     EXPECT_EQ(recorder.calls, responded ? std::vector<std::string>{std::string(c.taken) + " " + std::to_string(c.number)}
                                         : std::vector<std::string>{});
+  }
+}
+
+TEST(MessageViewsTest, EachViewDecodesItsMessagesParameters) {
+  TMessage key;
+  key.WParam = VK_NEXT;
+  key.LParam = MAKELPARAM(4, 0x1234);
+  EXPECT_EQ(TKeyView(key).Key, static_cast<UINT>(VK_NEXT));
+  EXPECT_EQ(TKeyView(key).Repeat, 4);
+
+  TMessage click;
+  click.LParam = MAKELPARAM(640, 65535);
+  EXPECT_EQ(TPointView(click).X, 640);
+  EXPECT_EQ(TPointView(click).Y, 65535) << "client coordinates are 16-bit words";
+
+  TMessage close;
+  close.WParam = SC_CLOSE | 0x0002;  // the low bits the system keeps for itself
+  EXPECT_EQ(SysCommandOf(close), SC_CLOSE);
+
+  TMessage command;
+  command.WParam = MAKELPARAM(2002, ACCELERATOR_COMMAND);
+  EXPECT_EQ(CommandIdOf(command), 2002u);
+
+  TMessage activate;
+  for (const WORD state : {WA_INACTIVE, WORD{1}, WORD{2}}) {
+    SCOPED_TRACE(state);
+    activate.WParam = MAKELPARAM(state, 1);
+    EXPECT_EQ(IsActivation(activate), state != WA_INACTIVE);
   }
 }
 
