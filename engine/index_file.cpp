@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <system_error>
 
 #include "engine/file_io.h"
+#include "engine/ordered_work.h"
 
 #ifndef O_NOFOLLOW
 #error "creating index files safely needs O_NOFOLLOW"
@@ -269,24 +269,29 @@ void IndexFile::StartWriteBack(std::int64_t offset, std::int64_t bytes) {
 
 void IndexFile::SyncInBackground() {
   if (descriptor < 0 || !writable || syncRunning.load(std::memory_order_acquire)) return;
-  if (syncer.joinable()) syncer.join();
+  // The sync before has ended; what it met stays for FinishSync.
+  if (syncerStarted) (void)pthread_join(syncer, nullptr);
+  syncerStarted = false;
   syncRunning.store(true, std::memory_order_relaxed);
-  try {
-    syncer = std::thread([this, fd = descriptor] {
-      if (::fdatasync(fd) != 0 && errno != EINVAL) {
-        int none = 0;
-        (void)syncError.compare_exchange_strong(none, errno);
-      }
-      syncRunning.store(false, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    // Without a thread, PutInPlace syncs everything itself.
-    syncRunning.store(false, std::memory_order_relaxed);
+  syncedDescriptor = descriptor;
+  syncerStarted = StartHelperThread(syncer, &IndexFile::Sync, this);
+  // Without a thread, PutInPlace syncs everything itself.
+  if (!syncerStarted) syncRunning.store(false, std::memory_order_relaxed);
+}
+
+void* IndexFile::Sync(void* file) {
+  auto* self = static_cast<IndexFile*>(file);
+  if (::fdatasync(self->syncedDescriptor) != 0 && errno != EINVAL) {
+    int none = 0;
+    (void)self->syncError.compare_exchange_strong(none, errno);
   }
+  self->syncRunning.store(false, std::memory_order_release);
+  return nullptr;
 }
 
 int IndexFile::FinishSync() {
-  if (syncer.joinable()) syncer.join();
+  if (syncerStarted) (void)pthread_join(syncer, nullptr);
+  syncerStarted = false;
   return syncError.exchange(0);
 }
 

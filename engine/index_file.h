@@ -2,11 +2,12 @@
 // the index path and put in its place once complete.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 // The index file's layout: the listing's length and the number of entries, then each entry's
 // offset in the listing, every number 32 bits little-endian.
@@ -115,7 +116,10 @@ class IndexFile {
   bool created = false;       // made by CreateBeside and not yet put in place
   std::string temporaryName;  // the name of that file, when it has one
   std::string lastError;
-  std::thread syncer;                   // the sync SyncInBackground started, until FinishSync
+  static void* Sync(void* file);
+  pthread_t syncer{};                   // the sync SyncInBackground started, until FinishSync
+  bool syncerStarted = false;
+  int syncedDescriptor = -1;            // the descriptor that sync works on
   std::atomic<bool> syncRunning{false};
   std::atomic<int> syncError{0};        // what a sync in the background met, until FinishSync
 };

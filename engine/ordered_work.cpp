@@ -10,6 +10,15 @@ std::atomic<OrderedWork::StartRefusal> startRefusal{nullptr};
 
 void OrderedWork::SetStartRefusal(StartRefusal refusal) { startRefusal.store(refusal); }
 
+bool StartHelperThread(pthread_t& thread, void* (*run)(void*), void* argument) {
+  pthread_attr_t attributes;
+  const bool small = pthread_attr_init(&attributes) == 0;
+  if (small) (void)pthread_attr_setstacksize(&attributes, OrderedWork::kHelperStackBytes);
+  const bool started = pthread_create(&thread, small ? &attributes : nullptr, run, argument) == 0;
+  if (small) (void)pthread_attr_destroy(&attributes);
+  return started;
+}
+
 OrderedWork::OrderedWork(OrderedJob& drivenJob, std::size_t slotCount, int helpers)
     : job(drivenJob), slots(slotCount), helpersAsked(helpers), done(slotCount, 0) {
   threads.reserve(static_cast<std::size_t>(helpers));
@@ -18,9 +27,6 @@ OrderedWork::OrderedWork(OrderedJob& drivenJob, std::size_t slotCount, int helpe
 OrderedWork::~OrderedWork() { Stop(); }
 
 int OrderedWork::Start() {
-  pthread_attr_t attributes;
-  const bool small = pthread_attr_init(&attributes) == 0;
-  if (small) (void)pthread_attr_setstacksize(&attributes, kHelperStackBytes);
   const StartRefusal refusal = startRefusal.load();
   for (int helper = 0; helper < helpersAsked; ++helper) {
     if (refusal != nullptr && refusal(helper)) break;
@@ -29,7 +35,7 @@ int OrderedWork::Start() {
       ++helpersRunning;
     }
     pthread_t thread;
-    if (pthread_create(&thread, small ? &attributes : nullptr, &OrderedWork::HelperMain, this) != 0) {
+    if (!StartHelperThread(thread, &OrderedWork::HelperMain, this)) {
       const std::lock_guard lock(mutex);
       --helpersRunning;
       break;
@@ -38,7 +44,6 @@ int OrderedWork::Start() {
     threads.push_back(thread);
     ++started;
   }
-  if (small) (void)pthread_attr_destroy(&attributes);
   return started;
 }
 

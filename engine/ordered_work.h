@@ -12,6 +12,11 @@
 
 #include <pthread.h>
 
+// Starts run(argument) on a new thread with a stack of OrderedWork::kHelperStackBytes: the one way
+// the engine starts threads (the page prefaulter's aside). False when the system has no thread for
+// it; the caller then does without. The thread is the caller's to join.
+[[nodiscard]] bool StartHelperThread(pthread_t& thread, void* (*run)(void*), void* argument);
+
 // What a driven job does with its pieces. The job owns a slot per piece in hand (the driver's
 // `slots`) and scratch per worker; all of it is allocated by the caller before the work starts, so
 // that a helper thread allocates nothing of its own.
