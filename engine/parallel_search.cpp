@@ -98,6 +98,12 @@ class SearchJob final : public OrderedJob {
   // into memory, and notes whether each begins an entry.
   void CheckSamples(Batch& batch) const;
   bool SampleBeginsEntry(std::int32_t offset) const;
+  // Reads `bytes` bytes at listing offset `position` into `into`; nothing before the listing's start,
+  // which an index of damaged offsets may name (the sliced search reads nothing there either).
+  std::int64_t ReadAt(char* into, std::int64_t bytes, std::int64_t position) const {
+    if (position < 0 || bytes <= 0) return 0;
+    return static_cast<std::int64_t>(ReadFully(descriptor, into, static_cast<std::size_t>(bytes), position));
+  }
   void Record(const SearchHit& hit, Batch& batch) const {
     if (!countOnly) {
       Check(batch.count < kBatchHits, kRoomForTheHit);
@@ -159,7 +165,7 @@ bool SearchJob::Describe(std::int64_t, std::size_t slot) {
 
 bool SearchJob::SampleBeginsEntry(std::int32_t offset) const {
   char line[kNameWindow];
-  const std::size_t got = ReadFully(descriptor, line, sizeof line, offset);
+  const std::int64_t got = ReadAt(line, sizeof line, offset);
   return IsEntryStart(line, static_cast<std::int32_t>(got));
 }
 
@@ -186,16 +192,14 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
     SearchHit hit;
     const AloneSearch alone = SearchEntryAlone(
         finder, textLength, index, span, listingLength, buffer.data(), static_cast<std::int64_t>(buffer.size()),
-        [&](char* into, std::int64_t bytes, std::int64_t position) {
-          return static_cast<std::int64_t>(ReadFully(descriptor, into, static_cast<std::size_t>(bytes), position));
-        },
+        [&](char* into, std::int64_t bytes, std::int64_t position) { return ReadAt(into, bytes, position); },
         hit);
     if (alone == AloneSearch::Hit) Record(hit, batch);
     batch.ended = alone == AloneSearch::ReadNothing;
     return;
   }
   const auto wanted = static_cast<std::size_t>(batch.end - batch.start);
-  const auto available = static_cast<std::int64_t>(ReadFully(descriptor, buffer.data(), wanted, batch.start));
+  const std::int64_t available = ReadAt(buffer.data(), static_cast<std::int64_t>(wanted), batch.start);
   for (std::int32_t entry = batch.firstEntry; entry < batch.endEntry;) {
     const SearchSliceSpan span = SearchSliceAt(index, entry, listingLength, largeSlices);
     const std::int64_t sliceBytes = std::min<std::int64_t>(std::max<std::int64_t>(span.length, 0), kSliceBufferBytes);

@@ -357,6 +357,23 @@ TEST(ParallelSearchTest, PercentDoneFollowsTheEntriesHandedOver) {
   EXPECT_EQ(search.PercentDone(), static_cast<std::int32_t>(std::int64_t{index[index.GetCount() - 1]} * 100 / length));
 }
 
+// An index whose first offset lies before the listing's start reads nothing there, as the sliced
+// search does: it once read from wherever the descriptor stood and reported matches found there.
+TEST(ParallelSearchTest, AnOffsetBeforeTheListingReadsNothingAsTheSlicedSearchDoes) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, "aaaa.ZIP a\nB.ZIP a\n");
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large ? "large slices" : "small slices");
+    const Offsets offsets = {-1, 11};
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, "a", large);
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      EXPECT_EQ(ThreadedHits(path, offsets, "a", large, threads).hits, expected);
+    }
+  }
+}
+
 TEST(ParallelSearchTest, ADescriptorOfNoFileCannotBeRead) {
   ListingIndex index;
   FillIndex(index, {0});
