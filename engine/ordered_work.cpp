@@ -107,7 +107,7 @@ void OrderedWork::Finish(std::int64_t sequence) {
     done[static_cast<std::size_t>(sequence % static_cast<std::int64_t>(slots))] = 1;
     next = sequence == delivered;
   }
-  if (next) pieceDone.notify_all();
+  if (next) pieceDone.notify_one();
 }
 
 WorkState OrderedWork::Run() { return Turn(true, std::chrono::steady_clock::time_point::max()); }
@@ -137,7 +137,8 @@ WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point
       const bool goOn = job.Deliver(slot);
       lock.lock();
       ++delivered;
-      slotFree.notify_all();
+      // Only the helper describing the next piece waits for a slot; the others wait for it.
+      slotFree.notify_one();
       if (!goOn) {
         lock.unlock();
         Stop();
