@@ -198,6 +198,9 @@ TEST_F(ZvxCollection, OptionsAreTakenByTheCommandsTheyBelongTo) {
        "listing,entry,entryStart,entryEnd,name,line,text\r\n"
        "\"three.txt\",0,0,27,\"NOTHING.TXT\",\"NOTHING.TXT  no match here\",\"NOTHING.TXT  no match here\n\"\r\n"},
       {{"export", "--format=csv", "one.txt", "two.txt"}, 0, "listing,entry,entryStart,entryEnd,name,line,text\r", true},
+      {{"export", "--spreadsheet-safe", "--format", "csv", "three.txt"}, 0,
+       "listing,entry,entryStart,entryEnd,name,line,text\r\n"
+       "\"three.txt\",0,0,27,\"NOTHING.TXT\",\"NOTHING.TXT  no match here\",\"NOTHING.TXT  no match here\n\"\r\n"},
       {{"export", "--format=jsonl", "--format=csv", "three.txt"}, 0, "listing,entry,entryStart,entryEnd,name,line,text\r",
        true},
       {{"search", "--help"}, 0, "Usage:", true},
@@ -213,6 +216,9 @@ TEST_F(ZvxCollection, OptionsAreTakenByTheCommandsTheyBelongTo) {
       {{"export", "--force", "one.txt"}, 2, ""},
       {{"Export", "one.txt"}, 2, ""},
       {{"search", "--format", "csv", "one.txt", "disk"}, 2, ""},
+      {{"search", "--spreadsheet-safe", "one.txt", "disk"}, 2, ""},
+      {{"export", "--spreadsheet-safe", "one.txt"}, 2, ""},
+      {{"export", "--format=jsonl", "--spreadsheet-safe", "one.txt"}, 2, ""},
       {{"search", "--json"}, 2, ""},
       {{"search", "one.txt"}, 2, ""},
       {{"search", "--jsonl", "one.txt", "disk"}, 2, ""},

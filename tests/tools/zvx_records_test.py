@@ -202,6 +202,45 @@ class RecordsTest(unittest.TestCase):
                                            newline=''), strict=True))
         self.assertEqual(rows[1:], [[str(record[field]) for field in rows[0]] for record in expected])
 
+    def test_spreadsheet_safe_guards_only_cells_that_begin_with_a_formula_character(self):
+        # Entries whose name, line and text begin with each of = + - @, one whose line begins with
+        # a blank (its name still begins with =), one with = further in, and one larger than a
+        # record written in one piece; in a listing whose own name begins with =.
+        lines = [
+            (b'=1+1.ZIP   adds up\r\n', True),
+            (b'+PLUS.ARC  plus\r\n', True),
+            (b'-DASH.LZH  dash\r\n', True),
+            (b'@LIST.TXT  at\r\n', True),
+            (b'  =HI.ZIP  blank first\r\n', True),
+            (b'A=B.ZIP    formula character inside\r\n', True),
+            (b'=BIG.ZIP   a large entry\r\n', True),
+        ] + [(b'  =description line of the large entry, kept as it is\r\n', False)] * 4000
+        data = b''.join(line for line, _ in lines)
+        name = '=sheet.txt'
+        with open(os.path.join(self.cwd, name), 'wb') as out:
+            out.write(data)
+        expected = expected_records(name, data, lines)
+        csv.field_size_limit(len(data) * 2)
+        guarded = lambda text: "'" + text if text[:1] in ('=', '+', '-', '@') else text
+        cases = [
+            (['export', '--format', 'csv', name], lambda text: text),
+            (['export', '--format', 'csv', '--spreadsheet-safe', name], guarded),
+            (['export', '--spreadsheet-safe', '--format=csv', name], guarded),
+        ]
+        for args, cell in cases:
+            with self.subTest(args=args):
+                rows = list(csv.reader(io.StringIO(run(args, self.cwd).decode('utf-8'), newline=''), strict=True))
+                self.assertEqual(rows[0], ['listing', 'entry', 'entryStart', 'entryEnd', 'name', 'line', 'text'])
+                wanted = [[cell(record[field]) if isinstance(record[field], str) else str(record[field])
+                           for field in rows[0]] for record in expected]
+                self.assertEqual(rows[1:], wanted)
+        self.assertEqual(rows[1][:6], ["'=sheet.txt", '0', '0', '19', "'=1+1.ZIP", "'=1+1.ZIP   adds up"])
+        self.assertEqual(rows[5][4:6], ["'=HI.ZIP", '  =HI.ZIP  blank first'])
+        # JSON Lines has no such guard, and the option goes with CSV only.
+        self.assertEqual(json_lines(run(['export', name], self.cwd)), expected)
+        run(['export', '--spreadsheet-safe', name], self.cwd, expect=2)
+        run(['export', '--format', 'jsonl', '--spreadsheet-safe', name], self.cwd, expect=2)
+
     def test_listing_path_is_given_as_utf8(self):
         name = b'odd "name", caf\xc3\xa9 \xff.txt'
         with open(os.path.join(self.cwd.encode(), name), 'wb') as out:

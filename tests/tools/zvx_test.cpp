@@ -1474,7 +1474,7 @@ TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
     EXPECT_TRUE(Exited(run, 0)) << Describe(run);
     for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "zvx export", "LISTING... TEXT",
                              "--small-slices", "--force", "--offsets", "--count", "--json", "--format jsonl|csv",
-                             "-j N", "--jobs N", "--encoding SET", "cp866", "latin1", "utf-8",
+                             "--spreadsheet-safe", "-j N", "--jobs N", "--encoding SET", "cp866", "latin1", "utf-8",
                              "Done", "Pending", "Stale", "listing", "entry", "entryStart", "entryEnd", "matchOffset",
                              "matchLength", "name", "line", "text", "count", "state", "entries", "upToDate",
                              "code page 437", "RFC 4180", "write",

@@ -40,9 +40,13 @@ constexpr char kHelp[] =
     "      most 4. Listings under 4 MB are searched on one thread.\n"
     "  zvx show [--json] [--encoding SET] LISTING N...\n"
     "      Print entry N (counted from 0) in full, for each N.\n"
-    "  zvx export [--small-slices] [--format jsonl|csv] [--encoding SET] LISTING...\n"
+    "  zvx export [--small-slices] [--format jsonl|csv [--spreadsheet-safe]] [--encoding SET]\n"
+    "             LISTING...\n"
     "      Print every entry of every listing, one record each, as JSON Lines (the default)\n"
     "      or as CSV (RFC 4180: a header row, every text quoted, lines ending in CR LF).\n"
+    "      --spreadsheet-safe (with --format csv): a cell that begins with =, +, - or @ gets\n"
+    "      a ' before it, so that a spreadsheet shows it as text instead of running it as a\n"
+    "      formula; without it every cell holds exactly the listing's text.\n"
     "  zvx --help\n"
     "      Print this text.\n"
     "\n"
@@ -116,6 +120,7 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
   const bool decodes = command == "search" || command == "show" || command == "export";
   const bool speaksJson = command == "index" || command == "check" || command == "search" || command == "show";
   CommandOptions options;
+  bool spreadsheetSafe = false;
   bool optionsEnded = false;
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -174,12 +179,19 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
       } else {
         return UsageError("unknown export format " + format + " (jsonl or csv)");
       }
+    } else if (word == "--spreadsheet-safe" && command == "export") {
+      spreadsheetSafe = true;
     } else if (word == "--help" || word == "-h") {
       out.Write(kHelp);
       return kExitSuccess;
     } else {
       return UsageError("unknown option " + word + " for " + command);
     }
+  }
+
+  if (spreadsheetSafe) {
+    if (options.exportFormat != RecordFormat::Csv) return UsageError("--spreadsheet-safe goes with --format csv");
+    options.exportFormat = RecordFormat::SpreadsheetCsv;
   }
 
   if (command == "index" || command == "check" || command == "export") {

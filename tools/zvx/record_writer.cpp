@@ -65,9 +65,11 @@ RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader,
       reader(listingReader),
       format(recordFormat),
       set(characterSet),
-      encoder(output, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json, characterSet),
-      quotedListing(TextEncoder::QuotedName(listing, recordFormat == RecordFormat::Csv ? TextStyle::Csv : TextStyle::Json)),
-      recordStart(recordFormat == RecordFormat::Csv ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {
+      encoder(output, IsCsv(recordFormat) ? TextStyle::Csv : TextStyle::Json, characterSet,
+              recordFormat == RecordFormat::SpreadsheetCsv),
+      quotedListing(TextEncoder::QuotedName(listing, IsCsv(recordFormat) ? TextStyle::Csv : TextStyle::Json,
+                                            recordFormat == RecordFormat::SpreadsheetCsv)),
+      recordStart(IsCsv(recordFormat) ? quotedListing + "," : "{\"listing\":" + quotedListing + ",\"entry\":") {
   // An entry is written whole when its record is sure to fit one reservation of the output, each of
   // the three quotings of its text at its longest.
   const std::size_t fixed = recordStart.size() + kKeysAndNumbersBytes + kTimesTextQuoted * TextEncoder::MostQuotedBytes(0);
@@ -92,8 +94,9 @@ bool RecordWriter::WriteEntry(const EntrySpan& span) {
 }
 
 void RecordWriter::WriteWholeEntry(const EntrySpan& span, std::string_view text) {
-  const bool csv = format == RecordFormat::Csv;
+  const bool csv = IsCsv(format);
   const TextStyle style = csv ? TextStyle::Csv : TextStyle::Json;
+  const bool guard = format == RecordFormat::SpreadsheetCsv;
   const auto [line, name] = FirstLineOf(text);
 
   const auto append = [](char* to, std::string_view bytes) {
@@ -109,11 +112,11 @@ void RecordWriter::WriteWholeEntry(const EntrySpan& span, std::string_view text)
   to = append(to, csv ? ","sv : ",\"entryEnd\":"sv);
   to += StandardOutput::PutDecimal(static_cast<std::uint32_t>(span.entryEnd), to);
   to = append(to, csv ? ","sv : ",\"name\":"sv);
-  to = TextEncoder::WriteQuoted(to, name, style, set);
+  to = TextEncoder::WriteQuoted(to, name, style, set, guard);
   to = append(to, csv ? ","sv : ",\"line\":"sv);
-  to = TextEncoder::WriteQuoted(to, line, style, set);
+  to = TextEncoder::WriteQuoted(to, line, style, set, guard);
   to = append(to, csv ? ","sv : ",\"text\":"sv);
-  to = TextEncoder::WriteQuoted(to, text, style, set);
+  to = TextEncoder::WriteQuoted(to, text, style, set, guard);
   to = append(to, csv ? "\r\n"sv : "}\n"sv);
   out.Commit(to);
   out.EndOfItem();
@@ -140,7 +143,7 @@ void RecordWriter::WriteCount(std::int64_t hits) {
 }
 
 void RecordWriter::WriteNumbers(const EntrySpan& span) {
-  const bool csv = format == RecordFormat::Csv;
+  const bool csv = IsCsv(format);
   out.Write(recordStart);
   out.Number(span.entry);
   out.Write(csv ? ","sv : ",\"entryStart\":"sv);
@@ -150,7 +153,7 @@ void RecordWriter::WriteNumbers(const EntrySpan& span) {
 }
 
 bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
-  const bool csv = format == RecordFormat::Csv;
+  const bool csv = IsCsv(format);
   // The name and the first line, from one piece of the listing when it holds the whole line, as it
   // nearly always does; otherwise read piece by piece.
   const std::string_view first = reader.BytesAt(span.entryStart, span.textEnd);
@@ -223,6 +226,6 @@ std::int64_t RecordWriter::LineEnd(std::int64_t from, std::int64_t to, std::int6
 }
 
 void RecordWriter::EndRecord() {
-  out.Write(format == RecordFormat::Csv ? "\r\n"sv : "}\n"sv);
+  out.Write(IsCsv(format) ? "\r\n"sv : "}\n"sv);
   out.EndOfItem();
 }

@@ -12,7 +12,11 @@
 #include "tools/zvx/standard_output.h"
 #include "tools/zvx/text_encoder.h"
 
-enum class RecordFormat { JsonLines, Csv };
+// JSON Lines, or CSV by RFC 4180; SpreadsheetCsv is CSV whose cells that begin with '=', '+', '-' or
+// '@' get a "'" before them (see BeginsFormula).
+enum class RecordFormat { JsonLines, Csv, SpreadsheetCsv };
+
+constexpr bool IsCsv(RecordFormat format) { return format != RecordFormat::JsonLines; }
 
 // One entry as the records give it: its number, its first byte, its reported end (its last byte;
 // the listing's length for the last entry, as `zvx search --offsets` prints it) and the end of its

@@ -237,11 +237,12 @@ char* PutCarriageReturn(char* to, TextStyle style, CharacterSet set) {
 
 }  // namespace
 
-TextEncoder::TextEncoder(StandardOutput& output, TextStyle textStyle, CharacterSet characterSet)
-    : out(output), style(textStyle), set(characterSet) {}
+TextEncoder::TextEncoder(StandardOutput& output, TextStyle textStyle, CharacterSet characterSet, bool guard)
+    : out(output), style(textStyle), set(characterSet), guardFormulas(guard && textStyle == TextStyle::Csv) {}
 
 void TextEncoder::Begin() {
   if (style != TextStyle::Plain) out.Put('"');
+  atTextStart = true;
   carriageReturnPending = false;
   cutSequenceLength = 0;
 }
@@ -306,8 +307,10 @@ void TextEncoder::Write(std::string_view text) {
   End();
 }
 
-char* TextEncoder::WriteQuoted(char* to, std::string_view bytes, TextStyle style, CharacterSet set) {
+char* TextEncoder::WriteQuoted(char* to, std::string_view bytes, TextStyle style, CharacterSet set,
+                               bool guardFormulas) {
   *to++ = '"';
+  if (guardFormulas && style == TextStyle::Csv && !bytes.empty() && BeginsFormula(bytes.front())) *to++ = '\'';
   bool carriageReturnPending = false;
   to = EncodeAt(bytes.data(), bytes.data() + bytes.size(), to, style, set, carriageReturnPending);
   if (carriageReturnPending) to = PutCarriageReturn(to, style, set);
@@ -316,9 +319,13 @@ char* TextEncoder::WriteQuoted(char* to, std::string_view bytes, TextStyle style
 }
 
 void TextEncoder::PutPiece(std::string_view bytes) {
-  char* to = out.Reserve(bytes.size() * 6 + 64);
+  char* to = out.Reserve(bytes.size() * 6 + 65);
   const char* from = bytes.data();
   const char* const end = from + bytes.size();
+  if (atTextStart && from < end) {
+    if (guardFormulas && BeginsFormula(*from)) *to++ = '\'';
+    atTextStart = false;
+  }
   if (carriageReturnPending && from < end) {
     const bool lineEnd = *from == '\n';
     const Encoding& encoding = TableFor(style, set)[lineEnd ? '\n' : '\r'];
@@ -330,8 +337,9 @@ void TextEncoder::PutPiece(std::string_view bytes) {
   out.Commit(EncodeAt(from, end, to, style, set, carriageReturnPending));
 }
 
-std::string TextEncoder::QuotedName(std::string_view name, TextStyle style) {
+std::string TextEncoder::QuotedName(std::string_view name, TextStyle style, bool guardFormulas) {
   std::string quoted = "\"";
+  if (guardFormulas && style == TextStyle::Csv && !name.empty() && BeginsFormula(name.front())) quoted += '\'';
   while (!name.empty()) {
     const auto lead = static_cast<unsigned char>(name[0]);
     // Control characters are escaped rather than shown by their DOS glyphs.

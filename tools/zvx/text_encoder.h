@@ -14,6 +14,11 @@
 // line ends kept as they are).
 enum class TextStyle { Json, Csv, Plain };
 
+// True for a character that a spreadsheet takes as the start of a formula: '=', '+', '-', '@'. A CSV
+// text meant for one (`guardFormulas`) that begins with it gets a "'" before it, which the
+// spreadsheet shows as text.
+constexpr bool BeginsFormula(char first) { return first == '=' || first == '+' || first == '-' || first == '@'; }
+
 // Writes one quoted text at a time to the borrowed output: Begin, Put for each piece of its bytes
 // (a CR LF or a UTF-8 sequence may be split between two pieces), End. Bytes of 0x80 and above are
 // the set's characters; in UTF-8 each byte of an invalid sequence is U+FFFD.
@@ -22,7 +27,9 @@ class TextEncoder {
   // Bytes after each piece that Put may read (and ignore): the encoder reads whole blocks.
   static constexpr std::size_t kReadableAfter = 32;
 
-  TextEncoder(StandardOutput& output, TextStyle textStyle, CharacterSet characterSet = CharacterSet::kCp437);
+  // With `guardFormulas`, a quoted text that begins with a formula's character gets a "'" first.
+  TextEncoder(StandardOutput& output, TextStyle textStyle, CharacterSet characterSet = CharacterSet::kCp437,
+              bool guardFormulas = false);
 
   void Begin();
   // REQUIRES: the kReadableAfter bytes after `bytes` can be read.
@@ -34,15 +41,17 @@ class TextEncoder {
 
   // The most bytes one byte of text becomes when quoted (a JSON "\u00XX").
   static constexpr std::size_t kMostBytesPerByte = 6;
-  // The most bytes WriteQuoted writes for `length` bytes.
-  static constexpr std::size_t MostQuotedBytes(std::size_t length) { return kMostBytesPerByte * length + 2 + 64; }
+  // The most bytes WriteQuoted writes for `length` bytes: that many for each, the quotes, a
+  // formula's guard and the block the encoder stores past the end.
+  static constexpr std::size_t MostQuotedBytes(std::size_t length) { return kMostBytesPerByte * length + 3 + 64; }
   // Writes `bytes` quoted in `style` at `to`, which has room for MostQuotedBytes of them, and
   // answers the end of what it wrote. REQUIRES: as Put.
-  static char* WriteQuoted(char* to, std::string_view bytes, TextStyle style, CharacterSet set);
+  static char* WriteQuoted(char* to, std::string_view bytes, TextStyle style, CharacterSet set,
+                           bool guardFormulas = false);
 
   // `name` (a path, taken as UTF-8: a byte that is not part of a valid UTF-8 sequence becomes
   // U+FFFD) quoted in `style`, ready to be written as it is.
-  static std::string QuotedName(std::string_view name, TextStyle style);
+  static std::string QuotedName(std::string_view name, TextStyle style, bool guardFormulas = false);
 
  private:
   // Encodes `bytes`, which hold at most kPieceBytes, into the output.
@@ -54,6 +63,8 @@ class TextEncoder {
   StandardOutput& out;
   TextStyle style;
   CharacterSet set;
+  bool guardFormulas;
+  bool atTextStart = false;            // Begin was called and no byte has been put since
   bool carriageReturnPending = false;  // the last byte put was a CR, which a LF may follow
   std::array<char, 4> cutSequence{};    // UTF-8: the start of a sequence the last piece cut short
   std::size_t cutSequenceLength = 0;

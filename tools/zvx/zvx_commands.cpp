@@ -304,7 +304,7 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
 }
 
 int RunExport(const std::vector<std::string>& listings, const CommandOptions& options, StandardOutput& out) {
-  if (options.exportFormat == RecordFormat::Csv) RecordWriter::WriteCsvHeader(out);
+  if (options.exportFormat != RecordFormat::JsonLines) RecordWriter::WriteCsvHeader(out);
   int status = kExitSuccess;
   for (const std::string& listing : listings) {
     ListingSession session;
