@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure) {
   OpenFailure why;
@@ -32,6 +33,27 @@ int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure) {
   const int status = ::fcntl(descriptor, F_GETFL);
   if (status >= 0) ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
   return descriptor;
+}
+
+namespace {
+
+// Why a file of this kind is no listing.
+const char* NotARegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
+}
+
+}  // namespace
+
+std::string OpenFailureReason(const OpenFailure& failure) {
+  if (!failure.opened) {
+    // Opening a socket fails with ENXIO, whose own words ("No such device or address") mislead.
+    return failure.error == ENXIO ? "it is a socket, not a regular file" : std::strerror(failure.error);
+  }
+  return failure.error != 0 ? std::strerror(failure.error) : NotARegularFile(failure.mode);
 }
 
 namespace {

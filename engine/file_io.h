@@ -50,6 +50,10 @@ class PageCacheView {
 // and returns without waiting for them.
 void StartReading(int descriptor, std::int64_t offset, std::int64_t bytes);
 
+// Why OpenRegularFile refused `failure`'s file, in words: the system's reason ("Too many open
+// files"), or what kind of file it is when it is no regular file ("it is a directory").
+std::string OpenFailureReason(const OpenFailure& failure);
+
 // Where ReadFully reads when no position is given: from the descriptor's own position on.
 inline constexpr std::int64_t kFilePosition = -1;
 

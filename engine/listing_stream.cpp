@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "engine/file_io.h"
@@ -14,29 +13,12 @@ ListingFileBuffer::ListingFileBuffer() : buffer(kBufferBytes) { MoveTo(0); }
 
 ListingFileBuffer::~ListingFileBuffer() { Close(); }
 
-namespace {
-
-// Why a file of this kind is no listing.
-const char* NotAListing(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a directory";
-  if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-  return "it is not a regular file";
-}
-
-}  // namespace
-
 bool ListingFileBuffer::Open(const std::string& path) {
   Close();
   OpenFailure failure;
   const int fd = OpenRegularFile(path, O_RDONLY, &failure);
   if (fd < 0) {
-    if (!failure.opened) {
-      lastError = failure.error == ENXIO ? "it is a socket, not a regular file" : std::strerror(failure.error);
-    } else {
-      lastError = failure.error != 0 ? std::strerror(failure.error) : NotAListing(failure.mode);
-    }
+    lastError = OpenFailureReason(failure);
     return false;
   }
   descriptor = fd;

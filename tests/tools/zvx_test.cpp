@@ -1235,6 +1235,63 @@ TEST(ZvxListingKind, NamedPipeDeviceOrSocketIsRefusedWithoutWaiting) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Out of file descriptors: whichever opening is refused, the message gives the system's reason.
+
+TEST(ZvxOpenFiles, EveryFailureForWantOfDescriptorsNamesTheSystemsReason) {
+  ScratchDir dir;
+  std::string listing;
+  for (int n = 0; n < 400; ++n) listing += "F" + std::to_string(10000 + n) + ".ZIP  program " + std::to_string(n) + "\r\n";
+  WriteBytes(dir / "list.txt", listing);
+  struct Case {
+    std::vector<std::string> words;
+    bool indexedFirst;  // the index is built by a run without a limit first
+  };
+  const Case cases[] = {
+      {{"index", "list.txt"}, false},         {{"search", "list.txt", "program"}, false},
+      {{"search", "list.txt", "program"}, true}, {{"show", "list.txt", "3"}, true},
+      {{"export", "list.txt"}, true},          {{"export", "--format", "csv", "list.txt"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& word : c.words) words += word + " ";
+    SCOPED_TRACE(words + (c.indexedFirst ? "(indexed first)" : "(no index)"));
+    int reported = 0;
+    bool clean = false;
+    // From too few descriptors to start at all up to enough for the whole command to run without
+    // a word on what it could not do.
+    for (std::uint64_t limit = 4; limit <= 16 && !clean; ++limit) {
+      SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
+      std::filesystem::remove(dir / "list.zvx");
+      if (c.indexedFirst) {
+        ASSERT_TRUE(Exited(RunZvx({"index", "list.txt"}, {dir.Path()}), 0));
+      }
+      RunOptions options{dir.Path()};
+      options.openFiles = limit;
+      const RunResult run = RunZvx(c.words, options);
+      // Too few for the program to be loaded at all: the system's loader says so, not zvx.
+      if (Exited(run, zvx_test::kCannotExec) && Contains(run.err, "shared libraries")) continue;
+      // Done (an index that could not be written is still whole in memory), or an error.
+      ASSERT_TRUE(Exited(run, 0) || Exited(run, 2)) << Describe(run);
+      // Every line that says something could not be done says why, in the system's words.
+      std::istringstream lines(run.err);
+      int told = 0;
+      for (std::string line; std::getline(lines, line);) {
+        if (!Contains(line, "cannot") && !Contains(line, "could not")) continue;
+        ++told;
+        EXPECT_TRUE(Contains(line, ": Too many open files")) << line;
+      }
+      if (Exited(run, 2)) {
+        EXPECT_GT(told, 0) << Describe(run);
+      }
+      reported += told;
+      clean = Exited(run, 0) && told == 0;
+    }
+    EXPECT_GT(reported, 0) << "no limit left zvx short of a descriptor";
+    EXPECT_TRUE(clean) << "no limit was enough";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Index files on a medium that cannot take them: a small tmpfs, full or read-only (the tests skip
 // where this process may not mount one).
 

@@ -117,6 +117,10 @@ RunResult RunZvx(const std::vector<std::string>& arguments, const RunOptions& op
     }
     if (options.user && ::setuid(*options.user) != 0) ChildFail(kCannotDropPrivileges, "cannot change user: ");
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ChildFail(kCannotExec, "cannot chdir: ");
+    if (options.openFiles) {
+      const struct rlimit limit = {*options.openFiles, *options.openFiles};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ChildFail(kCannotExec, "cannot limit the open files: ");
+    }
     ::execve(words[0].c_str(), argv.data(), envp.data());
     ChildFail(kCannotExec, "cannot exec zvx: ");
   }

@@ -47,6 +47,9 @@ struct RunOptions {
   // The child's XDG_CACHE_HOME, where zvx keeps the indexes of listings in read-only folders; by
   // default a path that can never be a folder, so that such indexes stay in memory.
   std::optional<fs::path> cacheHome;
+  // The process may have at most this many files open (RLIMIT_NOFILE, as `ulimit -n` sets): its
+  // descriptors are numbered below it. Set just before zvx starts.
+  std::optional<std::uint64_t> openFiles;
 };
 
 struct RunResult {

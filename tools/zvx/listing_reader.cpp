@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/file_io.h"
@@ -13,8 +14,10 @@ ListingReader::~ListingReader() {
 }
 
 bool ListingReader::Open(const std::string& path) {
-  const bool taken = Borrow(OpenRegularFile(path, O_RDONLY));
+  OpenFailure failure;
+  const bool taken = Borrow(OpenRegularFile(path, O_RDONLY, &failure));
   owned = taken;
+  if (!taken) lastError = OpenFailureReason(failure);
   return taken;
 }
 
@@ -25,10 +28,13 @@ bool ListingReader::Borrow(int openDescriptor) {
   windowStart = 0;
   windowLength = 0;
   lastLine = 0;
+  lastError = descriptor >= 0 ? std::string() : std::string(std::strerror(EBADF));
   return descriptor >= 0;
 }
 
 namespace {
+// Why nothing could be read where the file has no more bytes.
+constexpr char kListingEndsBefore[] = "the listing ends before it (it has been cut since it was indexed)";
 // A line far from the one before it is read on its own in this many bytes (more when it is longer).
 constexpr std::size_t kSingleLineBytes = 4096;
 // Lines closer than this to the one before share windows of the whole buffer.
@@ -37,7 +43,13 @@ constexpr std::int64_t kNearbyLines = 16384;
 
 bool ListingReader::FillAt(std::int64_t offset, std::size_t bytes) {
   windowStart = offset;
-  windowLength = ReadFully(descriptor, window.data(), std::min(bytes, kWindowBytes), offset);
+  if (descriptor < 0) {
+    windowLength = 0;
+    return false;
+  }
+  int error = 0;
+  windowLength = ReadFully(descriptor, window.data(), std::min(bytes, kWindowBytes), offset, &error);
+  if (windowLength == 0) lastError = error != 0 ? std::strerror(error) : kListingEndsBefore;
   return windowLength > 0;
 }
 

@@ -27,6 +27,11 @@ class ListingReader {
   // reader's use of it; as Open otherwise. False for a descriptor of -1.
   [[nodiscard]] bool Borrow(int openDescriptor);
 
+  // Why the last Open failed, or the last read answered nothing: the system's reason ("Too many
+  // open files"), or that the listing ends before the offset read (it has been cut since it was
+  // indexed).
+  const std::string& LastError() const { return lastError; }
+
   // The line that starts at `offset`, without its line feed and carriage return; a line longer than
   // the window is cut at the window's end. Valid until the next call.
   std::string_view LineAt(std::int64_t offset);
@@ -42,6 +47,7 @@ class ListingReader {
 
   int descriptor = -1;
   bool owned = false;  // the descriptor was opened here and is closed here
+  std::string lastError;
   static constexpr std::size_t kWindowBytes = std::size_t{1} << 18;
 
   std::vector<char> window = std::vector<char>(kWindowBytes + kReadableAfter);

@@ -23,6 +23,7 @@ struct Run {
   std::int32_t endEntry = 0;
   std::string records;
   std::int32_t unreadableEntry = -1;  // the entry that could not be read, which ends the run and the export
+  std::string unreadableReason;       // why it could not be read (ListingReader::LastError)
   bool outOfMemory = false;
 };
 
@@ -69,6 +70,7 @@ class ExportJob final : public OrderedJob {
       for (std::int32_t entry = run.firstEntry; entry < run.endEntry; ++entry) {
         if (!encoder.records.WriteEntry(SpanOf(index, entry))) {
           run.unreadableEntry = entry;
+          run.unreadableReason = encoder.reader.LastError();
           break;
         }
       }
@@ -94,12 +96,14 @@ class ExportJob final : public OrderedJob {
       return false;
     }
     unreadableEntry = run.unreadableEntry;
+    unreadableReason = run.unreadableReason;
     return unreadableEntry < 0;
   }
 
   bool Stopped() const { return stopped; }
   bool OutOfMemory() const { return outOfMemory; }
   std::int32_t UnreadableEntry() const { return unreadableEntry; }
+  const std::string& UnreadableReason() const { return unreadableReason; }
 
  private:
   // The entry after the last of the run that starts with `entry`: the run ends before the first
@@ -122,6 +126,7 @@ class ExportJob final : public OrderedJob {
   std::int32_t& delivered;  // the first entry not handed over yet
   std::int32_t next = 0;    // the first entry of the next run to describe
   std::int32_t unreadableEntry = -1;
+  std::string unreadableReason;
   bool stopped = false;
   bool outOfMemory = false;
 };
@@ -162,6 +167,7 @@ ExportOutcome ParallelExport::Run(ExportReceiver& receiver) {
     threadsUsed = std::max(work->Start(), 1);
     (void)work->Run();
     unreadableEntry = job->UnreadableEntry();
+    unreadableReason = job->UnreadableReason();
     if (job->Stopped()) return ExportOutcome::Stopped;
     if (job->OutOfMemory()) return ExportOutcome::OutOfMemory;
     return unreadableEntry >= 0 ? ExportOutcome::Unreadable : ExportOutcome::Done;

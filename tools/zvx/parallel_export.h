@@ -42,8 +42,9 @@ class ParallelExport {
   // buffers cannot be had, mean fewer threads, down to the calling one alone.
   ExportOutcome Run(ExportReceiver& receiver);
 
-  // The entry that could not be read, after Run answered Unreadable.
+  // The entry that could not be read, after Run answered Unreadable, and why.
   std::int32_t UnreadableEntry() const { return unreadableEntry; }
+  const std::string& UnreadableReason() const { return unreadableReason; }
   // Percent of the listing before the first entry not handed over yet; callable from Receive.
   std::int32_t PercentDone() const;
   int ThreadsUsed() const { return threadsUsed; }
@@ -57,5 +58,6 @@ class ParallelExport {
   const int threads;
   std::int32_t nextEntry = 0;
   std::int32_t unreadableEntry = -1;
+  std::string unreadableReason;
   int threadsUsed = 0;
 };

@@ -1,8 +1,10 @@
 #include "tools/zvx/zvx_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,11 @@ bool OpenReady(ListingSession& session, const std::string& listing, bool smallSl
   if (!session.Open(listing, check)) return false;
   if (session.GetOpenState() == Pending) {
     std::fprintf(stderr, "zvx: %s has no index yet; indexing it\n", listing.c_str());
+  } else if (session.GetOpenState() == Stale && !session.Index().GetFileError().empty()) {
+    // Not out of date, for all that is known: it could not be read (no descriptor was left, say).
+    const char* indexPath = session.Index().GetFileName();
+    std::fprintf(stderr, "zvx: cannot read the index file %s: %s; indexing %s again\n", indexPath != nullptr ? indexPath : "",
+                 session.Index().GetFileError().c_str(), listing.c_str());
   } else if (session.GetOpenState() == Stale) {
     std::fprintf(stderr, "zvx: the index of %s is out of date; indexing it again\n", listing.c_str());
   }
@@ -48,12 +55,13 @@ bool OpenReady(ListingSession& session, const std::string& listing, bool smallSl
 // Lets `reader` read the very file the session opened.
 bool OpenReader(ListingReader& reader, ListingSession& session) {
   if (reader.Borrow(session.Descriptor())) return true;
-  std::fprintf(stderr, "zvx: cannot read %s\n", session.Path().c_str());
+  std::fprintf(stderr, "zvx: cannot read %s: %s\n", session.Path().c_str(), reader.LastError().c_str());
   return false;
 }
 
-void ReportUnreadableEntry(std::int32_t entry, const std::string& listing) {
-  std::fprintf(stderr, "zvx: cannot read entry %d of %s\n", entry, listing.c_str());
+// `reason` says why, as ListingReader::LastError does.
+void ReportUnreadableEntry(std::int32_t entry, const std::string& listing, const std::string& reason) {
+  std::fprintf(stderr, "zvx: cannot read entry %d of %s: %s\n", entry, listing.c_str(), reason.c_str());
 }
 
 bool ParseEntryNumber(const std::string& text, std::int32_t& number) {
@@ -123,6 +131,7 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
     ParallelSearch search(index, !options.smallSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
     PrintingReceiver receiver(printer, out, progress, search);
     const SearchOutcome outcome = search.Run(session.Descriptor(), text.c_str(), receiver, countOnly);
+    const int runError = errno;  // what the examination of the file met, when it failed
     progress.Finish();
     if (out.Failed()) return kExitError;
     switch (outcome) {
@@ -134,10 +143,10 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
         rebuild = true;
         continue;
       case SearchOutcome::Stopped:
-        if (receiver.unreadableEntry >= 0) ReportUnreadableEntry(receiver.unreadableEntry, listing);
+        if (receiver.unreadableEntry >= 0) ReportUnreadableEntry(receiver.unreadableEntry, listing, reader.LastError());
         return kExitError;
       case SearchOutcome::CannotRead:
-        std::fprintf(stderr, "zvx: cannot read %s\n", listing.c_str());
+        std::fprintf(stderr, "zvx: cannot read %s: %s\n", listing.c_str(), std::strerror(runError));
         return kExitError;
       case SearchOutcome::OutOfMemory:
         std::fprintf(stderr, "zvx: out of memory for the hits in %s\n", listing.c_str());
@@ -296,7 +305,7 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
     }
     if (out.Failed()) return kExitError;
     if (!read) {
-      ReportUnreadableEntry(entry, listing);
+      ReportUnreadableEntry(entry, listing, reader.LastError());
       return kExitError;
     }
   }
@@ -335,7 +344,7 @@ int RunExport(const std::vector<std::string>& listings, const CommandOptions& op
     progress.Finish();
     if (out.Failed()) return kExitError;
     if (outcome == ExportOutcome::Unreadable) {
-      ReportUnreadableEntry(encoding.UnreadableEntry(), listing);
+      ReportUnreadableEntry(encoding.UnreadableEntry(), listing, encoding.UnreadableReason());
       status = kExitError;
     } else if (outcome == ExportOutcome::OutOfMemory) {
       std::fprintf(stderr, "zvx: out of memory for the export of %s\n", listing.c_str());
