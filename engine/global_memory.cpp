@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,8 @@
 
 namespace {
 
-std::size_t largestBlock = std::numeric_limits<std::size_t>::max();
+// Read by every allocation on whichever thread, set by SetLargestGlobalBlock on any.
+std::atomic<std::size_t> largestBlock{std::numeric_limits<std::size_t>::max()};
 
 // Every block starts with this header, just before the address callers see. `reserved` is 0 for a
 // block on the C heap; otherwise the block lives in a mapping of its own of that many bytes.
@@ -164,7 +166,10 @@ void* MoveMapped(BlockHeader* header, std::size_t bytes, std::size_t reserve) {
     ::munmap(area, reserve);
     return nullptr;
   }
-  OpenForUse(static_cast<unsigned char*>(moved), reserve, true);
+  // The pages keep the mapping's access as they move, and the part the move added takes it too:
+  // the whole of every mapping was opened for use when it was made. Only the large-page advice,
+  // which may be refused without harm, is to be given again.
+  AdviseLargePages(static_cast<unsigned char*>(moved), reserve);
   header = static_cast<BlockHeader*>(moved);
   header->reserved = reserve;
   header->largeFrom = 0;
@@ -226,8 +231,8 @@ void* ResizeOnHeap(void* block, std::size_t bytes) {
 
 }  // namespace
 
-void* GlobalAlloc(std::size_t bytes) {
-  if (bytes > largestBlock) return nullptr;
+void* GlobalAlloc(std::size_t bytes) noexcept {
+  if (bytes > largestBlock.load(std::memory_order_relaxed)) return nullptr;
   if (bytes >= kMappedBlock) {
     if (void* mapped = MapBlock(bytes, false)) return mapped;
   }
@@ -241,13 +246,13 @@ void* GlobalAlloc(std::size_t bytes) {
   return BlockAfter(header);
 }
 
-void* GlobalReAlloc(void* block, std::size_t bytes) {
-  if (bytes > largestBlock) return nullptr;
+void* GlobalReAlloc(void* block, std::size_t bytes) noexcept {
+  if (bytes > largestBlock.load(std::memory_order_relaxed)) return nullptr;
   if (block == nullptr) return GlobalAlloc(bytes);
   return HeaderOf(block)->reserved != 0 ? ResizeMapped(block, bytes) : ResizeOnHeap(block, bytes);
 }
 
-void GlobalWillWrite(void* block, std::size_t from, std::size_t to) {
+void GlobalWillWrite(void* block, std::size_t from, std::size_t to) noexcept {
   if (block == nullptr) return;
   BlockHeader* header = HeaderOf(block);
   if (header->reserved == 0) return;
@@ -258,7 +263,7 @@ void GlobalWillWrite(void* block, std::size_t from, std::size_t to) {
   PrefaultLater(header, reinterpret_cast<unsigned char*>(header) + start, kHeaderBytes + to - start);
 }
 
-void GlobalFree(void* block) {
+void GlobalFree(void* block) noexcept {
   if (block == nullptr) return;
   BlockHeader* header = HeaderOf(block);
   if (header->reserved != 0) {
@@ -269,4 +274,4 @@ void GlobalFree(void* block) {
   }
 }
 
-void SetLargestGlobalBlock(std::size_t bytes) { largestBlock = bytes; }
+void SetLargestGlobalBlock(std::size_t bytes) noexcept { largestBlock.store(bytes, std::memory_order_relaxed); }

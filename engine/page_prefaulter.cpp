@@ -4,11 +4,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 
 namespace {
@@ -21,13 +21,19 @@ struct Request {
   std::size_t bytes;
 };
 
-// The requests and the one thread that serves them. Made once and kept for the life of the
-// process; a forked child starts without the thread and with no requests.
+// Requests waiting at most: a few for each block that grows at a time. A request that finds no room
+// is dropped; its pages are then made present where they are first written, as without this thread.
+constexpr std::size_t kMostRequests = 64;
+
+// The requests and the one thread that serves them. Made once, in storage of its own, and kept for
+// the life of the process: nothing here allocates, so asking can never fail with bad_alloc. A forked
+// child starts without the thread and with no requests.
 struct Prefaulter {
   std::mutex lock;
   std::condition_variable served;
   std::condition_variable waiting;
-  std::deque<Request> requests;
+  std::array<Request, kMostRequests> requests{};
+  std::size_t waitingRequests = 0;  // requests[0..waitingRequests) wait, oldest first
   void* busy = nullptr;  // the mapping whose pages are being made present
   bool running = false;  // the thread has been started
   bool usable = true;    // false once the system has refused the thread or the advice
@@ -35,9 +41,10 @@ struct Prefaulter {
   void Serve() {
     std::unique_lock<std::mutex> held(lock);
     while (true) {
-      waiting.wait(held, [&] { return !requests.empty(); });
-      const Request request = requests.front();
-      requests.pop_front();
+      waiting.wait(held, [&] { return waitingRequests > 0; });
+      const Request request = requests[0];
+      std::copy(requests.begin() + 1, requests.begin() + static_cast<std::ptrdiff_t>(waitingRequests), requests.begin());
+      --waitingRequests;
       busy = request.mapping;
       held.unlock();
       const bool done = ::madvise(request.start, request.bytes, MADV_POPULATE_WRITE) == 0 || errno != EINVAL;
@@ -45,7 +52,7 @@ struct Prefaulter {
       busy = nullptr;
       if (!done) {
         usable = false;
-        requests.clear();
+        waitingRequests = 0;
       }
       served.notify_all();
     }
@@ -53,12 +60,13 @@ struct Prefaulter {
 };
 
 Prefaulter& TheOne() {
+  alignas(Prefaulter) static unsigned char storage[sizeof(Prefaulter)];
   static Prefaulter* const prefaulter = [] {
-    auto* made = new Prefaulter;
+    auto* made = new (storage) Prefaulter;
     ::pthread_atfork([] { TheOne().lock.lock(); }, [] { TheOne().lock.unlock(); },
                      [] {
                        Prefaulter& child = TheOne();
-                       child.requests.clear();
+                       child.waitingRequests = 0;
                        child.busy = nullptr;
                        child.running = false;
                        child.lock.unlock();
@@ -72,22 +80,23 @@ Prefaulter& TheOne() {
 
 }  // namespace
 
-void PrefaultLater(void* mapping, void* start, std::size_t bytes) {
+void PrefaultLater(void* mapping, void* start, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
   if (bytes == 0) return;
   Prefaulter& prefaulter = TheOne();
   const std::lock_guard<std::mutex> held(prefaulter.lock);
-  if (!prefaulter.usable) return;
+  if (!prefaulter.usable || prefaulter.waitingRequests == kMostRequests) return;
   if (!prefaulter.running) {
+    // The thread's start may be refused for want of threads (system_error) or of memory (bad_alloc).
     try {
       std::thread([&prefaulter] { prefaulter.Serve(); }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
       prefaulter.usable = false;
       return;
     }
     prefaulter.running = true;
   }
-  prefaulter.requests.push_back({mapping, start, bytes});
+  prefaulter.requests[prefaulter.waitingRequests++] = {mapping, start, bytes};
   prefaulter.waiting.notify_one();
 #else
   (void)mapping;
@@ -96,14 +105,14 @@ void PrefaultLater(void* mapping, void* start, std::size_t bytes) {
 #endif
 }
 
-void ForgetPrefaults(void* mapping) {
+void ForgetPrefaults(void* mapping) noexcept {
 #ifdef MADV_POPULATE_WRITE
   Prefaulter& prefaulter = TheOne();
   std::unique_lock<std::mutex> held(prefaulter.lock);
-  auto& requests = prefaulter.requests;
-  requests.erase(std::remove_if(requests.begin(), requests.end(),
-                                [mapping](const Request& request) { return request.mapping == mapping; }),
-                 requests.end());
+  const auto first = prefaulter.requests.begin();
+  const auto kept = std::remove_if(first, first + static_cast<std::ptrdiff_t>(prefaulter.waitingRequests),
+                                   [mapping](const Request& request) { return request.mapping == mapping; });
+  prefaulter.waitingRequests = static_cast<std::size_t>(kept - first);
   prefaulter.served.wait(held, [&] { return prefaulter.busy != mapping; });
 #else
   (void)mapping;

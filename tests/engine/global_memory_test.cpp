@@ -10,12 +10,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/page_prefaulter.h"
 #include "tests/test_support/heap_limit.h"
+
+namespace {
+
+// While set on a thread, operator new refuses every request made on it, as a heap that has run out.
+thread_local bool refuseNew = false;
+
+}  // namespace
+
+// The whole test program's operator new, so that a test can refuse it on its own thread. Its
+// blocks come from malloc, and its delete gives them back there, as the compiler cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t bytes) {
+  if (refuseNew) throw std::bad_alloc();
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -338,5 +364,92 @@ TEST(GlobalMemoryTest, WithdrawnPrefaultsAreNotServed) {
   EXPECT_EQ(ResidentPages(area, kBytes), 0u);
   ::munmap(area, kBytes);
 }
+
+// A heap that refuses operator new while pages are asked for ahead (the prefaulting thread's start,
+// its queue) only means fewer pages made present ahead: growing a block answers it, never an
+// exception. In a child, so that the prefaulting thread is started there, with new refused.
+TEST(GlobalMemoryTest, GrowingWhileOperatorNewIsRefusedNeverThrows) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    refuseNew = true;
+    try {
+      for (const std::size_t taken : {std::size_t{20000}, 2 * kMegabyte}) {
+        void* block = GlobalAlloc(taken);
+        if (block == nullptr) ::_exit(2);
+        Fill(block, 0, taken, 5);
+        block = GrowInSteps(block, taken, 24 * kMegabyte, kMegabyte / 3, 5);
+        if (block == nullptr || FirstWrong(block, 24 * kMegabyte, 5) != 24 * kMegabyte) ::_exit(4);
+        GlobalFree(block);
+      }
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: refused, 3: threw, 4: contents lost";
+}
+
+// More blocks grow at once than the prefaulter queues requests for: the requests it has no room for
+// are dropped, and every block keeps its contents.
+TEST(GlobalMemoryTest, MoreGrowingBlocksThanRequestsQueuedKeepTheirContents) {
+  constexpr std::size_t kBlocks = 150;
+  std::vector<void*> blocks(kBlocks, nullptr);
+  std::vector<std::size_t> sizes(kBlocks, 40000);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    blocks[b] = GlobalAlloc(sizes[b]);
+    ASSERT_NE(blocks[b], nullptr);
+    Fill(blocks[b], 0, sizes[b], static_cast<unsigned>(b));
+  }
+  for (int round = 0; round < 8; ++round) {
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      const std::size_t grown = sizes[b] + sizes[b] / 2;
+      void* moved = GlobalReAlloc(blocks[b], grown);
+      ASSERT_NE(moved, nullptr);
+      blocks[b] = moved;
+      Fill(blocks[b], sizes[b], grown, static_cast<unsigned>(b));
+      sizes[b] = grown;
+    }
+  }
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    EXPECT_EQ(FirstWrong(blocks[b], sizes[b], static_cast<unsigned>(b)), sizes[b]) << "block " << b;
+    GlobalFree(blocks[b]);
+  }
+}
+
+// The largest block may be changed on one thread while others take blocks: each answer is a whole
+// zero-filled block, or null for a size over a limit that was set.
+TEST(GlobalMemoryTest, LargestBlockMayChangeWhileOtherThreadsTakeBlocks) {
+  constexpr int kThreads = 3;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  {
+    const HeapLimit limit(kMegabyte);
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t, &wrong] {
+        for (int round = 0; round < 300; ++round) {
+          const std::size_t small = 4096 + static_cast<std::size_t>(round);
+          void* kept = GlobalAlloc(small);
+          if (kept == nullptr || !AllZero(kept, small)) ++wrong[static_cast<std::size_t>(t)];
+          void* large = GlobalAlloc(2 * kMegabyte);
+          if (large != nullptr && !AllZero(large, 4096)) ++wrong[static_cast<std::size_t>(t)];
+          GlobalFree(large);
+          GlobalFree(kept);
+        }
+      });
+    }
+    for (int change = 0; change < 2000; ++change) {
+      SetLargestGlobalBlock(change % 2 == 0 ? std::numeric_limits<std::size_t>::max() : kMegabyte);
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
+}
+
+static_assert(noexcept(PrefaultLater(nullptr, nullptr, 0)) && noexcept(GlobalReAlloc(nullptr, 0)),
+              "asking when refused, never an exception");
 
 }  // namespace
