@@ -13,11 +13,13 @@ enum ListingState : std::int16_t {
   Pending = -1,   // not yet done: no index file, or a search still running
   Stale = -2,     // the index file does not match the listing or is damaged
   TooLarge = -3,  // the listing is 2 GiB or longer: its offsets do not fit the index; nothing is done
+  Changed = -4,   // the listing changed while it was indexed (the build met its end elsewhere than at
+                  // the length it measured, or it no longer has that length): nothing is saved
 };
 
-// True when the work is over: done, or refused because the listing is too large. Every loop that
-// drives slices ends on this.
-constexpr bool IsFinished(ListingState state) { return state == Done || state == TooLarge; }
+// True when the work is over: done, refused because the listing is too large, or given up because
+// the listing changed under it. Every loop that drives slices ends on this.
+constexpr bool IsFinished(ListingState state) { return state == Done || state == TooLarge || state == Changed; }
 
 // The longest listing whose offsets fit the index's 32-bit records.
 inline constexpr std::int64_t kLargestListing = 0x7FFFFFFF;

@@ -21,11 +21,13 @@
 namespace {
 
 // Reads one slice of `wanted` bytes and its read-on from the position of `listing` into `text` and
-// leaves the stream right after what the slice consumed; answers the bytes consumed, 0 at the end.
-std::int64_t ReadSlice(std::istream& listing, char* text, std::int32_t wanted) {
+// leaves the stream right after what the slice consumed; answers the bytes consumed, 0 at the end,
+// and in `arrivedBytes` (when given) the bytes the read gave, fewer than asked only at the end.
+std::int64_t ReadSlice(std::istream& listing, char* text, std::int32_t wanted, std::int32_t* arrivedBytes = nullptr) {
   // The slice and what its read-on can take arrive in one read; the read-on is then done here.
   listing.read(text, wanted + kPieceLength + 1);
   const auto arrived = static_cast<std::int32_t>(listing.gcount());
+  if (arrivedBytes != nullptr) *arrivedBytes = arrived;
   std::int64_t got = arrived;
   if (arrived >= wanted) {
     got = wanted + ReadOn(text + wanted, arrived - wanted);
@@ -41,6 +43,8 @@ std::int64_t ReadSlice(std::istream& listing, char* text, std::int32_t wanted) {
 constexpr char kIndexPathNamesListing[] = "the index file would be the listing itself";
 // Why no index file is written for a build whose array could not grow to hold every entry.
 constexpr char kNotEveryEntryKept[] = "not every entry could be kept in memory";
+// Why no index file is written for a listing that changed while it was indexed.
+constexpr char kListingChanged[] = "the listing changed while it was indexed";
 
 // Offsets moved between the index file and memory in one read.
 constexpr std::int32_t kOffsetsPerChunk = 16384;
@@ -273,7 +277,7 @@ bool ListingIndex::Load() {
 }
 
 void ListingIndex::BuildSlice(int largeSlices) {
-  if (state == Done || state == TooLarge) return;
+  if (IsFinished(state)) return;
   if (!build.started) {
     build.started = true;
     leftCount = 0;
@@ -300,21 +304,23 @@ void ListingIndex::BuildSlice(int largeSlices) {
   listing->clear();
   const std::streamoff position = listing->tellg();
   if (position < 0) {
-    state = Done;
+    // Where the build stands is not known, so neither is whether it read the whole listing.
+    state = Changed;
     return;
   }
   if (position >= kLargestListing) {
     // A listing of exactly the largest length is done; one byte more and it has grown too large.
-    state = listing->peek() == std::char_traits<char>::eof() ? Done : TooLarge;
+    state = listing->peek() == std::char_traits<char>::eof() ? EndOfListingAt(position) : TooLarge;
     listing->clear();
     return;
   }
   const auto base = static_cast<std::int32_t>(position);
   const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
   const SliceBufferClaim slice;
-  const std::int64_t got = ReadSlice(*listing, slice.Text(), wanted);
+  std::int32_t arrived = 0;  // what the read gave, before the read-on is cut to its line
+  const std::int64_t got = ReadSlice(*listing, slice.Text(), wanted, &arrived);
   if (got == 0) {
-    state = Done;
+    state = EndOfListingAt(base);
     return;
   }
   // A listing grown past the largest one since the build began: its offsets no longer fit, and the
@@ -323,7 +329,20 @@ void ListingIndex::BuildSlice(int largeSlices) {
     state = TooLarge;
     return;
   }
+  // A read that comes back short met the end of the listing: anywhere but at the length measured,
+  // the listing was cut (and may be written back before the next read).
+  if (arrived < wanted + kPieceLength + 1 && std::int64_t{base} + arrived != listingLength) {
+    state = Changed;
+    return;
+  }
   ScanSlice(slice, base, static_cast<std::int32_t>(got));
+}
+
+ListingState ListingIndex::EndOfListingAt(std::int64_t end) const {
+  if (end != listingLength) return Changed;
+  // A listing cut and written back meanwhile has its length again: what tells of it is an end met
+  // early, above.
+  return listing != nullptr && ListingLengthOf(*listing) != listingLength ? Changed : Done;
 }
 
 void ListingIndex::ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got) {
@@ -479,6 +498,13 @@ void ListingIndex::StreamOffsets(bool all) {
 
 bool ListingIndex::Save() {
   build.saveTried = true;
+  // The listing may have changed since the build met its end: its length is measured once more.
+  if (state == Done && listing != nullptr && ListingLengthOf(*listing) != listingLength) state = Changed;
+  if (state == Changed) {
+    indexFile.SetLastError(kListingChanged);
+    indexFile.Close();
+    return false;
+  }
   if (!indexFile.IsWritable() || fileName == nullptr) return false;
   // A short index would load as if complete next time.
   if (incomplete) {
@@ -522,7 +548,7 @@ ListingIndex::~ListingIndex() { Close(); }
 void ListingIndex::Close() {
   // A cancelled build leaves an empty file in place of an index that was no good anyway, so that
   // the next opening asks for the index to be built again as for a damaged one.
-  if (build.started && !build.saveTried && !fileWasSound && state != TooLarge && indexFile.IsWritable() &&
+  if (build.started && !build.saveTried && !fileWasSound && state != TooLarge && state != Changed && indexFile.IsWritable() &&
       fileName != nullptr && indexFile.Truncate(0)) {
     (void)indexFile.PutInPlace(fileName.get());
   }

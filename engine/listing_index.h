@@ -79,7 +79,8 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // measures the listing; when the file cannot be created, or the index path names the listing, the
   // build goes on in memory. Sets Done at the end of the listing, TooLarge when the listing is, or
   // has grown during the build to, 2 GiB or more (the entries of the slice that reaches that far are
-  // not added).
+  // not added), and Changed when the end of the listing is met anywhere but at the length measured,
+  // or the listing no longer has that length then (it was cut, grown or rewritten meanwhile).
   void BuildSlice(int largeSlices);
 
   // Listings shorter than this are built on the calling thread alone by BuildSlices.
@@ -118,16 +119,19 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // disk has no room for it or a write fails, and then the index path keeps what it named. On a disk
   // without room, an index path that already holds exactly these bytes answers true. A build that
   // could not keep every entry (IsIncomplete) writes nothing, so that a short index is never loaded
-  // as a whole one.
+  // as a whole one; nor does one whose listing changed (Changed, also when the listing's length
+  // differs from the one measured at the moment of saving, which then sets Changed).
   [[nodiscard]] bool Save();
 
   // Closes the index file and releases its path; harmless when already closed. A build that ran a
   // slice and was never saved (it was cancelled) leaves an empty file at the index path, which the
-  // next Open finds Stale, unless the index path held a sound index or names the listing.
+  // next Open finds Stale, unless the index path held a sound index or names the listing, or the
+  // listing changed during the build (then nothing is written at all).
   void Close();
 
-  // Sets aside what Open found, so that the following BuildSlice calls rebuild the index file at the
-  // same path: empties the array, closes the index file and sets Pending.
+  // Sets aside what Open found, or what a build that ended Changed found, so that the following
+  // BuildSlice calls rebuild the index file at the same path from the listing's start: empties the
+  // array, closes the index file and sets Pending. REQUIRES: the listing stream is put back at 0.
   void StartOver();
 
   // Changes of the elements between Open and Load spoil the offsets Open read ahead for Load.
@@ -214,6 +218,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // gathered (all of them with `all`), and starts putting them on the disk, so that Save is left
   // with little to write and wait for. A write that fails ends this until Save.
   void StreamOffsets(bool all);
+  // The state a build ends in once it has met the end of the listing at offset `end`: Done when that
+  // is the length measured at its start and the listing has that length still, else Changed.
+  ListingState EndOfListingAt(std::int64_t end) const;
   // Writes the offsets the build has not streamed yet, then completes the file (IndexFile::WriteContents).
   bool WriteContents();
   // Sets back everything a build and Open's reading ahead leave behind, closing the index file: the

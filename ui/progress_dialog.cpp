@@ -137,7 +137,8 @@ void ReindexProgressDialog::RunReindex() {
   // is the one `zvx index` writes.
   const int threads = DefaultBuildThreads();
   RunTurns(
-      // TooLarge ends the build as well: a listing that grew past 2 GiB since it was checked.
+      // TooLarge and Changed end the build as well: a listing that grew past 2 GiB since it was
+      // checked, or that changed while it was read.
       [&] { return IsFinished(Job->GetState()); },
       [&](std::chrono::nanoseconds left) { Job->BuildStep(1, threads, left); },
       [&] {
@@ -148,7 +149,8 @@ void ReindexProgressDialog::RunReindex() {
   Job->StopThreads();
   if (Stopped) return;
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;
-  if (Job->GetState() == TooLarge) {
+  // A listing grown too large, or changed while it was read, is not shown: the frame says why.
+  if (Job->GetState() == TooLarge || Job->GetState() == Changed) {
     CloseWindow(IDCANCEL);
     return;
   }
@@ -157,7 +159,12 @@ void ReindexProgressDialog::RunReindex() {
   PumpWaitingMessages(HWindow);
   if (Stopped) return;
   const std::string indexPath = Job->GetFileName() != nullptr ? Job->GetFileName() : "";
-  if (!Job->Save() && SaveFailure != nullptr) {
+  const bool saved = Job->Save();
+  if (Job->GetState() == Changed) {
+    CloseWindow(IDCANCEL);
+    return;
+  }
+  if (!saved && SaveFailure != nullptr) {
     const std::string& reason = Job->GetFileError();
     *SaveFailure = "The index file " + indexPath + " could not be written" +
                    (reason.empty() ? std::string() : ": " + reason) + ".";

@@ -34,6 +34,8 @@ constexpr const char* kInstalledReadmeFolder = "../share/doc/fylex/";
 constexpr const char* kReindexCaption = "Reindex File";
 constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed?";
 constexpr const char* kCorruptedQuestion = "Index is corrupted. Reindex file?";
+// After the listing's file name.
+constexpr const char* kChangedWhileIndexed = " changed while it was indexed. Index it again?";
 
 // The input box takes one character less: texts of 1 to 78 characters.
 constexpr int kSearchTextBuffer = 79;
@@ -200,6 +202,7 @@ void ViewerFrame::OpenChosenListing() {
       outcome = IDOK;
       break;
     case TooLarge:
+    case Changed:
       break;
     case Pending:
     case Stale:
@@ -304,6 +307,18 @@ void ViewerFrame::Destroy() {
   TMDIFrame::Destroy();
 }
 
+std::string ViewerFrame::ListingName() const { return std::filesystem::path(FileName).filename().string(); }
+
+bool ViewerFrame::ReopenToRebuild() {
+  Listing.close();
+  if (!Listing.open(FileName)) {
+    Tell("The listing " + FileName + " cannot be opened: " +
+         (Listing.LastError().empty() ? std::string("it cannot be read") : Listing.LastError()) + ".");
+    return false;
+  }
+  return OpenIndexFor(Index, FileName, &Listing, true) != TooLarge;
+}
+
 BOOL ViewerFrame::CloseChildren() {
   RememberSelectedEntry();
   Listing.close();
@@ -376,16 +391,28 @@ int ViewerFrame::ReindexListing() {
     return IDCANCEL;
   }
   std::string saveFailure;
-  auto dialog = std::make_unique<ReindexProgressDialog>(this, &Index);
-  dialog->SaveFailure = &saveFailure;
-  ReindexDialog = dialog.get();
-  const int endCode = GetApplicationObject()->ExecDialog(std::move(dialog));
+  int endCode = IDCANCEL;
+  while (true) {
+    auto dialog = std::make_unique<ReindexProgressDialog>(this, &Index);
+    dialog->SaveFailure = &saveFailure;
+    ReindexDialog = dialog.get();
+    endCode = GetApplicationObject()->ExecDialog(std::move(dialog));
+    ReindexDialog = nullptr;
+    if (Index.GetState() != Changed) break;
+    // Nothing was saved. Indexed again, the listing is read afresh from its path.
+    Index.Flush(0);
+    if (BWCCMessageBox(HWindow, ListingName() + kChangedWhileIndexed, kReindexCaption,
+                       MB_OKCANCEL | MB_ICONQUESTION) != IDOK ||
+        !ReopenToRebuild()) {
+      endCode = IDCANCEL;
+      break;
+    }
+  }
   if (endCode == IDCANCEL) {
     Index.Flush(0);
   } else if (Listing.eof()) {
     Listing.clear();
   }
-  ReindexDialog = nullptr;
   if (endCode == IDOK && Index.IsIncomplete()) {
     TellIncompleteIndex(true);
   } else if (endCode == IDOK && !saveFailure.empty()) {

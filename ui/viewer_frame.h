@@ -142,6 +142,14 @@ class ViewerFrame : public TMDIFrame {
   // it in a new entry list window.
   void RememberSelectedEntry();
   void SelectRememberedEntry();
+
+
+  // The listing's file name, as the messages about it name it.
+  std::string ListingName() const;
+  // Opens the listing at FileName afresh for a build that replaces its index, whatever the index
+  // file holds; false (after saying why) when it cannot be opened, or is too large to index.
+  bool ReopenToRebuild();
+
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
   // Tells that the index could not hold every entry (the list shows those it holds); `built` after a

@@ -1093,7 +1093,8 @@ TEST(ListingTooLargeTest, ListingGrownTo2GiBDuringTheBuildEndsTooLarge) {
   const Case cases[] = {
       {"grown past the largest listing", std::int64_t{1} << 31, TooLarge},
       {"grown by far", (std::int64_t{1} << 31) + 100000, TooLarge},
-      {"grown to exactly the largest listing", kLargestListing, Done},
+      // Not too large, but read past the length measured: changed, and not to be saved.
+      {"grown to exactly the largest listing", kLargestListing, Changed},
   };
   constexpr std::int64_t kStartLength = kLargestListing - 60000;
   constexpr std::int64_t kBuildFrom = kStartLength - 50000;

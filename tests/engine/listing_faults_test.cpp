@@ -8,9 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ using fylex_test::BuildToEnd;
 using fylex_test::Elements;
 using fylex_test::Hit;
 using fylex_test::Hits;
+using fylex_test::ReadBytes;
 using fylex_test::SearchToEnd;
 using fylex_test::SliceName;
 using fylex_test::TempDir;
@@ -199,39 +202,156 @@ TEST_P(ChangedListingTest, SearchOfADeletedListingReadsTheFileStillOpen) {
   EXPECT_EQ(Hits(after), Hits(before));
 }
 
-TEST_P(ChangedListingTest, ListingCutOrGrownDuringTheBuildGivesAnIndexTheNextOpenFindsStale) {
+// Runs BuildSlice until the build is finished, whichever way it ends.
+void BuildUntilFinished(ListingIndex& index, int largeSlices) {
+  for (int calls = 0; !IsFinished(index.GetState()) && calls < 10'000'000; ++calls) index.BuildSlice(largeSlices);
+  EXPECT_TRUE(IsFinished(index.GetState())) << "the build did not finish";
+}
+
+// Regression: a listing cut while it was indexed and written back before the build ended got the
+// short index saved as complete, as Save wrote the length measured at the start. A build is saved
+// only when it read exactly the length it measured and the listing still has it; otherwise it ends
+// Changed, nothing is written, and the index path keeps what it held.
+TEST_P(ChangedListingTest, ListingChangedDuringTheBuildEndsChangedAndNothingIsSaved) {
+  // Ten times the listing, so that a build of large slices takes several.
+  std::string bytes;
+  for (int copy = 0; copy < 10; ++copy) bytes += listing.bytes;
+  const auto length = static_cast<std::int32_t>(bytes.size());
   const std::string indexPath = ListingIndex::IndexPathFor(path);
-  const bool large = GetParam() != 0;
-  for (const bool grow : {false, true}) {
-    SCOPED_TRACE(grow ? "grown" : "cut");
-    WriteBytes(path, listing.bytes);
-    std::filesystem::remove(indexPath);
+  const std::string previous = "a previous index file, stale";
+  std::streamoff secondSlice = 0;  // where the second slice begins
+  const auto cut = [&] { CutTo(length / 3); };
+  const auto restore = [&] { WriteBytes(path, bytes); };
+  const auto grow = [&] {
+    std::ofstream append(path, std::ios::binary | std::ios::app);
+    append << "G2000.ZIP  appended\r\n";
+  };
+  const auto nothing = [] {};
+  // Cut just past where the next read of the file begins (the second slice's for large slices, which
+  // are read straight from the file; the stream's second buffer for small ones), and written back
+  // once the build has read up to there: the read that met the cut came back short, and the build
+  // would go on over the whole file again.
+  std::int32_t cutAt = 0;
+  bool writtenBack = false;
+  const auto cutAtTheNextRead = [&] {
+    cutAt = std::max(static_cast<std::int32_t>(secondSlice), static_cast<std::int32_t>(ListingFileBuffer::kBufferBytes)) + 10;
+    CutTo(cutAt);
+  };
+  const auto writeBackOnceReadThere = [&](std::streamoff at) {
+    if (writtenBack || at < cutAt) return;
+    restore();
+    writtenBack = true;
+  };
+  const auto noSlice = [](std::streamoff) {};
+  struct Case {
+    const char* name;
+    std::function<void()> afterFirstSlice;             // between the first slice and the next
+    std::function<void(std::streamoff)> afterASlice;   // after each later one, told where the next begins
+    std::function<void()> beforeSave;                  // once the build has ended
+    ListingState ended;                                // the state the build ends in
+    bool saved;
+  };
+  const Case cases[] = {
+      {"unchanged", nothing, noSlice, nothing, Done, true},
+      {"cut, and left so", cut, noSlice, nothing, Changed, false},
+      {"cut, and written back before the save", cut, noSlice, restore, Changed, false},
+      {"cut at the next read, and written back right after it", cutAtTheNextRead, writeBackOnceReadThere, nothing,
+       Changed, false},
+      {"grown", grow, noSlice, nothing, Changed, false},
+      {"emptied", [&] { CutTo(0); }, noSlice, restore, Changed, false},
+      {"cut after the build ended", nothing, noSlice, cut, Done, false},
+      {"grown after the build ended", nothing, noSlice, grow, Done, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, bytes);
+    WriteBytes(indexPath, previous);
     ListingStream changing(path);
     ListingIndex building;
-    ASSERT_EQ(building.Open(indexPath, &changing), Pending);
+    ASSERT_EQ(building.Open(indexPath, &changing, path), Stale);
     changing.seekg(0);
-    // One large slice reads the whole listing; one small slice only its first line.
     building.BuildSlice(GetParam());
-    ASSERT_NE(building.GetState(), Done);
-    Offsets expected = listing.offsets;
-    if (grow) {
-      std::ofstream append(path, std::ios::binary | std::ios::app);
-      append << listing.bytes;
-      for (const std::int32_t offset : listing.offsets) expected.push_back(listing.Length() + offset);
-    } else {
-      // Entry 200's first line keeps its name and dot.
-      CutTo(listing.offsets[200] + 10);
-      if (!large) expected.resize(201);
+    ASSERT_EQ(building.GetState(), Stale) << "the first slice does not reach the end";
+    secondSlice = changing.tellg();
+    writtenBack = false;
+    c.afterFirstSlice();
+    while (!IsFinished(building.GetState())) {
+      building.BuildSlice(GetParam());
+      changing.clear();
+      c.afterASlice(IsFinished(building.GetState()) ? length : std::streamoff{changing.tellg()});
     }
-    BuildToEnd(building, GetParam());
-    EXPECT_EQ(building.GetListingLength(), listing.Length()) << "the length when the build began";
-    EXPECT_EQ(Elements(building), expected);
-    EXPECT_TRUE(building.Save());
+    EXPECT_EQ(building.GetState(), c.ended);
+    c.beforeSave();
+    EXPECT_EQ(building.Save(), c.saved);
+    EXPECT_EQ(building.GetState(), c.saved ? Done : Changed);
     building.Close();
+    const std::string held = ReadBytes(indexPath);
+    if (c.saved) {
+      EXPECT_TRUE(held == fylex_test::LittleEndianWords({length, building.GetCount()}) +
+                              fylex_test::LittleEndianWords(Elements(building)))
+          << "the index path holds " << held.size() << " bytes";
+    } else {
+      EXPECT_TRUE(held == previous) << "the index path keeps what it held, not " << held.size() << " bytes";
+    }
+  }
+  // Without an index file before, none is left behind.
+  WriteBytes(path, bytes);
+  std::filesystem::remove(indexPath);
+  ListingStream changing(path);
+  ListingIndex building;
+  ASSERT_EQ(building.Open(indexPath, &changing, path), Pending);
+  changing.seekg(0);
+  building.BuildSlice(GetParam());
+  cut();
+  restore();
+  CutTo(length / 2);
+  BuildUntilFinished(building, GetParam());
+  restore();
+  EXPECT_EQ(building.GetState(), Changed);
+  EXPECT_FALSE(building.Save());
+  building.Close();
+  EXPECT_FALSE(std::filesystem::exists(indexPath));
+}
 
-    ListingStream reopened(path);
-    ListingIndex next;
-    EXPECT_EQ(next.Open(indexPath, &reopened), Stale) << "the next open asks again";
+// The same through the threaded build, the listing cut while the helper threads read it (at the
+// first batch handed over): whenever the threads met the cut, the build ends Changed; written back
+// at the second batch, it ends Changed or, had no read reached the cut, Done with the whole index.
+TEST(ChangedListingThreadsTest, ListingCutDuringTheThreadedBuildIsNeverSavedShort) {
+  TempDir dir;
+  const std::string path = dir.File("threads-bbs");
+  std::string bytes;
+  for (int n = 0; n < 60000; ++n) bytes += "F" + std::to_string(100000 + n) + ".ZIP  program " + std::to_string(n) + "\r\n";
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  WriteBytes(path, bytes);
+  const std::vector<std::int32_t> whole = fylex_test::BuildOffsets(bytes, 1);
+  for (const bool writtenBack : {false, true}) {
+    SCOPED_TRACE(writtenBack ? "cut and written back" : "cut");
+    WriteBytes(path, bytes);
+    const std::string indexPath = ListingIndex::IndexPathFor(path);
+    std::filesystem::remove(indexPath);
+    ListingStream stream(path);
+    ListingIndex building;
+    ASSERT_EQ(building.Open(indexPath, &stream, path), Pending);
+    stream.seekg(0);
+    int batches = 0;
+    building.BuildSlices(1, 4, std::int64_t{1} << 40, 0, [&] {
+      ++batches;
+      if (batches == 1) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length / 4));
+      if (batches == 2 && writtenBack) WriteBytes(path, bytes);
+    });
+    BuildUntilFinished(building, 1);
+    ASSERT_GE(batches, 2);
+    if (!writtenBack) {
+      EXPECT_EQ(building.GetState(), Changed);
+    } else if (building.GetState() == Done) {
+      EXPECT_EQ(Elements(building), whole) << "a build that ends Done read the whole listing";
+    } else {
+      EXPECT_EQ(building.GetState(), Changed);
+    }
+    const bool saved = building.Save();
+    EXPECT_EQ(saved, building.GetState() == Done);
+    building.Close();
+    EXPECT_EQ(std::filesystem::exists(indexPath), saved);
   }
 }
 

@@ -1011,6 +1011,77 @@ TEST(ZvxKilledWhileSaving, IndexPathHoldsThePreviousFileOrTheCompleteNewOne) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A listing that seems to end early while it is indexed (strace makes reads of it answer nothing, as
+// reads of a listing cut meanwhile do): the build starts over once, and when the listing changes
+// again zvx says so, with nothing saved and nothing answered.
+
+TEST(ZvxListingChangedWhileIndexed, BuildStartsOverOnceAndThenSaysTheListingChanged) {
+  const char kStrace[] = "/usr/bin/strace";
+  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps.sh installs it)";
+  {
+    ScratchDir probeDir;
+    RunOptions probe{probeDir.Path()};
+    probe.wrapper = {kStrace, "-f", "-qq", "-o", "/dev/null"};
+    const RunResult run = RunZvx({"--help"}, probe);
+    if (!Exited(run, 0)) GTEST_SKIP() << "strace cannot trace here: " << run.err;
+  }
+  const auto makeListing = [](int entries) {
+    std::string bytes;
+    for (int n = 0; n < entries; ++n) bytes += "F" + std::to_string(100000 + n) + ".ZIP  program number " + std::to_string(n) + "\r\n";
+    return bytes;
+  };
+  // Read by the calling thread alone, and by the build's threads as well (4 MB and more).
+  const std::string small = makeListing(3000);
+  const std::string large = makeListing(160000);
+  ASSERT_GT(large.size(), std::size_t{4} << 20);
+  const std::string previous = "a previous index file, stale";
+  struct Case {
+    const char* name;
+    const std::string& listing;
+    std::vector<std::string> arguments;
+    const char* when;  // which reads of the listing answer nothing, counted on each thread
+    bool changedTwice;
+  };
+  const Case cases[] = {
+      {"index, one read", small, {"index", "list.txt"}, "2", false},
+      {"index, every read from the second", small, {"index", "list.txt"}, "2+", true},
+      {"search, every read from the third", small, {"search", "list.txt", "program"}, "3+", true},
+      {"export, one read", small, {"export", "list.txt"}, "3", false},
+      {"threaded index, one read on each thread", large, {"index", "list.txt"}, "2", false},
+      {"threaded index, every read from the second", large, {"index", "list.txt"}, "2+", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir fresh;
+    WriteBytes(fresh / "list.txt", c.listing);
+    const RunResult plain = RunZvx(c.arguments, {fresh.Path()});
+    ASSERT_TRUE(Exited(plain, 0)) << Describe(plain);
+    const std::string freshIndex = ReadBytes(fresh / "list.zvx");
+
+    ScratchDir dir;
+    WriteBytes(dir / "list.txt", c.listing);
+    WriteBytes(dir / "list.zvx", previous);
+    RunOptions options{dir.Path()};
+    const std::string log = (dir / "strace.log").string();
+    options.wrapper = {kStrace, "-f", "-qq", "-o", log, "-P", (dir / "list.txt").string(), "-e", "trace=pread64",
+                       "-e", std::string("inject=pread64:retval=0:when=") + c.when};
+    const RunResult run = RunZvx(c.arguments, options);
+    EXPECT_TRUE(Contains(ReadBytes(log), "INJECTED")) << "no read was made to answer nothing";
+    if (c.changedTwice) {
+      EXPECT_TRUE(Exited(run, 2)) << Describe(run);
+      EXPECT_TRUE(Contains(run.err, "zvx: list.txt changed while it was indexed\n")) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ReadBytes(dir / "list.zvx"), previous) << "nothing is saved";
+    } else {
+      EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+      EXPECT_FALSE(Contains(run.err, "changed")) << run.err;
+      EXPECT_EQ(run.out, plain.out);
+      EXPECT_EQ(ReadBytes(dir / "list.zvx"), freshIndex) << "the build started over gives the fresh index";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // A listing whose index path names the listing itself is read, never written: the work runs in
 // memory, `index` says so and fails, `search` and `show` answer with a note.
 

@@ -201,6 +201,58 @@ TEST_F(ReindexTest, CancelAfterTheLastTurnBeforeTheIndexIsWrittenSavesNothing) {
   EXPECT_EQ(script->boxes[0].text, "Index is corrupted. Reindex file?");
 }
 
+// A listing cut during the run and written back before it ends is never saved short: the frame says
+// it changed and offers to index it again; OK builds it afresh and shows it whole, Cancel shows
+// nothing and leaves the index path as it was.
+TEST_F(ReindexTest, ListingChangedDuringTheRunIsNotSavedAndIsOfferedForIndexingAgain) {
+  struct Case {
+    const char* name;
+    int answer;  // to the question whether to index it again
+  };
+  const Case cases[] = {{"indexed again", IDOK}, {"not indexed again", IDCANCEL}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = ListingText(3000);
+    const std::string listing = Listing("cut" + std::to_string(++number), text);
+    // Cut within the second slice before it is read, and written back at the next pump (of the
+    // second run, if there is one).
+    bool cut = false;
+    script->onPump = [&](ProgressDialog&, int pump) {
+      if (pump == 2 && !cut) {
+        ASSERT_EQ(truncate(listing.c_str(), 40000), 0);
+        cut = true;
+      } else if (cut) {
+        WriteFile(listing, text);
+      }
+    };
+    script->boxes.clear();
+    script->progressShown.clear();
+
+    OpenThroughMenu(listing, {IDOK, c.answer});
+
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(script->boxes.size(), 2u);
+    EXPECT_EQ(script->boxes[1].text, "cut" + std::to_string(number) + ".txt changed while it was indexed. Index it again?");
+    EXPECT_EQ(script->boxes[1].caption, "Reindex File");
+    EXPECT_EQ(script->boxes[1].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION));
+    if (c.answer == IDOK) {
+      ASSERT_NE(frame->EntryList, nullptr);
+      EXPECT_EQ(frame->Index.GetCount(), 3000);
+      EXPECT_EQ(ReadFile(IndexOf(listing)), EngineIndexBytes(listing));
+      ASSERT_EQ(script->progressShown.size(), 1u) << "the second run waited for OK";
+      EXPECT_EQ(script->progressShown[0].count, "3000");
+    } else {
+      EXPECT_EQ(frame->EntryList, nullptr);
+      EXPECT_TRUE(Children().empty());
+      EXPECT_EQ(frame->Index.GetCount(), 0);
+      EXPECT_FALSE(FileExists(IndexOf(listing))) << "nothing is written";
+      EXPECT_TRUE(script->progressShown.empty());
+    }
+    script->onPump = nullptr;
+  }
+}
+
 TEST_F(ReindexTest, ProgressDialogThatCannotBeMadeRunsNoSliceAndShowsNothing) {
   const std::string listing = Listing("unmade", ListingText(50));
   std::vector<MessageBoxRequest> boxes;

@@ -38,6 +38,8 @@ constexpr std::int32_t kMostEntriesPerSlice = kSliceBufferBytes + 1;
 // Bytes asked of one build call: more than any listing that can be indexed, so that one run of the
 // threads builds it all.
 constexpr std::int64_t kWholeListing = std::int64_t{1} << 40;
+// Builds of a listing that changes while it is indexed, before zvx gives up on it.
+constexpr int kBuildAttempts = 2;
 
 void ReportOutOfMemory(const std::string& path) {
   std::fprintf(stderr, "zvx: out of memory for the index of %s\n", path.c_str());
@@ -90,6 +92,35 @@ bool ListingSession::Ready(bool smallSlices, bool force) {
 }
 
 bool ListingSession::Build(bool smallSlices) {
+  for (int attempt = 1;; ++attempt) {
+    if (!RunBuild(smallSlices)) return false;
+    const bool created = index.IsWritingFile();
+    const bool saved = index.GetState() == Done && created && index.Save();
+    if (index.GetState() == Changed) {
+      // The listing was cut, grown or rewritten under the build: once more from its start, and
+      // after a second change nothing is saved and nothing answered.
+      if (attempt < kBuildAttempts) {
+        index.StartOver();
+        continue;
+      }
+      complete = false;
+      std::fprintf(stderr, "zvx: %s changed while it was indexed\n", path.c_str());
+      index.Close();
+      return false;
+    }
+    if (index.NamesListing()) {
+      std::fprintf(stderr, "zvx: %s would be its own index file; it is indexed in memory only and no index file is written\n",
+                   path.c_str());
+    } else if (!saved) {
+      std::fprintf(stderr, "zvx: could not %s index file %s: %s\n", created ? "write" : "create", indexPath.c_str(),
+                   index.GetFileError().empty() ? "unknown error" : index.GetFileError().c_str());
+    }
+    index.Close();
+    return saved;
+  }
+}
+
+bool ListingSession::RunBuild(bool smallSlices) {
   stream.clear();
   stream.seekg(0);
   ProgressLine progress("zvx: indexing " + path);
@@ -120,15 +151,5 @@ bool ListingSession::Build(bool smallSlices) {
     index.Close();
     return false;
   }
-  const bool created = index.IsWritingFile();
-  const bool saved = created && index.Save();
-  if (index.NamesListing()) {
-    std::fprintf(stderr, "zvx: %s would be its own index file; it is indexed in memory only and no index file is written\n",
-                 path.c_str());
-  } else if (!saved) {
-    std::fprintf(stderr, "zvx: could not %s index file %s: %s\n", created ? "write" : "create", indexPath.c_str(),
-                 index.GetFileError().empty() ? "unknown error" : index.GetFileError().c_str());
-  }
-  index.Close();
-  return saved;
+  return true;
 }

@@ -28,10 +28,13 @@ class ListingSession {
 
   // Loads a valid index, or builds one (always with `force`) and saves it. False, with a message,
   // when the index file could not be written or the index is not complete in memory (IsComplete).
+  // A build that finds the listing changed under it starts over once; a second change is reported
+  // ("LISTING changed while it was indexed") and leaves no index, in memory or on disk.
   [[nodiscard]] bool Ready(bool smallSlices, bool force);
 
-  // False after Ready when the index in memory misses entries: memory ran out for its offsets, or
-  // the listing reached 2 GiB during the build. Nothing may be answered from it then.
+  // False after Ready when the index in memory misses entries: memory ran out for its offsets, the
+  // listing reached 2 GiB during the build, or it changed during both builds. Nothing may be
+  // answered from it then.
   bool IsComplete() const { return complete; }
 
   const ListingIndex& Index() const { return index; }
@@ -42,6 +45,9 @@ class ListingSession {
 
  private:
   [[nodiscard]] bool Build(bool smallSlices);
+  // One build from the listing's start to its end; false, with a message, when it cannot be
+  // complete in memory (no room, or the listing is too large).
+  [[nodiscard]] bool RunBuild(bool smallSlices);
   [[nodiscard]] bool OpenWith(const std::string& path, bool rebuild, SampleCheck check);
 
   std::string path;

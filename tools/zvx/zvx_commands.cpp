@@ -26,6 +26,8 @@ const char* StateName(ListingState state) {
       return "Pending";
     case Stale:
       return "Stale";
+    case Changed:
+      return "Changed";
     case TooLarge:
       break;
   }
