@@ -1309,6 +1309,8 @@ TEST(ZvxListingKind, NamedPipeDeviceOrSocketIsRefusedWithoutWaiting) {
 // Out of file descriptors: whichever opening is refused, the message gives the system's reason.
 
 TEST(ZvxOpenFiles, EveryFailureForWantOfDescriptorsNamesTheSystemsReason) {
+  // The sanitizers' own reports need descriptors too, and fail in their own words without them.
+  if (zvx_test::kSanitizedBuild) GTEST_SKIP() << "the sanitizers cannot run with so few descriptors";
   ScratchDir dir;
   std::string listing;
   for (int n = 0; n < 400; ++n) listing += "F" + std::to_string(10000 + n) + ".ZIP  program " + std::to_string(n) + "\r\n";

@@ -60,6 +60,20 @@ struct RunResult {
   std::string err;
 };
 
+// True when zvx is built with the address sanitizer, whose runtime needs room of its own (address
+// space, file descriptors) that some limits do not leave it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // Child exit statuses that mean the run could not be set up (the test skips on them).
 inline constexpr int kCannotDropPrivileges = 125;
 inline constexpr int kCannotExec = 127;
