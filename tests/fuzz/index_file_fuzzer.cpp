@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as an index file, through Open and Load. Open must answer Done
 // exactly when the file is sound (the listing length it records is the listing's, a count of at
-// least one, 8 + 4 x count bytes, offsets strictly ascending below the length, the sampled offsets
-// beginning entry starts), as the plain reference model says, and Stale otherwise; Load must then
-// append exactly the recorded offsets.
+// least one, or none for a listing without entries, 8 + 4 x count bytes, offsets strictly ascending
+// below the length, the sampled offsets beginning entry starts), as the plain reference model says,
+// and Stale otherwise; Load must then append exactly the recorded offsets.
 //
 // The first input byte varies the circumstances: bit 0 takes the listing's length from the file's
 // first word (when it is at most 64 KiB) instead of from the other bits; bit 1 has elements in the
@@ -38,8 +38,11 @@ std::int16_t ExpectedState(const std::string& file, std::int32_t listingLength) 
   if (file.size() < 8) return Stale;
   const std::int32_t recorded = WordAt(file, 0);
   const std::int32_t count = WordAt(file, 4);
-  if (recorded != listingLength || count <= 0) return Stale;
+  if (recorded != listingLength || count < 0) return Stale;
   if (file.size() != 8 + 4 * static_cast<std::size_t>(count)) return Stale;
+  // An index of no entries is sound only for a listing in which none begins: of these listings of
+  // dots, the empty one.
+  if (count == 0) return listingLength == 0 ? Done : Stale;
   std::int32_t previous = -1;
   for (std::size_t at = 8; at < file.size(); at += 4) {
     const std::int32_t offset = WordAt(file, at);
