@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/colour_codes.h"
 #include "engine/slice_buffer.h"
 
 #ifdef __SSE2__
@@ -38,9 +39,23 @@ std::uint64_t LineFeedsIn(const char* text, std::int32_t block, std::int32_t got
   return mask;
 }
 
+// The dot rule of IsEntryStart, for a piece without colour codes at its start.
+bool DotWithinNameWindow(const char* line, std::int32_t length) {
+  const std::int32_t window = std::min(length, kNameWindow);
+  for (std::int32_t i = 0; i < window; ++i) {
+    const char c = line[i];
+    if (c == '.') return true;
+    if (c == '\0' || c == '\n') return false;
+  }
+  return false;
+}
+
 // IsEntryStart for the line at `lineStart` of the slice's `got` bytes, without branches where
-// `readable` allows one 16-byte compare.
+// `readable` allows one 16-byte compare and the line does not begin with what may be a colour code.
 inline bool StartsEntry(const char* text, std::int32_t lineStart, std::int32_t got, std::int32_t readable) {
+  if (MayBeginColourCode(text[lineStart])) [[unlikely]] {
+    return IsEntryStart(text + lineStart, got - lineStart);
+  }
 #ifdef __SSE2__
   if (lineStart + 16 <= readable) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + lineStart));
@@ -55,19 +70,15 @@ inline bool StartsEntry(const char* text, std::int32_t lineStart, std::int32_t g
 #else
   (void)readable;
 #endif
-  return IsEntryStart(text + lineStart, got - lineStart);
+  return DotWithinNameWindow(text + lineStart, got - lineStart);
 }
 
 }  // namespace
 
 bool IsEntryStart(const char* line, std::int32_t length) {
-  const std::int32_t window = std::min(length, kNameWindow);
-  for (std::int32_t i = 0; i < window; ++i) {
-    const char c = line[i];
-    if (c == '.') return true;
-    if (c == '\0' || c == '\n') return false;
-  }
-  return false;
+  const std::int32_t piece = std::min(length, kPieceLength);
+  const std::int32_t codes = LeadingColourCodesLength(line, piece);
+  return DotWithinNameWindow(line + codes, piece - codes);
 }
 
 std::int32_t ReadOnLength(const char* line, std::int32_t available) {

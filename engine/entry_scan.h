@@ -7,9 +7,11 @@
 // Characters of a line within which its first "." makes it an entry start.
 inline constexpr std::int32_t kNameWindow = 9;
 
-// True when the line at `line` (of which at most `length` bytes are there to examine) starts a file
-// entry: its first "." stands within its first nine characters, before any zero byte and before the
-// line feed that ends the line.
+// True when the piece of a line at `line` (of which `length` bytes, and no more than the first 79,
+// are there to examine) starts a file entry: after the run of colour codes it begins with, if any,
+// its first "." stands within the next nine characters, before any zero byte and before the line
+// feed that ends the line. Every build, the check of an index at opening and the threaded build
+// decide entries here.
 bool IsEntryStart(const char* line, std::int32_t length);
 
 // The read-on after a full slice, over the `available` bytes that follow it, as getline(line, 80)

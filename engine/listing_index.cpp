@@ -226,10 +226,11 @@ bool ListingIndex::ReadSamplesBeginEntries(const std::int32_t* sample, std::int3
   const std::streampos position = listing->tellg();
   bool begin = true;
   for (std::int32_t k = 0; k < sampled && begin; ++k) {
-    char line[kNameWindow];
+    // The whole piece: colour codes at its start may put its name further on.
+    char line[kPieceLength];
     listing->clear();
     listing->seekg(sample[k]);
-    listing->read(line, kNameWindow);
+    listing->read(line, kPieceLength);
     begin = IsEntryStart(line, static_cast<std::int32_t>(listing->gcount()));
   }
   listing->clear();

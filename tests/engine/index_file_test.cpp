@@ -985,6 +985,42 @@ TEST_F(IndexFileTest, ListingEditedToTheSameLengthIsStale) {
   }
 }
 
+TEST_F(IndexFileTest, ColouredListingIsCheckedByTheSameRuleAtOpening) {
+  // Entries at 0 and 25, their names behind colour codes longer than the nine characters.
+  const std::string coloured = "\x1b[0;1;33;44mFILENAME.ZIP\n@X0E@X1FREADME.TXT b\n";
+  ASSERT_EQ(coloured.size(), 46u);
+  struct Case {
+    const char* name;
+    std::string edited;  // as long as `coloured`
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"as built", coloured, Done},
+      {"other colours", "\x1b[0;1;32;41mFILENAME.ZIP\n@X07@X0BREADME.TXT b\n", Done},
+      {"a code's final byte gone: the first name's dot is now at 20",
+       "\x1b[0;1;33;44\x7f" "FILENAME.ZIP\n@X0E@X1FREADME.TXT b\n", Stale},
+      {"a hex digit gone: the second name's dot is now at 10",
+       "\x1b[0;1;33;44mFILENAME.ZIP\n@X0E@X1GREADME.TXT b\n", Stale},
+      {"the codes turned into blanks", std::string(12, ' ') + "FILENAME.ZIP\n@X0E@X1FREADME.TXT b\n", Stale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.edited.size(), coloured.size());
+    WriteBytes(listingPath, coloured);
+    std::filesystem::remove(indexPath);
+    {
+      ListingIndex built;
+      ASSERT_EQ(OpenIndex(built), Pending);
+      BuildToEnd(built, 1);
+      ASSERT_EQ(Elements(built), (std::vector<std::int32_t>{0, 25}));
+      ASSERT_TRUE(built.Save()) << built.GetFileError();
+    }
+    WriteBytes(listingPath, c.edited);
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index), c.expected);
+  }
+}
+
 TEST_F(IndexFileTest, LargeListingEditedToTheSameLengthIsStale) {
   // 3000 entries: Open looks at 258 of them, spread over the whole listing.
   const std::vector<std::int32_t> words = WriteListingAndIndexOf(3000);

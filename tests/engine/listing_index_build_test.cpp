@@ -65,6 +65,59 @@ TEST(IsEntryStartTest, OnlyTheLineLengthIsExamined) {
   EXPECT_TRUE(IsEntryStart(".", 1));
 }
 
+TEST(IsEntryStartTest, ColourCodesAtTheStartDoNotCount) {
+  struct Case {
+    std::string line;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"\x1b[1;33mFILENAME.ZIP", true},              // dot at 8 after the code
+      {"\x1b[1;33mFILENAMEX.ZIP", false},            // at 9 after it
+      {"\x1b[0;1;33;44m\x1b[KREADME.TXT", true},      // a run of codes, one of them no colour
+      {"@X0EFILENAME.ZIP", true},
+      {"@X0E@X07\x1b[1mFILENAME.ZIP", true},          // both kinds in one run
+      {"@X0EFILENAMEX.ZIP", false},
+      {"\x1b[2JREADME.TXT", true},                   // clear screen
+      {"\x1b[?7hREADME.TXT", true},                  // a private form
+      {"\x1bREADME.TXT", true},                      // a lone ESC is a character: dot at 7
+      {"\x1b" "FILENAME.ZIP", false},                 // dot at 9 counting the ESC
+      {"@XFILENAME.ZIP", false},                     // "@X" without hex digits is two characters
+      {"@XAB.ZIP", true},                            // "@XAB" is a code: dot at 0 after it
+      {"@XGFILE.ZIP", true},                         // not a code: dot at 7
+      {"@X0GFILES.ZIP", false},                      // not a code: dot at 9
+      {"\x1b[1;33\x7f" "ABC.D", false},              // DEL ends it without a final byte: dot at 10
+      {"  \x1b[1;33mA.B", false},                    // codes after blanks count: dot at 10
+      {"\x1b[1;33m  A.B", true},                     // blanks after the codes count: dot at 3
+      {"READ\x1b[1mME.TXT", false},                  // a code inside the name counts: dot at 10
+      {"RE\x1b[1mAD.TXT", true},                     // dot at 8 counting the code's 4 bytes
+      {"\x1b[1;33m", false},                         // codes only
+      {std::string("\x1b[1m\0.TXT", 9), false},      // a zero byte after the codes hides the dot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "line \"" << c.line << "\" (" << c.line.size() << " bytes)");
+    EXPECT_EQ(IsEntryStart(c.line.data(), static_cast<std::int32_t>(c.line.size())), c.expected);
+  }
+}
+
+TEST(IsEntryStartTest, CodesAndNameWindowEndWithThePiece) {
+  // Codes fill 76 of the piece's 79 bytes: the nine characters after them are cut at 79.
+  std::string codes;
+  while (codes.size() < 76) codes += "@X1E";
+  ASSERT_EQ(codes.size(), 76u);
+  const std::string dotAt2 = codes + "AB.ZIP";   // the dot at 78, the piece's last byte
+  const std::string dotAt3 = codes + "ABC.ZIP";  // the dot at 79, past the piece
+  EXPECT_TRUE(IsEntryStart(dotAt2.data(), static_cast<std::int32_t>(dotAt2.size())));
+  EXPECT_FALSE(IsEntryStart(dotAt3.data(), static_cast<std::int32_t>(dotAt3.size())));
+  EXPECT_FALSE(IsEntryStart(dotAt2.data(), 78)) << "the piece ends before the dot";
+  // A sequence whose final byte lies past the piece is no code: its bytes are characters.
+  const std::string cut = "\x1b[" + std::string(77, '1') + "m.ZIP";
+  EXPECT_FALSE(IsEntryStart(cut.data(), static_cast<std::int32_t>(cut.size())));
+  const std::string whole = "\x1b[" + std::string(75, '1') + "m";
+  ASSERT_EQ(whole.size(), 78u);
+  const std::string wholeThenDot = whole + ".";
+  EXPECT_TRUE(IsEntryStart(wholeThenDot.data(), static_cast<std::int32_t>(wholeThenDot.size())));
+}
+
 // A listing made of lines (without their line feeds) with, for each, whether it starts an entry.
 struct Line {
   std::string text;
@@ -118,6 +171,42 @@ TEST_P(BuildSliceTest, ShortLineListingsGiveTheEntryStartsOfTheirLines) {
       {"lines of exactly 79 characters", {{name79, true}, {std::string(78, '-') + "\r", false}, {name79, true}}},
       {"zero bytes", {{std::string("AB\0C.TXT", 8), false}, {std::string("AB.\0CD", 6), true}, {"D.TXT", true}}},
       {"no entry at all", {{"just some text\r", false}, {"and more\r", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BuildOffsets(Join(c.lines), GetParam()), EntryOffsetsOf(c.lines));
+  }
+}
+
+TEST_P(BuildSliceTest, ColouredNamesStartEntries) {
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+  };
+  const Case cases[] = {
+      {"names coloured with ANSI",
+       {{"\x1b[2J\x1b[1;36mFiles for downloading\x1b[0m\r", false},
+        {"\x1b[1;33mFILENAME.ZIP\x1b[0m  \x1b[32m12345\x1b[0m  An archive\r", true},
+        {"\x1b[0;37m              A description. line\r", false},
+        {"\x1b[1;33mREADME.TXT\x1b[0m    The read-me\r", true},
+        {"\x1b[1;33mFILENAMEX.ZIP\x1b[0m nine letters\r", false}}},
+      {"names coloured with @X codes",
+       {{"@X0FFiles for downloading\r", false},
+        {"@X0EFILENAME.ZIP@X07  12345  An archive\r", true},
+        {"@X07@X0BREADME.TXT@X07    The read-me\r", true},
+        {"@X03              A description. line\r", false}}},
+      {"codes in descriptions only",
+       {{"PLAIN.ZIP  \x1b[31mred\x1b[0m and @X0Eyellow@X07 words\r", true},
+        {"    \x1b[1mVersion 2.0\x1b[0m\r", false}}},
+      {"things that only look like codes",
+       {{"\x1bREADME.TXT  a lone ESC is one character\r", true},
+        {"\x1b" "FILENAME.ZIP  and pushes this dot to 9\r", false},
+        {"@XFILENAME.ZIP  @X without hex digits\r", false},
+        {"@XREADME.TXT  @X and a name: dot at 8\r", true},
+        {"@XBEFILENA.ZIP  @X and a name that begins with two hex digits is a code\r", true},
+        {"\x1b(BREADME.TXT  ESC without [\r", false}}},
+      {"a code that is not a colour",
+       {{"\x1b[10C\x1b[KFILENAME.ZIP  moved right\r", true}, {"\x1b[sA.B\x1b[u\r", true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,6 +388,52 @@ TEST(BuildSliceLargeTest, LongLineInsideOneSliceIsExaminedInPiecesOf79) {
     for (const int dot : c.dots) line[static_cast<std::size_t>(dot)] = '.';
     EXPECT_EQ(BuildOffsets(line + "\nEND.TXT\n", kLarge), c.expected);
   }
+}
+
+TEST(BuildSliceLargeTest, ColourCodesAcrossA79CharacterPiece) {
+  // A long line is still cut every 79 bytes, codes included; the codes that begin a piece are
+  // passed over within that piece only, and a code cut by the piece's end is characters in both.
+  struct Case {
+    const char* name;
+    std::string line;
+    Offsets expected;  // the next line, END.TXT, begins right after the line's line feed
+  };
+  std::string codes76;
+  while (codes76.size() < 76) codes76 += "\x1b[1m";
+  const std::string x75(75, 'x');
+  const Case cases[] = {
+      {"codes fill the first piece up to a name that fits", codes76 + "A.B" + std::string(100, ' '), {0}},
+      {"the name's dot falls into the next piece, which begins an entry of its own",
+       codes76 + "ABC.D" + std::string(100, ' '), {79}},
+      {"a code cut by the border: its tail begins the next piece as characters",
+       x75 + "\x1b[1;33mAB.C" + std::string(100, ' '), {79}},
+      {"the same, its dot at 9 of the next piece", x75 + "\x1b[1;33mABCDEF.G" + std::string(100, ' '), {}},
+      {"codes that begin the next piece are passed over there",
+       std::string(79, 'x') + "@X0E\x1b[1mFILENAME.ZIP" + std::string(100, ' '), {79}},
+      {"a sequence that runs past the next piece is characters, and so is its tail",
+       std::string(79, 'x') + "\x1b[" + std::string(79, '1') + "mA.B" + std::string(60, ' '), {158}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Offsets expected = c.expected;
+    expected.push_back(static_cast<std::int32_t>(c.line.size()) + 1);
+    EXPECT_EQ(BuildOffsets(c.line + "\nEND.TXT\n", kLarge), expected);
+  }
+}
+
+TEST(BuildSliceSmallTest, ColourCodesRightAtASliceBorder) {
+  // Small slices of 80 bytes read on to the end of the line they cut, so short coloured lines are
+  // examined whole wherever the borders fall.
+  std::string listing;
+  Offsets expected;
+  for (int n = 0; n < 40; ++n) {
+    expected.push_back(static_cast<std::int32_t>(listing.size()));
+    listing += "\x1b[1;3" + std::to_string(n % 8) + "mF" + std::to_string(n) + ".ZIP\x1b[0m" +
+               std::string(static_cast<std::size_t>(n % 13), ' ') + "\r\n";
+    listing += "@X07  no entry\r\n";
+  }
+  EXPECT_EQ(BuildOffsets(listing, kSmall), expected);
+  EXPECT_EQ(BuildOffsets(listing, kLarge), expected);
 }
 
 TEST(BuildSliceLargeTest, ZeroByteHidesTheRestOfItsPieceOnly) {

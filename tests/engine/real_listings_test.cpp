@@ -297,6 +297,64 @@ TEST_P(LineStartEntriesListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
   }
 }
 
+// FNV-1a (64 bits) of the index file the offsets make for a listing of `length` bytes.
+std::uint64_t IndexFileHash(std::int32_t length, const Offsets& offsets) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  const auto word = [&hash](std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) {
+      hash ^= (bits >> shift) & 0xFFu;
+      hash *= 0x100000001b3u;
+    }
+  };
+  word(length);
+  word(static_cast<std::int32_t>(offsets.size()));
+  for (const std::int32_t offset : offsets) word(offset);
+  return hash;
+}
+
+// Each real listing's index file as the build made it before colour codes were recognised (none
+// of these listings has a code at the start of a line): its entries and its hash, with large and
+// with small slices.
+struct KnownIndex {
+  const char* listing;
+  std::size_t largeEntries;
+  std::uint64_t largeHash;
+  std::size_t smallEntries;
+  std::uint64_t smallHash;
+};
+constexpr KnownIndex kKnownIndexes[] = {
+    {"bfds-bfdslist-wildcat.txt", 379, 0x88a24d118c4600bdu, 379, 0x88a24d118c4600bdu},
+    {"bfds-files.bbs", 845, 0x9a755de33c31e09eu, 845, 0x9a755de33c31e09eu},
+    {"computer-country-ra-allfiles.lst", 1080, 0x24d12a21049bfb67u, 1080, 0x24d12a21049bfb67u},
+    {"genie-cpm-cpmnov01.lst", 4021, 0x5972095de652cd5du, 4021, 0x5972095de652cd5du},
+    {"superhackerdocs-files.bbs", 124, 0xd38529a369b67f56u, 124, 0xd38529a369b67f56u},
+    {"textfiles-datastorm-bbsfiles.cat", 270, 0x2e07a09152dec732u, 270, 0x2e07a09152dec732u},
+    {"textfiles-fuzzylogic.txt", 560, 0xda45cda66036afa2u, 560, 0xda45cda66036afa2u},
+    {"textfiles-liberty-bell.txt", 87, 0x5f0a1d7186690ef3u, 87, 0x5f0a1d7186690ef3u},
+    {"textfiles-snakepit-prodoor.txt", 101, 0xcd7a48814782aa1cu, 101, 0xcd7a48814782aa1cu},
+    {"walnut-cpm-00-index.txt", 19575, 0xb93481f915b37f0cu, 19575, 0xb93481f915b37f0cu},
+    {"walnut-cpm-arc-lbr-files.bbs", 88, 0xf980958c43b4d7d5u, 88, 0xf980958c43b4d7d5u},
+    {"walnut-cpm-rbbs-all-dir.txt", 20010, 0xc494a0eee1418685u, 20010, 0xc494a0eee1418685u},
+    {"walnut-cpm-soundpot-p-files.bbs", 322, 0xe95da1ece729bad2u, 323, 0x93f3bb8253549d61u},
+    {"walnut-cpm-wc30-allfiles.txt", 20259, 0xb4af9d144dc30376u, 20300, 0x039ecc6564053b29u},
+};
+
+TEST_P(RealListingTest, IndexIsTheOneBuiltBeforeColourCodesWereRecognised) {
+  const KnownIndex* known = nullptr;
+  for (const KnownIndex& k : kKnownIndexes) {
+    if (GetParam() == k.listing) known = &k;
+  }
+  if (known == nullptr) GTEST_SKIP() << "no index recorded for " << GetParam();
+  const auto length = static_cast<std::int32_t>(text.size());
+  const Offsets large = Build(path, 1);
+  EXPECT_EQ(large.size(), known->largeEntries);
+  EXPECT_EQ(IndexFileHash(length, large), known->largeHash);
+  const Offsets small = Build(path, 0);
+  EXPECT_EQ(small.size(), known->smallEntries);
+  EXPECT_EQ(IndexFileHash(length, small), known->smallHash);
+}
+
 std::string TestName(const testing::TestParamInfo<std::string>& info) {
   std::string name;
   for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

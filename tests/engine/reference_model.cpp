@@ -7,10 +7,26 @@
 
 namespace reference_model {
 
+std::size_t ColourCodeAt(const char* bytes, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const auto hex = [](unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  };
+  if (length >= 4 && byte(0) == '@' && byte(1) == 'X' && hex(byte(2)) && hex(byte(3))) return 4;
+  if (length < 3 || byte(0) != 0x1B || byte(1) != '[') return 0;
+  std::size_t i = 2;
+  while (i < length && byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
+  while (i < length && byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
+  if (i < length && byte(i) >= 0x40 && byte(i) <= 0x7E) return i + 1;
+  return 0;
+}
+
 bool IsEntryStartPiece(const char* piece, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
+  std::size_t shown = 0;
+  for (std::size_t code = 0; (code = ColourCodeAt(piece + shown, length - shown)) > 0;) shown += code;
+  for (std::size_t i = shown; i < length; ++i) {
     if (piece[i] == '\0') return false;
-    if (piece[i] == '.') return i <= 8;
+    if (piece[i] == '.') return i - shown <= 8;
   }
   return false;
 }

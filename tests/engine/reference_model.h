@@ -28,8 +28,13 @@ inline constexpr std::int32_t kLargeSearchReach = 32767;  // how far after its f
 inline constexpr std::int32_t kLongestSearchRead = 32766; // longest text one search read may hold
 inline constexpr std::int32_t kSampledOffsets = 258;      // offsets of an index file Open checks in the listing
 
-// True when the piece of `length` bytes is the first line of an entry: scanning from its start, a
-// "." comes before any zero byte and stands at position 0 to 8.
+// The length of the colour code at the start of the `length` bytes at `bytes`, 0 when there is
+// none: "@X" and two hex digits, or ESC "[", bytes 0x30-0x3F, bytes 0x20-0x2F and one of 0x40-0x7E.
+std::size_t ColourCodeAt(const char* bytes, std::size_t length);
+
+// True when the piece of `length` bytes is the first line of an entry: the colour codes it begins
+// with passed over, scanning on, a "." comes before any zero byte and stands at position 0 to 8
+// counted from the first byte after those codes.
 bool IsEntryStartPiece(const char* piece, std::size_t length);
 
 // Binary search over ascending `offsets`: the index of the last element not greater than `key` (an

@@ -406,7 +406,63 @@ class ListingGenerator {
     return made;
   }
 
+  // A listing of coloured lines: names and descriptions with ANSI and "@X" codes, sequences that are
+  // no colour, that are cut short or that are no codes at all, runs of codes that reach past a
+  // 79-character piece, and listings that end around a slice border.
+  GeneratedListing MakeColoured() {
+    static const std::size_t kBorders[] = {80, 160, 240, 32687, 32687 + 79, 32687 + 80, 65535};
+    GeneratedListing made;
+    const std::size_t target = Chance(70) ? Below(3000) : OneOf(kBorders) + Below(40) - 20;
+    while (made.listing.size() < target) made.listing += ColouredLine() + LineEnd();
+    if (Chance(50)) made.listing.resize(target);
+    AddTexts(made);
+    made.texts.push_back("\x1b[");
+    made.texts.push_back("@X0");
+    return made;
+  }
+
  private:
+  // A colour code, a sequence that is no colour, or something that only looks like the start of one.
+  std::string Code() {
+    static const char* const kCodes[] = {
+        "\x1b[1;33m", "\x1b[0m",  "\x1b[m",  "\x1b[40;37;1m", "\x1b[38;5;12m", "\x1b[2J", "\x1b[K",
+        "\x1b[10C",   "\x1b[?25h", "\x1b[ q", "\x1b[@",        "@X0E",          "@X1f",    "@XF0",
+        "@x0E",       "@X",        "@XG0",    "@X0",           "@",             "\x1b",    "\x1b(B",
+        "\x1b[1;3",   "\x1b[1;\x1b[0m", "@@X07", "\x1b\x1b[32m",
+    };
+    if (Chance(80)) return OneOf(kCodes);
+    // ESC "[" and bytes of every kind: parameters, intermediates, and then any byte at all.
+    std::string code = "\x1b[";
+    for (std::uint32_t length = Chance(90) ? Below(8) : Below(90); length > 0; --length) {
+      code.push_back(static_cast<char>(Chance(85) ? 0x30 + Below(16) : 0x20 + Below(16)));
+    }
+    code.push_back(static_cast<char>(Chance(80) ? 0x40 + Below(63) : Below(256)));
+    return code;
+  }
+
+  // A line that often begins with colour codes before its name, with codes in its name and
+  // description too.
+  std::string ColouredLine() {
+    std::string line;
+    if (Chance(10)) line.append(Below(3), ' ');
+    for (std::uint32_t codes = Below(5); codes > 0; --codes) line += Code();
+    // A run of codes long enough to reach into the next piece, or to end right at its border.
+    if (Chance(10)) {
+      const std::size_t end = 70 + Below(20);
+      while (line.size() < end) line += Chance(50) ? "\x1b[0;1;33;44m" : "@X1E";
+    }
+    std::string name;
+    for (std::uint32_t letters = Below(11); letters > 0; --letters) name.push_back(static_cast<char>('A' + Below(26)));
+    if (Chance(70)) name += "." + std::string(Below(4), 'Z');
+    if (Chance(20) && !name.empty()) name.insert(Below(static_cast<std::uint32_t>(name.size())), Code());
+    line += name;
+    for (std::uint32_t parts = Below(4); parts > 0; --parts) {
+      line += Chance(50) ? Code() : Filler(Below(50));
+      if (Chance(10)) line += '.';
+    }
+    return line;
+  }
+
   std::uint32_t Below(std::uint32_t bound) { return bound == 0 ? 0 : static_cast<std::uint32_t>(random() % bound); }
   bool Chance(std::uint32_t percent) { return Below(100) < percent; }
   template <typename T, std::size_t N>
@@ -695,6 +751,39 @@ std::string CompareOpenOfDamagedFile(const std::string& listing, const std::stri
   return difference.str();
 }
 
+TEST(ReferenceModelCrossCheck, GeneratedColouredListingsMatchTheModel) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string indexPath = ListingIndex::IndexPathFor(scratch.path + "/coloured.txt");
+  int failures = 0;
+  // Entries whose first line begins with a code: the listings must hold many for the agreement to
+  // mean something.
+  std::size_t colouredEntries = 0;
+  for (std::uint32_t seed = 1; seed <= 300 && failures < 10; ++seed) {
+    const GeneratedListing made = ListingGenerator(seed).MakeColoured();
+    for (const std::int32_t offset : reference_model::BuildSliceBySlice(made.listing, true, SliceLimit(made.listing.size())).offsets) {
+      if (reference_model::ColourCodeAt(made.listing.data() + offset, made.listing.size() - static_cast<std::size_t>(offset)) > 0) {
+        ++colouredEntries;
+      }
+    }
+    for (const bool largeSlices : {true, false}) {
+      const std::string difference = CrossCheck(made.listing, largeSlices, made.texts, indexPath);
+      if (!difference.empty()) {
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << ", " << made.listing.size() << "-byte coloured listing, "
+                      << (largeSlices ? "large" : "small") << " slices: " << difference;
+      }
+    }
+    const std::string opened = CompareOpenOfDamagedFile(made.listing, indexPath, seed);
+    if (!opened.empty()) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << ", " << made.listing.size() << "-byte coloured listing, damaged index file: "
+                    << opened;
+    }
+  }
+  EXPECT_GT(colouredEntries, 1000u);
+}
+
 TEST(ReferenceModelCrossCheck, GeneratedListingsMatchTheModel) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path.empty());
@@ -864,6 +953,27 @@ TEST_P(SlicesAheadCrossCheck, LongGeneratedListingsGiveTheModelsIndexFile) {
     const std::string listingPath = scratch.path + "/long.txt";
     WriteWholeFile(listingPath, listing);
     const reference_model::SlicedBuild model = ModelSlicesOf(listing, largeSlices);
+    for (const SlicesAheadCall& call : SlicesAheadCalls(largeSlices)) {
+      SCOPED_TRACE(CallName(call));
+      EXPECT_EQ(CrossCheckSlicesAhead(listingPath, listing, largeSlices, call.threads, call.bytes, model), "");
+    }
+  }
+}
+
+TEST_P(SlicesAheadCrossCheck, LongColouredListingsGiveTheModelsIndexFile) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const bool largeSlices = GetParam();
+  for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string listing;
+    for (std::uint32_t part = 0; listing.size() < (std::size_t{1} << 20); ++part) {
+      listing += ListingGenerator(seed * 1000 + part).MakeColoured().listing;
+    }
+    const std::string listingPath = scratch.path + "/coloured.txt";
+    WriteWholeFile(listingPath, listing);
+    const reference_model::SlicedBuild model = ModelSlicesOf(listing, largeSlices);
+    ASSERT_FALSE(model.offsets.empty());
     for (const SlicesAheadCall& call : SlicesAheadCalls(largeSlices)) {
       SCOPED_TRACE(CallName(call));
       EXPECT_EQ(CrossCheckSlicesAhead(listingPath, listing, largeSlices, call.threads, call.bytes, model), "");
@@ -1068,6 +1178,18 @@ TEST(ReferenceModelTest, EntryStartPieces) {
       {"FILENAMEX.ZIP  x", false}, {"", false},                   {"no dot at all", false},
       {"    Version 2.0", false},  {"  V1.0", true},              {std::string("AB\0.TXT", 7), false},
       {"\r", false},               {"12345678.", true},           {"123456789.", false},
+      // Colour codes at the start are passed over; the nine characters count from after them.
+      {"\x1b[1;33mREADME.TXT", true},          {"\x1b[1;33m\x1b[44mFILENAME.ZIP", true},
+      {"@X0EFILENAME.ZIP", true},               {"@X0E\x1b[0mFILENAMEX.ZIP", false},
+      {"\x1b[2J\x1b[HREADME.TXT", true},        {"\x1b[ qREADME.TXT", true},
+      {"\x1bREADME.TXT", true},                {"\x1b" "FILENAME.ZIP", false},
+      {"@XREADME.TXT", true},                   {"@XFILENAME.ZIP", false},
+      {"@X0 README.TXT", false},                {"@x0EFILENAME.ZIP", false},
+      {"\x1b[1;33", false},                    {"\x1b[1;33mFILE\x1b[0m.ZIP", true},
+      {"\x1b[1;33mFILENAME\x1b[0m.ZIP", false},
+      {"  \x1b[1mA.B", true},                  {"ABCDE\x1b[0m.ZIP", false},
+      {"\x1b[1m" + std::string(71, 'x'), false}, {"\x1b[1m" + std::string(70, ' ') + ".", false},
+      {std::string("\x1b[1m\0.TXT", 9), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Printable(c.piece));

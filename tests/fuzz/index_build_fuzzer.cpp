@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes as a listing, through the whole index build with both slice sizes.
-// The offsets must be strictly ascending, lie in the listing and start entry-start pieces; both
+// The offsets must be strictly ascending, lie in the listing and start entry-start pieces (colour
+// codes at a piece's start passed over, as the seeds with ANSI and "@X" codes exercise); both
 // sizes must agree where no line is longer than 79 characters; each build must equal the plain
 // reference model's, over a string stream and over the engine's own file stream alike, and when the
 // slices are run ahead on several threads (bits 0-5 of the first byte saying how many bytes a call
@@ -70,14 +71,15 @@ Offsets ModelBuild(const std::string& listing, bool largeSlices) {
   return model.offsets;
 }
 
-// True when the piece at `offset` shows a "." within its first nine characters, before any zero
-// byte or line feed.
+// True when the piece at `offset` (up to its line feed, at most 79 bytes) starts an entry by the
+// model's rule: the colour codes it begins with passed over, a "." within the next nine characters,
+// before any zero byte. A piece the build cut shorter at a slice's end holds no entry start that
+// the whole piece would not.
 bool StartsEntryPiece(const std::string& listing, std::int32_t offset) {
-  for (std::size_t i = static_cast<std::size_t>(offset); i < listing.size() && i < static_cast<std::size_t>(offset) + 9; ++i) {
-    if (listing[i] == '.') return true;
-    if (listing[i] == '\0' || listing[i] == '\n') return false;
-  }
-  return false;
+  const auto start = static_cast<std::size_t>(offset);
+  std::size_t end = start;
+  while (end < listing.size() && end - start < static_cast<std::size_t>(kPieceLength) && listing[end] != '\n') ++end;
+  return reference_model::IsEntryStartPiece(listing.data() + start, end - start);
 }
 
 void CheckOffsets(const std::string& listing, const Offsets& offsets, const char* build) {

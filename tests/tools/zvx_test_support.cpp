@@ -199,6 +199,33 @@ bool DecodeIndexFile(const std::string& bytes, IndexContent& content) {
   return true;
 }
 
+namespace {
+
+// The bytes of the colour codes from `from` on, before `to`: ESC "[" with bytes 0x30-0x3F, then
+// 0x20-0x2F, then one of 0x40-0x7E; or "@X" and two hex digits.
+std::size_t LeadingCodes(const std::string& text, std::size_t from, std::size_t to) {
+  const auto in = [&](std::size_t i, int low, int high) {
+    return i < to && static_cast<unsigned char>(text[i]) >= low && static_cast<unsigned char>(text[i]) <= high;
+  };
+  const auto hex = [&](std::size_t i) { return in(i, '0', '9') || in(i, 'A', 'F') || in(i, 'a', 'f'); };
+  std::size_t at = from;
+  for (;;) {
+    if (at + 1 < to && text[at] == '@' && text[at + 1] == 'X' && hex(at + 2) && hex(at + 3)) {
+      at += 4;
+      continue;
+    }
+    if (!(at + 1 < to && text[at] == '\x1b' && text[at + 1] == '[')) break;
+    std::size_t i = at + 2;
+    while (in(i, 0x30, 0x3F)) ++i;
+    while (in(i, 0x20, 0x2F)) ++i;
+    if (!in(i, 0x40, 0x7E)) break;
+    at = i + 1;
+  }
+  return at - from;
+}
+
+}  // namespace
+
 std::vector<std::int32_t> ModelEntryStarts(const std::string& listing, std::size_t sliceBytes) {
   constexpr std::size_t kLongestLine = 79;
   constexpr std::size_t kNameCharacters = 9;
@@ -219,7 +246,8 @@ std::vector<std::int32_t> ModelEntryStarts(const std::string& listing, std::size
     while (line < end) {
       std::size_t stop = line;
       while (stop < end && stop - line < kLongestLine && listing[stop] != '\n') ++stop;
-      for (std::size_t i = line; i < stop && i - line < kNameCharacters && listing[i] != '\0'; ++i) {
+      const std::size_t shown = line + LeadingCodes(listing, line, stop);
+      for (std::size_t i = shown; i < stop && i - shown < kNameCharacters && listing[i] != '\0'; ++i) {
         if (listing[i] == '.') {
           starts.push_back(static_cast<std::int32_t>(line));
           break;

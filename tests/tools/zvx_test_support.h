@@ -102,8 +102,9 @@ bool DecodeIndexFile(const std::string& bytes, IndexContent& content);
 // An independent model of the slice-by-slice entry scan: the listing read in slices of `sliceBytes`
 // bytes; a full slice reads on as getline(buffer, 80) does (at most 79 more characters, and a line
 // feed right after them consumed too); each slice split into lines of at most 79 characters from its
-// own start; a line is an entry start when its first "." lies in its first nine characters, before
-// any zero byte.
+// own start; a line is an entry start when its first "." lies in the first nine characters after
+// the colour codes it begins with (ANSI control sequences, "@X" and two hex digits), before any
+// zero byte.
 std::vector<std::int32_t> ModelEntryStarts(const std::string& listing, std::size_t sliceBytes);
 
 // Leftmost position of `pattern` in `text` from `from` up to `to` (exclusive), the letters a-z
