@@ -10,6 +10,7 @@ import csv
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,33 @@ LINES = [
 ]
 LISTING = b''.join(line for line, _ in LINES)
 
+# A coloured listing: names behind ANSI and "@X" codes (which do not count toward the nine
+# characters), codes in descriptions and inside names, a code that is no colour, a lone ESC, "@X"
+# without hex digits, a sequence cut off by the line end, and a code between a CR and its LF.
+COLOURED_LINES = [
+    (b'\x1b[2J\x1b[1;37;44m Files of the Coloured Board \x1b[0m\r\n', False),
+    (b'\x1b[1;33mREADME.TXT\x1b[0m  \x1b[32m1234\x1b[0m  Read "this" first\r\n', True),
+    (b'\x1b[0;37m               A description. line\r\n', False),
+    (b'@X0EFILENAME.ZIP@X07  @X0A56789@X07  An archive, @X0Cred@X07 words\r\n', True),
+    (b'\x1b[10C\x1b[1;35mMOVED.ZIP\x1b[0m  after a cursor movement\r\n', True),
+    (b'\x1bNOTES.TXT  a lone ESC is a character\r\n', True),
+    (b'@XFILE.ZIP  @X without hex digits, @Xyz and @X1 too\r\n', True),
+    (b'  \x1b[1mBL.TXT\x1b[0m first word after blanks and a code\r\n', True),
+    (b'\x1b[1;33mHALF\x1b[0m.ZIP  a code inside the name\r\n', True),
+    (b'\x1b[1;31mCUT.DAT  a sequence cut by the line end \x1b[1;3\r\n', True),
+    (b'\x1b[1;32mCRCODE.TXT  a code between CR and LF\r\x1b[0m\n', True),
+    (b'\x1b[1;36m' + b'x' * 70 + b'\x1b[0m a code across the border of a piece\r\n', False),
+    (b'\x1b[1;33mLAST.TXT\x1b[0m  no line end at the end \x1b[0m', True),
+]
+COLOURED = b''.join(line for line, _ in COLOURED_LINES)
+
+CODES = re.compile(rb'\x1b\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e]|@X[0-9A-Fa-f]{2}')
+
+
+def without_codes(raw):
+    """The bytes without ANSI control sequences and "@X" codes, each passed over from the left."""
+    return CODES.sub(b'', raw)
+
 
 def entry_starts(lines=LINES):
     starts, offset = [], 0
@@ -51,8 +79,9 @@ def decode(raw):
     return raw.replace(b'\r\n', b'\n').decode('cp437')
 
 
-def expected_records(listing_name, data, lines=LINES):
-    """The fields of each entry of `data`, made of `lines`, as zvx is to give them."""
+def expected_records(listing_name, data, lines=LINES, raw=False):
+    """The fields of each entry of `data`, made of `lines`, as zvx is to give them: without colour
+    codes unless `raw`."""
     starts = entry_starts(lines)
     records = []
     for number, start in enumerate(starts):
@@ -61,6 +90,9 @@ def expected_records(listing_name, data, lines=LINES):
         text = data[start:end]
         line_feed = text.find(b'\n')
         line = text if line_feed < 0 else text[:line_feed]
+        if not raw:
+            text = without_codes(text)
+            line = without_codes(line)
         if line_feed >= 0 and line.endswith(b'\r'):
             line = line[:-1]
         stripped = line.lstrip(b' \t')
@@ -128,10 +160,12 @@ class RecordsTest(unittest.TestCase):
     def test_show_json_gives_each_entry_as_export_does(self):
         numbers = [str(number) for number in range(len(self.expected))]
         self.assertEqual(json_lines(run(['show', '--json', 'awkward.txt'] + numbers, self.cwd)), self.expected)
-        # Without --json, the bytes as they stand.
+        # Without --json, the bytes as they stand but for colour codes; with --raw, with them.
         for record in self.expected:
-            shown = run(['show', 'awkward.txt', str(record['entry'])], self.cwd)
             end = record['entryEnd'] + (0 if record['entryEnd'] == len(LISTING) else 1)
+            shown = run(['show', 'awkward.txt', str(record['entry'])], self.cwd)
+            self.assertEqual(shown, without_codes(LISTING[record['entryStart']:end]))
+            shown = run(['show', '--raw', 'awkward.txt', str(record['entry'])], self.cwd)
             self.assertEqual(shown, LISTING[record['entryStart']:end])
 
     def test_json_hits_agree_with_offsets(self):
@@ -240,6 +274,93 @@ class RecordsTest(unittest.TestCase):
         self.assertEqual(json_lines(run(['export', name], self.cwd)), expected)
         run(['export', '--spreadsheet-safe', name], self.cwd, expect=2)
         run(['export', '--format', 'jsonl', '--spreadsheet-safe', name], self.cwd, expect=2)
+
+    def write_coloured(self, name='coloured.txt', data=COLOURED):
+        with open(os.path.join(self.cwd, name), 'wb') as out:
+            out.write(data)
+
+    def test_coloured_listing_gives_its_fields_without_codes(self):
+        self.write_coloured()
+        expected = expected_records('coloured.txt', COLOURED, COLOURED_LINES)
+        self.assertEqual(run(['index', 'coloured.txt'], self.cwd), b'coloured.txt: %d entries\n' % len(expected))
+        self.assertEqual([record['name'] for record in expected],
+                         ['README.TXT', 'FILENAME.ZIP', 'MOVED.ZIP', '\x1bNOTES.TXT', '@XFILE.ZIP', 'BL.TXT',
+                          'HALF.ZIP', 'CUT.DAT', 'CRCODE.TXT', 'LAST.TXT'])
+        self.assertEqual(json_lines(run(['export', 'coloured.txt'], self.cwd)), expected)
+        rows = list(csv.reader(io.StringIO(run(['export', '--format', 'csv', 'coloured.txt'], self.cwd).decode('utf-8'),
+                                           newline=''), strict=True))
+        self.assertEqual(rows[1:], [[str(record[field]) for field in rows[0]] for record in expected])
+        numbers = [str(number) for number in range(len(expected))]
+        self.assertEqual(json_lines(run(['show', '--json', 'coloured.txt'] + numbers, self.cwd)), expected)
+        for record in expected:
+            end = record['entryEnd'] + (0 if record['entryEnd'] == len(COLOURED) else 1)
+            shown = run(['show', 'coloured.txt', str(record['entry'])], self.cwd)
+            self.assertEqual(shown, without_codes(COLOURED[record['entryStart']:end]))
+
+    def test_raw_keeps_the_codes(self):
+        self.write_coloured()
+        expected = expected_records('coloured.txt', COLOURED, COLOURED_LINES, raw=True)
+        self.assertEqual(json_lines(run(['export', '--raw', 'coloured.txt'], self.cwd)), expected)
+        rows = list(csv.reader(io.StringIO(run(['export', '--raw', '--format=csv', 'coloured.txt'], self.cwd)
+                                           .decode('utf-8'), newline=''), strict=True))
+        self.assertEqual(rows[1:], [[str(record[field]) for field in rows[0]] for record in expected])
+        numbers = [str(number) for number in range(len(expected))]
+        self.assertEqual(json_lines(run(['show', '--json', '--raw', 'coloured.txt'] + numbers, self.cwd)), expected)
+        for record in expected:
+            end = record['entryEnd'] + (0 if record['entryEnd'] == len(COLOURED) else 1)
+            shown = run(['show', '--raw', 'coloured.txt', str(record['entry'])], self.cwd)
+            self.assertEqual(shown, COLOURED[record['entryStart']:end])
+
+    def test_search_lines_leave_the_codes_out_and_match_the_bytes(self):
+        self.write_coloured()
+        plain = expected_records('coloured.txt', COLOURED, COLOURED_LINES)
+        raw = expected_records('coloured.txt', COLOURED, COLOURED_LINES, raw=True)
+        # A code inside a word splits it: "HALF.ZIP" is not found, though its entry shows it so.
+        for text, entries in [('read', [0]), ('.zip', [1, 2, 4, 6]), ('HALF.ZIP', []),
+                              ('\x1b[0m', [0, 2, 5, 6, 8, 9]), ('@X07', [1]), ('zip', [1, 2, 4, 6])]:
+            with self.subTest(text=text):
+                pattern = text.encode('latin-1')
+                offsets = subprocess.run([ZVX, 'search', '--offsets', 'coloured.txt', pattern], cwd=self.cwd,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.assertEqual(offsets.returncode, 0 if entries else 1, offsets.stderr)
+                found = [int(line.split(b'\t')[0]) for line in offsets.stdout.splitlines()]
+                self.assertEqual(found, entries)
+                status = 0 if entries else 1
+                lines = run(['search', 'coloured.txt', pattern], self.cwd, status)
+                self.assertEqual(lines.decode('cp437').split('\n')[:-1], [plain[entry]['line'] for entry in entries])
+                raw_lines = run(['search', '--raw', 'coloured.txt', pattern], self.cwd, status)
+                self.assertEqual(raw_lines.decode('cp437').split('\n')[:-1],
+                                 [raw[entry]['line'] for entry in entries])
+                hits = json_lines(run(['search', '--json', 'coloured.txt', pattern], self.cwd, status))
+                self.assertEqual([(hit['name'], hit['line']) for hit in hits],
+                                 [(plain[entry]['name'], plain[entry]['line']) for entry in entries])
+                hits = json_lines(run(['search', '--json', '--raw', 'coloured.txt', pattern], self.cwd, status))
+                self.assertEqual([(hit['name'], hit['line']) for hit in hits],
+                                 [(raw[entry]['name'], raw[entry]['line']) for entry in entries])
+
+    def test_coloured_entries_across_the_readers_window(self):
+        # Entries far longer than the reader holds at once, and short ones that straddle where its
+        # reads end, so that codes, names and CR LFs are cut between two reads.
+        descriptions = [(line, False) for line, starts_entry in COLOURED_LINES if not starts_entry]
+        heads = [(line, True) for line, starts_entry in COLOURED_LINES if starts_entry]
+        lines = []
+        for head in heads[:3]:
+            lines += [head] + descriptions * 3000
+        lines += COLOURED_LINES[:-1] * 3000 + COLOURED_LINES
+        data = b''.join(line for line, _ in lines)
+        self.assertGreater(len(data), 2 * 262144)
+        self.write_coloured('large.txt', data)
+        for raw in (False, True):
+            with self.subTest(raw=raw):
+                expected = expected_records('large.txt', data, lines, raw=raw)
+                flags = ['--raw'] if raw else []
+                self.assertEqual(json_lines(run(['export'] + flags + ['large.txt'], self.cwd)), expected)
+                numbers = [str(number) for number in range(0, len(expected), 11)] + [str(len(expected) - 1)]
+                self.assertEqual(json_lines(run(['show', '--json'] + flags + ['large.txt'] + numbers, self.cwd)),
+                                 [expected[int(number)] for number in numbers])
+                hits = json_lines(run(['search', '--json'] + flags + ['large.txt', 'e'], self.cwd))
+                self.assertEqual([(hit['name'], hit['line']) for hit in hits],
+                                 [(expected[hit['entry']]['name'], expected[hit['entry']]['line']) for hit in hits])
 
     def test_listing_path_is_given_as_utf8(self):
         name = b'odd "name", caf\xc3\xa9 \xff.txt'

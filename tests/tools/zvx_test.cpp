@@ -1591,7 +1591,7 @@ TEST(ZvxLargeListings, BinaryGarbage) {
     ASSERT_EQ(start, content.offsets[static_cast<std::size_t>(entry)]);
   }
   EXPECT_GT(previous, 0);
-  run = RunZvx({"show", "garbage.bin", std::to_string(content.offsets.size() - 1)}, {dir.Path()});
+  run = RunZvx({"show", "--raw", "garbage.bin", std::to_string(content.offsets.size() - 1)}, {dir.Path()});
   EXPECT_EQ(run.out, garbage.substr(static_cast<std::size_t>(content.offsets.back()))) << "the last entry, raw";
 }
 
@@ -1605,6 +1605,7 @@ TEST(ZvxUsage, HelpDescribesEveryCommandAndOption) {
     for (const char* word : {"zvx index", "zvx check", "zvx search", "zvx show", "zvx export", "LISTING... TEXT",
                              "--small-slices", "--force", "--offsets", "--count", "--json", "--format jsonl|csv",
                              "--spreadsheet-safe", "-j N", "--jobs N", "--encoding SET", "cp866", "latin1", "utf-8",
+                             "--raw", "Colour codes", "@X",
                              "Done", "Pending", "Stale", "listing", "entry", "entryStart", "entryEnd", "matchOffset",
                              "matchLength", "name", "line", "text", "count", "state", "entries", "upToDate",
                              "code page 437", "RFC 4180", "write",
@@ -1631,6 +1632,8 @@ TEST(ZvxUsage, UnknownCommandOrOptionIsAnError) {
       {"search", "-j2x", "list.txt", "disk"},
       {"search", "list.txt", "disk", "-j"},
       {"index", "-j", "2", "list.txt"},
+      {"index", "--raw", "list.txt"},
+      {"check", "--raw", "list.txt"},
       {"index"},
       {"check"},
       {"search", "list.txt"},
@@ -1700,6 +1703,47 @@ TEST(ZvxRealListings, IndexAgreesWithTheScanModelAtBothSliceSizes) {
     if (longest <= 79) {
       EXPECT_EQ(small, large) << "lines of at most 79 characters give one index";
     }
+  }
+}
+
+TEST(ZvxColouredListings, IndexAgreesWithTheScanModelAndNamesComeWithoutCodes) {
+  struct Case {
+    const char* fixture;
+    std::vector<std::string> names;  // each entry's first word, worked out by hand
+  };
+  const Case cases[] = {
+      {"coloured-ansi.txt",
+       {"README.TXT", "FILENAME.ZIP", "COLOURS.ARC", "MOVED.ZIP", "LONG.TXT", "\\u001bNOTES.TXT", "SEARCH.DOC"}},
+      {"coloured-pcboard.txt", {"README.TXT", "FILENAME.ZIP", "DATA.DAT", "@XFILE.ZIP", "ALERT.TXT", "LOWER.HEX"}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string bytes = ReadBytes(fs::path(FYLEX_TEST_DATA_DIR) / c.fixture);
+    ASSERT_FALSE(bytes.empty());
+    WriteBytes(dir / c.fixture, bytes);
+    const fs::path index = IndexPathIn(dir.Path(), c.fixture);
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    RunResult run = RunZvx({"index", c.fixture}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(ReadBytes(index), IndexFileBytes(length, ModelEntryStarts(bytes, kLargeSlice)));
+    run = RunZvx({"index", "--small-slices", "--force", c.fixture}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_EQ(ReadBytes(index), IndexFileBytes(length, ModelEntryStarts(bytes, kSmallSlice)));
+
+    run = RunZvx({"export", c.fixture}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    std::vector<std::string> names;
+    for (std::size_t at = 0; (at = run.out.find("\"name\":\"", at)) != std::string::npos;) {
+      at += 8;
+      names.push_back(run.out.substr(at, run.out.find('"', at) - at));
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_FALSE(Contains(run.out, "\\u001b[")) << "no ANSI code is left in the records";
+    EXPECT_FALSE(Contains(run.out, "@X0")) << "no @X code is left in the records";
+    run = RunZvx({"export", "--raw", c.fixture}, {dir.Path()});
+    EXPECT_TRUE(Exited(run, 0)) << Describe(run);
+    EXPECT_TRUE(Contains(run.out, "\\u001b[") || Contains(run.out, "@X0")) << "--raw keeps the codes";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/zvx/hit_printer.h"
 
+#include "engine/colour_codes.h"
+
 HitPrinter::HitPrinter(StandardOutput& output, ListingReader& listingReader, const std::string& listingName,
                        std::int32_t length, const SearchForm& searchForm)
     : out(output),
@@ -8,7 +10,7 @@ HitPrinter::HitPrinter(StandardOutput& output, ListingReader& listingReader, con
       listingLength(length),
       form(searchForm),
       lines(output, TextStyle::Plain, searchForm.set) {
-  if (form.json) records.emplace(out, reader, listing, RecordFormat::JsonLines, form.set);
+  if (form.json) records.emplace(out, reader, listing, RecordFormat::JsonLines, form.set, form.withCodes);
 }
 
 bool HitPrinter::Print(const SearchHit& hit) {
@@ -30,10 +32,21 @@ bool HitPrinter::Print(const SearchHit& hit) {
     out.Put('\t');
     out.Number(hit.matchLength);
   } else {
+    std::string_view line = reader.LineAt(hit.entryStart);
+    const auto length = static_cast<std::int32_t>(line.size());
+    std::int32_t codeLength = 0;
+    if (!form.withCodes && FindColourCode(line.data(), length, 0, codeLength) < length) {
+      // Without its codes the line may end in a carriage return that stood before one of them.
+      shownLine = WithoutColourCodes(line);
+      if (!shownLine.empty() && shownLine.back() == '\r') shownLine.pop_back();
+      const std::size_t kept = shownLine.size();
+      shownLine.append(TextEncoder::kReadableAfter, '\0');
+      line = std::string_view(shownLine.data(), kept);
+    }
     if (form.decodesLines) {
-      lines.Write(reader.LineAt(hit.entryStart));
+      lines.Write(line);
     } else {
-      out.Write(reader.LineAt(hit.entryStart));
+      out.Write(line);
     }
   }
   out.Put('\n');

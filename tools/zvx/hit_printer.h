@@ -21,6 +21,7 @@ struct SearchForm {
   bool namesListing = false;    // plain lines begin with the listing's path (several listings)
   CharacterSet set = CharacterSet::kCp437;  // what the listing's bytes are, for JSON and decoded lines
   bool decodesLines = false;    // plain lines are decoded from `set` to UTF-8, not written as they are
+  bool withCodes = false;       // lines and texts keep the listing's colour codes
 };
 
 // The hits of one listing, of `listingLength` bytes, named `listing`. Borrows the output and the
@@ -48,4 +49,5 @@ class HitPrinter {
   std::optional<RecordWriter> records;  // for JSON
   TextEncoder lines;                    // for decoded plain lines
   std::int64_t hits = 0;
+  std::string shownLine;  // a first line without its colour codes
 };

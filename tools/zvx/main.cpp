@@ -25,7 +25,7 @@ constexpr char kHelp[] =
     "      Stale (out of date or damaged). With several listings each line is the state,\n"
     "      a tab and the listing. Exit status 1 unless all are Done.\n"
     "  zvx search [--small-slices] [-j N] [--offsets | --count] [--json] [--encoding SET]\n"
-    "             LISTING... TEXT\n"
+    "             [--raw] LISTING... TEXT\n"
     "      Search each listing for TEXT, the last argument (1 to 78 characters; the letters\n"
     "      a-z match either case, every other byte only itself) and print one line per entry\n"
     "      that holds it, as it is found: the entry's first line or, with --offsets, the\n"
@@ -38,10 +38,10 @@ constexpr char kHelp[] =
     "      -j N, --jobs N: search on N threads, each reading its own part of the listing (the\n"
     "      hits come out in the same order); by default as many as the machine has cores, at\n"
     "      most 4. Listings under 4 MB are searched on one thread.\n"
-    "  zvx show [--json] [--encoding SET] LISTING N...\n"
+    "  zvx show [--json] [--encoding SET] [--raw] LISTING N...\n"
     "      Print entry N (counted from 0) in full, for each N.\n"
     "  zvx export [--small-slices] [--format jsonl|csv [--spreadsheet-safe]] [--encoding SET]\n"
-    "             LISTING...\n"
+    "             [--raw] LISTING...\n"
     "      Print every entry of every listing, one record each, as JSON Lines (the default)\n"
     "      or as CSV (RFC 4180: a header row, every text quoted, lines ending in CR LF).\n"
     "      --spreadsheet-safe (with --format csv): a cell that begins with =, +, - or @ gets\n"
@@ -57,8 +57,8 @@ constexpr char kHelp[] =
     "  entryEnd     the offset of its last byte; for the last entry the listing's length\n"
     "  matchOffset  (search) the offset of the match's first byte\n"
     "  matchLength  (search) the match's length in bytes\n"
-    "  name         the entry's first word: its first line from the first non-blank up to\n"
-    "               the next space or tab\n"
+    "  name         the entry's first word: its first line (without colour codes) from the\n"
+    "               first non-blank up to the next space or tab\n"
     "  line         the entry's first line, without its line end\n"
     "  text         (show, export) the whole entry, up to the next entry\n"
     "name, line and text are decoded from the listing's character set (code page 437\n"
@@ -75,8 +75,15 @@ constexpr char kHelp[] =
     "show print are decoded to UTF-8; without it TEXT and those lines are the listing's\n"
     "own bytes. In UTF-8 a byte that is not part of a valid sequence becomes U+FFFD.\n"
     "\n"
-    "An entry starts at a line whose first '.' stands within its first nine characters;\n"
-    "lines are read in pieces of at most 79 characters. The index file lies beside the\n"
+    "Colour codes: ANSI escape sequences (ESC '[', parameters, a final byte) and PCBoard's\n"
+    "@X with two hex digits. The first lines search prints, the entries show prints and\n"
+    "the name, line and text fields leave them out; --raw keeps them as the listing has\n"
+    "them. Searches match the listing's bytes, codes included, so a code inside a word\n"
+    "splits it.\n"
+    "\n"
+    "An entry starts at a line whose first '.' stands within its first nine characters,\n"
+    "not counting the colour codes the line begins with; lines are read in pieces of at\n"
+    "most 79 characters, codes included. The index file lies beside the\n"
     "listing: the listing's file name cut at its first '.' (a hidden name's leading '.'\n"
     "aside) and given the extension .zvx, or with .zvx appended to a name without one.\n"
     "Folder names play no part: /bbs/area.1/FILES.BBS gets /bbs/area.1/FILES.zvx. The\n"
@@ -163,6 +170,8 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
       }
       options.encoding = CharacterSetNamed(name);
       if (!options.encoding) return UsageError("unknown character set " + name + " (" + SetNames() + ")");
+    } else if (word == "--raw" && decodes) {
+      options.raw = true;
     } else if (word == "--json" && speaksJson) {
       options.json = true;
     } else if ((word == "--format" || word.starts_with("--format=")) && command == "export") {

@@ -29,8 +29,8 @@ struct Run {
 
 // A worker's reader, writer and the text its writer gathers into.
 struct Encoder {
-  Encoder(int descriptor, const std::string& listing, RecordFormat format, CharacterSet set)
-      : out(std::make_unique<StandardOutput>(gathered)), records(*out, reader, listing, format, set) {
+  Encoder(int descriptor, const std::string& listing, RecordFormat format, CharacterSet set, bool withCodes)
+      : out(std::make_unique<StandardOutput>(gathered)), records(*out, reader, listing, format, set, withCodes) {
     gathered.reserve(kRecordBytes);
     (void)reader.Borrow(descriptor);
   }
@@ -43,12 +43,13 @@ struct Encoder {
 class ExportJob final : public OrderedJob {
  public:
   ExportJob(const ListingIndex& listingIndex, int descriptor, const std::string& listing, RecordFormat format,
-            CharacterSet set, int workers, std::size_t slots, ExportReceiver& exportReceiver, std::int32_t& handedOver)
+            CharacterSet set, bool withCodes, int workers, std::size_t slots, ExportReceiver& exportReceiver,
+            std::int32_t& handedOver)
       : index(listingIndex), runs(slots), receiver(exportReceiver), delivered(handedOver) {
     for (Run& run : runs) run.records.reserve(kRecordBytes);
     encoders.reserve(static_cast<std::size_t>(workers));
     for (int worker = 0; worker < workers; ++worker) {
-      encoders.push_back(std::make_unique<Encoder>(descriptor, listing, format, set));
+      encoders.push_back(std::make_unique<Encoder>(descriptor, listing, format, set, withCodes));
     }
   }
 
@@ -134,12 +135,13 @@ class ExportJob final : public OrderedJob {
 }  // namespace
 
 ParallelExport::ParallelExport(const ListingIndex& listingIndex, int listingDescriptor, const std::string& listingPath,
-                               RecordFormat recordFormat, CharacterSet characterSet, int threadCount)
+                               RecordFormat recordFormat, CharacterSet characterSet, bool keepCodes, int threadCount)
     : index(listingIndex),
       descriptor(listingDescriptor),
       listing(listingPath),
       format(recordFormat),
       set(characterSet),
+      withCodes(keepCodes),
       threads(std::max(threadCount, 1)) {}
 
 std::int32_t ParallelExport::PercentDone() const {
@@ -159,7 +161,7 @@ ExportOutcome ParallelExport::Run(ExportReceiver& receiver) {
     std::unique_ptr<OrderedWork> work;
     const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : kRunsAheadPerThread * helpers);
     try {
-      job = std::make_unique<ExportJob>(index, descriptor, listing, format, set, helpers + 1, slots, receiver, nextEntry);
+      job = std::make_unique<ExportJob>(index, descriptor, listing, format, set, withCodes, helpers + 1, slots, receiver, nextEntry);
       work = std::make_unique<OrderedWork>(*job, slots, helpers);
     } catch (const std::bad_alloc&) {
       continue;

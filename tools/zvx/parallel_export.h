@@ -36,7 +36,7 @@ class ParallelExport {
   static constexpr std::int64_t kRunBytes = std::int64_t{192} << 10;
 
   ParallelExport(const ListingIndex& index, int descriptor, const std::string& listingPath, RecordFormat format,
-                 CharacterSet set, int threads);
+                 CharacterSet set, bool withCodes, int threads);
 
   // Encodes every entry's record and hands them over. Threads that cannot be started, or whose
   // buffers cannot be had, mean fewer threads, down to the calling one alone.
@@ -55,6 +55,7 @@ class ParallelExport {
   const std::string listing;
   const RecordFormat format;
   const CharacterSet set;
+  const bool withCodes;  // the records keep the listing's colour codes
   const int threads;
   std::int32_t nextEntry = 0;
   std::int32_t unreadableEntry = -1;

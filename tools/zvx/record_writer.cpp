@@ -60,11 +60,12 @@ EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength) {
 }
 
 RecordWriter::RecordWriter(StandardOutput& output, ListingReader& listingReader, const std::string& listing,
-                           RecordFormat recordFormat, CharacterSet characterSet)
+                           RecordFormat recordFormat, CharacterSet characterSet, bool keepCodes)
     : out(output),
       reader(listingReader),
       format(recordFormat),
       set(characterSet),
+      withCodes(keepCodes),
       encoder(output, IsCsv(recordFormat) ? TextStyle::Csv : TextStyle::Json, characterSet,
               recordFormat == RecordFormat::SpreadsheetCsv),
       quotedListing(TextEncoder::QuotedName(listing, IsCsv(recordFormat) ? TextStyle::Csv : TextStyle::Json,
@@ -84,7 +85,7 @@ bool RecordWriter::WriteEntry(const EntrySpan& span) {
   const std::string_view text = reader.BytesAt(span.entryStart, span.textEnd);
   const auto length = static_cast<std::int64_t>(text.size());
   if (length > 0 && length == span.textEnd - span.entryStart && text.size() <= wholeEntryLimit) {
-    WriteWholeEntry(span, text);
+    WriteWholeEntry(span, WithoutCodes(text));
     return true;
   }
   WriteNumbers(span);
@@ -158,13 +159,24 @@ bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
   // nearly always does; otherwise read piece by piece.
   const std::string_view first = reader.BytesAt(span.entryStart, span.textEnd);
   if (first.empty()) return false;
-  if (std::memchr(first.data(), '\n', first.size()) != nullptr ||
-      static_cast<std::int64_t>(first.size()) == span.textEnd - span.entryStart) {
-    const FirstLine whole = FirstLineOf(first);
+  const auto column = static_cast<const char*>(std::memchr(first.data(), '\n', first.size()));
+  if (column != nullptr || static_cast<std::int64_t>(first.size()) == span.textEnd - span.entryStart) {
+    // With its line feed, so that a carriage return a code stood between them and it is dropped too.
+    const std::size_t lineBytes = column != nullptr ? static_cast<std::size_t>(column - first.data()) + 1 : first.size();
+    const FirstLine whole = FirstLineOf(WithoutCodes(first.substr(0, lineBytes)));
     out.Write(csv ? ","sv : ",\"name\":"sv);
     encoder.Write(whole.name);
     out.Write(csv ? ","sv : ",\"line\":"sv);
     encoder.Write(whole.line);
+  } else if (!withCodes) {
+    std::int64_t lineTextEnd = 0;
+    const std::int64_t lineEnd = LineEnd(span.entryStart, span.textEnd, lineTextEnd);
+    if (lineEnd < 0) return false;
+    const TextPart line = lineEnd < span.textEnd ? TextPart::Line : TextPart::Whole;
+    out.Write(csv ? ","sv : ",\"name\":"sv);
+    if (!EncodeWithoutCodes(span.entryStart, lineEnd, TextPart::Name)) return false;
+    out.Write(csv ? ","sv : ",\"line\":"sv);
+    if (!EncodeWithoutCodes(span.entryStart, lineEnd, line)) return false;
   } else {
     std::int64_t lineTextEnd = 0;
     if (LineEnd(span.entryStart, span.textEnd, lineTextEnd) < 0) return false;
@@ -178,7 +190,63 @@ bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
   }
   if (!withText) return true;
   out.Write(csv ? ","sv : ",\"text\":"sv);
-  return Encode(span.entryStart, span.textEnd);
+  return withCodes ? Encode(span.entryStart, span.textEnd) : EncodeWithoutCodes(span.entryStart, span.textEnd, TextPart::Whole);
+}
+
+std::string_view RecordWriter::WithoutCodes(std::string_view bytes) {
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::int32_t codeLength = 0;
+  if (withCodes || FindColourCode(bytes.data(), length, 0, codeLength) == length) return bytes;
+  shown.clear();
+  ColourCodeFilter filter;
+  const auto keep = [this](std::string_view part) { shown.append(part); };
+  filter.Put(bytes, keep);
+  filter.Finish(keep);
+  const std::size_t kept = shown.size();
+  shown.append(TextEncoder::kReadableAfter, '\0');
+  return {shown.data(), kept};
+}
+
+bool RecordWriter::EncodeWithoutCodes(std::int64_t from, std::int64_t to, TextPart part) {
+  encoder.Begin();
+  ColourCodeFilter filter;
+  bool nameBegun = false;
+  bool nameEnded = false;
+  bool carriageReturnHeld = false;
+  // Takes the text between codes into `shown`, as much of it as `part` holds.
+  const auto take = [&](std::string_view text) {
+    if (part == TextPart::Name) {
+      if (nameEnded) return;
+      std::size_t begin = 0;
+      if (!nameBegun) {
+        while (begin < text.size() && IsBlank(text[begin])) ++begin;
+        nameBegun = begin < text.size();
+      }
+      std::size_t end = begin;
+      while (end < text.size() && !IsBlank(text[end])) ++end;
+      nameEnded = end < text.size();
+      text = text.substr(begin, end - begin);
+    } else if (part == TextPart::Line && !text.empty()) {
+      // A carriage return is kept only once more of the line follows it.
+      if (carriageReturnHeld) shown.push_back('\r');
+      carriageReturnHeld = text.back() == '\r';
+      if (carriageReturnHeld) text.remove_suffix(1);
+    }
+    shown.append(text);
+  };
+  for (std::int64_t at = from; at < to && !nameEnded;) {
+    const std::string_view bytes = reader.BytesAt(at, to);
+    if (bytes.empty()) return false;
+    at += static_cast<std::int64_t>(bytes.size());
+    shown.clear();
+    filter.Put(bytes, take);
+    if (at >= to) filter.Finish(take);
+    const std::size_t kept = shown.size();
+    shown.append(TextEncoder::kReadableAfter, '\0');
+    encoder.Put({shown.data(), kept});
+  }
+  encoder.End();
+  return true;
 }
 
 bool RecordWriter::Encode(std::int64_t from, std::int64_t to) {

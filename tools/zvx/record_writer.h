@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/colour_codes.h"
 #include "engine/listing_index.h"
 #include "engine/search_hit.h"
 #include "tools/zvx/listing_reader.h"
@@ -35,12 +36,13 @@ EntrySpan SpanOf(const SearchHit& hit, std::int32_t listingLength);
 
 // Borrows the output and a reader opened on the listing, which must outlive it. A record's text
 // fields are read from the listing as they are written: when a read fails, the record is cut short
-// (its line still ends) and the write answers false.
+// (its line still ends) and the write answers false. The name, line and text leave the listing's
+// colour codes out unless `withCodes` (the name is the first word of the line without them).
 class RecordWriter {
  public:
   // The texts are decoded from `set`.
   RecordWriter(StandardOutput& out, ListingReader& reader, const std::string& listing, RecordFormat format,
-               CharacterSet set);
+               CharacterSet set, bool withCodes = false);
 
   // The first line of a CSV export.
   static void WriteCsvHeader(StandardOutput& out);
@@ -59,6 +61,14 @@ class RecordWriter {
   [[nodiscard]] bool WriteTexts(const EntrySpan& span, bool withText);
   // The bytes from `from` to `to` as one quoted text.
   [[nodiscard]] bool Encode(std::int64_t from, std::int64_t to);
+  // What of a line's bytes a text without codes holds: all of them, the line without a carriage
+  // return that ends it, or only its first word.
+  enum class TextPart { Whole, Line, Name };
+  // The bytes from `from` to `to` without their colour codes, `part` of them, as one quoted text.
+  [[nodiscard]] bool EncodeWithoutCodes(std::int64_t from, std::int64_t to, TextPart part);
+  // `bytes` without their colour codes, held in `shown` (with readable bytes after them), or
+  // `bytes` themselves when they hold none.
+  std::string_view WithoutCodes(std::string_view bytes);
   // The first offset from `from` on, before `to`, that holds a blank (`blank`) or a non-blank;
   // `to` when there is none, -1 when the listing cannot be read.
   std::int64_t FindBlank(std::int64_t from, std::int64_t to, bool blank);
@@ -73,7 +83,9 @@ class RecordWriter {
   ListingReader& reader;
   RecordFormat format;
   CharacterSet set;
+  bool withCodes;
   TextEncoder encoder;
+  std::string shown;  // text without its colour codes, with TextEncoder::kReadableAfter bytes after it
   std::string quotedListing;
   std::string recordStart;  // what every record begins with, up to the entry's number
   std::size_t wholeEntryLimit = 0;  // the longest entry WriteWholeEntry takes

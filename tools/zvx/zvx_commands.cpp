@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/colour_codes.h"
 #include "engine/parallel_search.h"
 #include "tools/zvx/listing_reader.h"
 #include "tools/zvx/listing_session.h"
@@ -255,6 +256,7 @@ int RunSearch(const std::vector<std::string>& listings, const std::string& text,
   form.namesListing = listings.size() > 1;
   form.set = options.SetOfListing();
   form.decodesLines = options.encoding.has_value();
+  form.withCodes = options.raw;
   bool anyHit = false;
   bool anyError = false;
   for (const std::string& listing : listings) {
@@ -274,7 +276,7 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
   const std::int32_t entries = index.GetCount();
   ListingReader reader;
   if (!OpenReader(reader, session)) return kExitError;
-  RecordWriter records(out, reader, listing, RecordFormat::JsonLines, options.SetOfListing());
+  RecordWriter records(out, reader, listing, RecordFormat::JsonLines, options.SetOfListing(), options.raw);
   TextEncoder decoded(out, TextStyle::Plain, options.SetOfListing());
   for (const std::string& text : entryNumbers) {
     std::int32_t entry = 0;
@@ -292,10 +294,25 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
     if (options.json) {
       read = records.WriteEntry(span);
     } else {
+      // The entry's bytes, without their colour codes unless --raw, decoded when a set was named.
+      ColourCodeFilter filter;
+      std::string shown;
+      const auto emit = [&](std::string_view part) {
+        if (options.encoding) {
+          // The decoder reads whole blocks past what it is given.
+          shown.assign(part);
+          shown.append(TextEncoder::kReadableAfter, '\0');
+          decoded.Put(std::string_view(shown.data(), part.size()));
+        } else {
+          out.Write(part);
+        }
+      };
       if (options.encoding) decoded.Begin();
       for (std::int64_t at = span.entryStart; read && at < span.textEnd && !out.Failed();) {
         const std::string_view bytes = reader.BytesAt(at, span.textEnd);
-        if (options.encoding) {
+        if (!options.raw) {
+          filter.Put(bytes, emit);
+        } else if (options.encoding) {
           decoded.Put(bytes);
         } else {
           out.Write(bytes);
@@ -303,6 +320,7 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
         at += static_cast<std::int64_t>(bytes.size());
         read = !bytes.empty();
       }
+      filter.Finish(emit);
       if (options.encoding) decoded.End();
     }
     if (out.Failed()) return kExitError;
@@ -325,7 +343,7 @@ int RunExport(const std::vector<std::string>& listings, const CommandOptions& op
     }
     ProgressLine progress("zvx: exporting " + listing);
     ParallelExport encoding(session.Index(), session.Descriptor(), listing, options.exportFormat,
-                            options.SetOfListing(), ParallelSearch::DefaultThreads());
+                            options.SetOfListing(), options.raw, ParallelSearch::DefaultThreads());
     class Writer final : public ExportReceiver {
      public:
       Writer(StandardOutput& output, ProgressLine& progressLine, const ParallelExport& running)

@@ -25,6 +25,7 @@ struct CommandOptions {
   bool smallSlices = false;
   bool force = false;
   bool json = false;
+  bool raw = false;  // search, show, export: texts keep the listing's colour codes
   SearchOutput searchOutput = SearchOutput::FirstLines;
   RecordFormat exportFormat = RecordFormat::JsonLines;
   int jobs = 0;  // threads a search runs on; 0: as many as help on this machine
