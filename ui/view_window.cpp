@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/colour_codes.h"
 #include "toolkit/accelerators.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/gdi.h"
@@ -140,7 +141,9 @@ std::string ViewWindow::DetailTitleOf(ListingStream& listing, std::int32_t entry
   return title;
 }
 
-std::string ViewWindow::ClipboardTextOf(std::string_view bytes, CharacterSet set) {
+std::string ViewWindow::ClipboardTextOf(std::string_view listingBytes, CharacterSet set) {
+  const std::string shown = WithoutColourCodes(listingBytes);
+  const std::string_view bytes = shown;
   std::string text;
   text.reserve(bytes.size());
   std::size_t runStart = 0;

@@ -47,8 +47,9 @@ class ViewWindow : public TWindow {
   // The character set the window reads the listing's bytes in.
   CharacterSet ListingCharacterSet = CharacterSet::kCp437;
 
-  // The clipboard's text for listing bytes: decoded from `set` to Unicode, CR LF line ends as "\n",
-  // tabs kept, a zero byte as a blank; every other byte as the windows show it.
+  // The clipboard's text for listing bytes: their colour codes left out, decoded from `set` to
+  // Unicode, CR LF line ends as "\n", tabs kept, a zero byte as a blank; every other byte as the
+  // windows show it.
   static std::string ClipboardTextOf(std::string_view bytes, CharacterSet set);
 
  protected:
