@@ -121,16 +121,22 @@ std::string ViewWindow::DetailTitleOf(ListingStream& listing, std::int32_t entry
   // The longest file name a title takes, in characters, and in bytes (four a character in UTF-8).
   constexpr std::size_t kFileNameChars = 12;
   constexpr std::size_t kFileNameBytes = 4 * kFileNameChars;
-  std::string name;
+  // How much of the first line is read for a name that colour codes may stand before or within.
+  constexpr std::size_t kNameLineBytes = 512;
+  std::string line;
   if (SetListingTo(listing, entryStart)) {
-    // Listings that indent their file names would otherwise give every entry the same empty name.
-    while (listing.peek() == ' ') listing.get();
-    while (name.size() < kFileNameBytes) {
+    while (line.size() < kNameLineBytes) {
       const int next = listing.get();
-      if (next == std::char_traits<char>::eof() || next == ' ' || IsLineEnd(static_cast<char>(next))) break;
-      name.push_back(static_cast<char>(next));
+      if (next == std::char_traits<char>::eof() || IsLineEnd(static_cast<char>(next))) break;
+      line.push_back(static_cast<char>(next));
     }
   }
+  const std::string shown = WithoutColourCodes(line);
+  std::size_t at = 0;
+  // Listings that indent their file names would otherwise give every entry the same empty name.
+  while (at < shown.size() && shown[at] == ' ') ++at;
+  std::string name;
+  while (at < shown.size() && shown[at] != ' ' && name.size() < kFileNameBytes) name.push_back(shown[at++]);
   std::string title = kDetailTitlePrefix;
   std::size_t characters = 0;
   for (std::string_view rest = name; !rest.empty() && characters < kFileNameChars; ++characters) {

@@ -79,8 +79,8 @@ class ViewWindow : public TWindow {
   // entry list. False when nothing could be read.
   bool CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd) const;
   // "File Detail - " and the file name of the entry at `entryStart` in `set`: at most 12 characters
-  // up to a blank or a line end, any blanks before it passed over, so that a caption never holds a
-  // line break. Just the prefix when nothing can be read there.
+  // up to a blank or a line end, any blanks before it and any colour codes passed over, so that a
+  // caption never holds a line break or a code. Just the prefix when nothing can be read there.
   static std::string DetailTitleOf(ListingStream& listing, std::int32_t entryStart, CharacterSet set);
   static constexpr const char* kDetailTitlePrefix = "File Detail - ";
   // Every read of the shared listing starts here: a clear stream state, then the read's own offset,

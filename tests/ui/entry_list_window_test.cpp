@@ -449,6 +449,9 @@ TEST(EntryListWindowDetailTest, TheDetailTitleTakesUpToTwelveCharactersBeforeABl
       {"twelve characters of UTF-8", Entry("ÄÄÄÄ.ZIPPEDUP  x"), "File Detail - ÄÄÄÄ.ZIPPEDU"},
       {"blanks before an indented name are passed over", Entry("   ABC.ZIP  x"),
        "File Detail - ABC.ZIP"},
+      {"colour codes before and in the name are passed over", Entry("\x1b[1;33mABC\x1b[0m.ZIP@X07  x"),
+       "File Detail - ABC.ZIP"},
+      {"an @X code before the name", Entry("@X0E@X1FREADME.TXT  x"), "File Detail - README.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
