@@ -204,7 +204,7 @@ bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t 
   std::int32_t inMemory = 0;
   std::int32_t onDisk = 0;
   for (std::int32_t k = 0; k < sampled; ++k) {
-    if (cache.Holds(sample[k], kNameWindow)) {
+    if (cache.Holds(sample[k], kPieceLength)) {
       cached[static_cast<std::size_t>(inMemory++)] = sample[k];
     } else {
       uncached[static_cast<std::size_t>(onDisk++)] = sample[k];
@@ -217,7 +217,7 @@ bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t 
     return true;
   }
   // Asked for all at once, the disk fetches them side by side rather than one after another.
-  for (std::int32_t k = 0; k < onDisk; ++k) StartReading(descriptor, uncached[static_cast<std::size_t>(k)], kNameWindow);
+  for (std::int32_t k = 0; k < onDisk; ++k) StartReading(descriptor, uncached[static_cast<std::size_t>(k)], kPieceLength);
   return ReadSamplesBeginEntries(uncached.data(), onDisk);
 }
 

@@ -94,7 +94,7 @@ class SearchJob final : public OrderedJob {
  private:
   // Searches the batch in `slot`, reading into `buffer` (kBatchBytes).
   void Search(Batch& batch, std::vector<char>& buffer) const;
-  // Reads the kNameWindow bytes at each of the batch's samples, which its search has just brought
+  // Reads the piece at each of the batch's samples, which its search has just brought
   // into memory, and notes whether each begins an entry.
   void CheckSamples(Batch& batch) const;
   bool SampleBeginsEntry(std::int32_t offset) const;
@@ -164,7 +164,8 @@ bool SearchJob::Describe(std::int64_t, std::size_t slot) {
 }
 
 bool SearchJob::SampleBeginsEntry(std::int32_t offset) const {
-  char line[kNameWindow];
+  // The whole piece: colour codes at its start may put its name further on.
+  char line[kPieceLength];
   const std::int64_t got = ReadAt(line, sizeof line, offset);
   return IsEntryStart(line, static_cast<std::int32_t>(got));
 }

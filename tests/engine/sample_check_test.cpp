@@ -51,14 +51,14 @@ class SampleCheckTest : public testing::Test {
     indexPath = ListingIndex::IndexPathFor(listingPath);
   }
 
-  // Writes a listing of `entries` one-line entries, "E<n>.ZIP", and its valid index file; answers
-  // the entries' offsets.
-  Offsets WriteListingAndIndexOf(int entries) {
+  // Writes a listing of `entries` one-line entries, "E<n>.ZIP" (behind `colourCodes`), and its valid
+  // index file; answers the entries' offsets.
+  Offsets WriteListingAndIndexOf(int entries, const std::string& colourCodes = "") {
     Offsets offsets;
     listing.clear();
     for (int n = 0; n < entries; ++n) {
       offsets.push_back(static_cast<std::int32_t>(listing.size()));
-      listing += "E" + std::to_string(n) + ".ZIP\n";
+      listing += colourCodes + "E" + std::to_string(n) + ".ZIP\n";
     }
     std::vector<std::int32_t> words = {static_cast<std::int32_t>(listing.size()), entries};
     words.insert(words.end(), offsets.begin(), offsets.end());
@@ -204,6 +204,25 @@ TEST_F(SampleCheckTest, TheSearchChecksTheLeftSamplesAsItReadsThem) {
           }
         }
       }
+    }
+  }
+}
+
+TEST_F(SampleCheckTest, ColouredNamesAreEntriesWhereverTheSamplesAreChecked) {
+  // Codes longer than the nine characters before every name: each check reads the whole piece.
+  for (const auto held : {PageCacheView::Answer::AllHeld, PageCacheView::Answer::NoneHeld}) {
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(held == PageCacheView::Answer::AllHeld ? "in memory" : "left to the scan") + ", " +
+                   std::to_string(threads) + " threads");
+      WriteListingAndIndexOf(3000, "\x1b[0;1;33;44m@X0E");
+      const CacheAnswer answer(held);
+      ListingIndex index;
+      ASSERT_EQ(OpenIndex(index, SampleCheck::AsScanned), Done);
+      ASSERT_TRUE(index.Load());
+      ParallelSearch search(index, true, threads, 0);
+      Counter counter;
+      EXPECT_EQ(search.Run(stream->Descriptor(), "zip", counter, true), SearchOutcome::Done);
+      EXPECT_EQ(counter.counted, 3000);
     }
   }
 }
