@@ -23,7 +23,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "toolkit/gdi.h"
@@ -391,15 +394,60 @@ QWidget* MakeControlWidget(const DialogItemTemplate& item, QWidget* parent) {
   return label;
 }
 
+// While the application object is made: the program's name, and what the window system said,
+// held back until the start has succeeded, as a failure to reach the display is said in one line.
+std::string gStartingProgram;
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+std::vector<HeldMessage> gHeldMessages;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void ShowMessage(QtMsgType type, const QString& text) {
+  if (gPreviousHandler != nullptr) {
+    gPreviousHandler(type, QMessageLogContext(), text);
+  } else if (type != QtDebugMsg && type != QtInfoMsg) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  }
+}
+
+// A display that cannot be reached ends the start with one line on stderr and status 2, where the
+// window system would abort; the last warning it gave says why.
+void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    gHeldMessages.push_back({type, text});
+    return;
+  }
+  std::string reason = text.toStdString();
+  for (auto held = gHeldMessages.rbegin(); held != gHeldMessages.rend(); ++held) {
+    if (held->type == QtWarningMsg || held->type == QtCriticalMsg) {
+      reason = held->text.toStdString();
+      if (held->text.contains(QStringLiteral("display"))) break;
+    }
+  }
+  std::fprintf(stderr, "%s: cannot open a display (%s); run it on a desktop or under xvfb-run\n",
+               gStartingProgram.c_str(), reason.c_str());
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
 }  // namespace
 
 void StartWindowSystem(int& argc, char** argv) {
   if (QCoreApplication::instance() != nullptr) return;
+  const char* program = argc > 0 && argv != nullptr ? argv[0] : gArgv[0];
+  gStartingProgram = program != nullptr ? program : "";
+  gStartingProgram = gStartingProgram.substr(gStartingProgram.find_last_of('/') + 1);
+  gPreviousHandler = qInstallMessageHandler(HoldStartMessage);
   if (argc > 0 && argv != nullptr) {
     new ToolkitApplication(argc, argv);
   } else {
     new ToolkitApplication(gArgc, gArgv);
   }
+  qInstallMessageHandler(gPreviousHandler);
+  for (const HeldMessage& held : gHeldMessages) ShowMessage(held.type, held.text);
+  gHeldMessages.clear();
   QApplication::setQuitOnLastWindowClosed(false);
   InstallAccessibleRows();
 }
