@@ -11,6 +11,7 @@
 #include "engine/character_set.h"
 #include "engine/index_location.h"
 #include "engine/listing_search.h"
+#include "engine/text_check.h"
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/drop_files.h"
@@ -177,6 +178,14 @@ void ViewerFrame::WMOpenAtStart(TMessage&) {
 }
 
 void ViewerFrame::OpenChosenListing() {
+  // A zero byte near the start means a program, an archive or a document: the user decides before
+  // anything is closed, indexed or written, and Cancel leaves the frame as it was.
+  if (StartsLikeBinary(FileName) &&
+      BWCCMessageBox(HWindow, FileNameOf(FileName) + " does not look like a text listing. Open it anyway?",
+                     kApplicationName, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    if (EntryList != nullptr) FileName = ShownListing;
+    return;
+  }
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   (void)CloseChildren();
   UpdateWindow(HWindow);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/listing_index.h"
+#include "engine/text_check.h"
 #include "tests/ui/shell_test_support.h"
 #include "toolkit/accelerators.h"
 #include "toolkit/common_dialogs.h"
@@ -450,7 +451,8 @@ TEST_F(FrameTest, ListingThatCannotBeOpenedIsReportedAndLeavesNoListingOpen) {
 
 TEST_F(FrameTest, ListingOf2GiBIsRefusedWithoutWritingAnIndex) {
   const std::string listing = dir.File("huge.txt");
-  WriteFile(listing, ListingText(3));
+  // Text throughout the part looked at for zero bytes, so that only the size is in question.
+  WriteFile(listing, ListingText(3) + std::string(kTextCheckBytes, ' '));
   ASSERT_EQ(truncate(listing.c_str(), std::int64_t{1} << 31), 0);
 
   OpenThroughMenu(listing);
@@ -498,7 +500,7 @@ TEST_F(FrameTest, NoQuestionBoxOrDialogWaitsUnderTheWaitCursor) {
   const std::string blocked = UnindexedListing("blocked", 30);
   std::filesystem::create_directory(ListingIndex::IndexPathFor(blocked));
   const std::string huge = dir.File("huge.txt");
-  WriteFile(huge, ListingText(3));
+  WriteFile(huge, ListingText(3) + std::string(kTextCheckBytes, ' '));
   ASSERT_EQ(truncate(huge.c_str(), std::int64_t{1} << 31), 0);
 
   OpenThroughMenu(unindexed);
