@@ -2,8 +2,6 @@
 // toolkit's own error reports.
 #include "toolkit/application.h"
 
-#include <cstdlib>
-
 #include "toolkit/accelerators.h"
 #include "toolkit/dialog.h"
 #include "toolkit/message_box.h"
@@ -27,21 +25,6 @@ void ReportError(HWND owner, const std::string& text) {
 }  // namespace
 
 TApplication* GetApplicationObject() { return CurrentApplication(); }
-
-std::string MissingDisplay() {
-  const auto named = [](const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && value[0] != '\0';
-  };
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  const std::string platforms = chosen != nullptr ? chosen : "";
-  // The first platform named, without its options ("xcb:...", "wayland;xcb").
-  const std::string first = platforms.substr(0, platforms.find_first_of(":;"));
-  if (first.empty()) return named("DISPLAY") || named("WAYLAND_DISPLAY") ? std::string() : "DISPLAY is not set";
-  if (first == "xcb" && !named("DISPLAY")) return "DISPLAY is not set";
-  if (first.starts_with("wayland") && !named("WAYLAND_DISPLAY")) return "WAYLAND_DISPLAY is not set";
-  return {};
-}
 
 void SetDesktopIdentity(const std::string& desktopFileName, const std::vector<std::string_view>& iconImages) {
   SetWindowIdentity(desktopFileName, iconImages);

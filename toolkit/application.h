@@ -58,12 +58,9 @@ TApplication* GetApplicationObject();
 // of every window that has none of its own. REQUIRES: the application object exists.
 void SetDesktopIdentity(const std::string& desktopFileName, const std::vector<std::string_view>& iconImages);
 
-// Why no display can be had, asking only the environment: "DISPLAY is not set" when the window
-// system would need one and none is named; empty when one is named, or the platform chosen
-// (QT_QPA_PLATFORM, such as the tests' offscreen one) needs none. A display that is named but cannot
-// be reached is found when the application object is made: the program then says so on stderr
-// ("NAME: cannot open a display (REASON); ...") and exits with status 2 instead of aborting.
-std::string MissingDisplay();
+// Where no display can be had (none is named for the window system chosen, or the one named cannot
+// be reached), making the application object says so on stderr ("NAME: cannot open a display
+// (REASON); run it on a desktop or under xvfb-run") and ends the program with status 2.
 
 // The start-up call into the dialog-control library; answers its version.
 unsigned BWCCGetVersion();

@@ -412,6 +412,31 @@ void ShowMessage(QtMsgType type, const QString& text) {
   }
 }
 
+// Why no display can be had, asking only the environment: "DISPLAY is not set" when the window
+// system would need one and none is named; empty when one is named, or the platform chosen
+// (QT_QPA_PLATFORM, such as the tests' offscreen one) needs none.
+std::string MissingDisplay() {
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+  };
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  const std::string platforms = chosen != nullptr ? chosen : "";
+  // The first platform named, without its options ("xcb:...", "wayland;xcb").
+  const std::string first = platforms.substr(0, platforms.find_first_of(":;"));
+  if (first.empty()) return named("DISPLAY") || named("WAYLAND_DISPLAY") ? std::string() : "DISPLAY is not set";
+  if (first == "xcb" && !named("DISPLAY")) return "DISPLAY is not set";
+  if (first.starts_with("wayland") && !named("WAYLAND_DISPLAY")) return "WAYLAND_DISPLAY is not set";
+  return {};
+}
+
+[[noreturn]] void ExitWithoutDisplay(const std::string& reason) {
+  std::fprintf(stderr, "%s: cannot open a display (%s); run it on a desktop or under xvfb-run\n",
+               gStartingProgram.c_str(), reason.c_str());
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
 // A display that cannot be reached ends the start with one line on stderr and status 2, where the
 // window system would abort; the last warning it gave says why.
 void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -426,10 +451,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& 
       if (held->text.contains(QStringLiteral("display"))) break;
     }
   }
-  std::fprintf(stderr, "%s: cannot open a display (%s); run it on a desktop or under xvfb-run\n",
-               gStartingProgram.c_str(), reason.c_str());
-  std::fflush(stderr);
-  std::_Exit(2);
+  ExitWithoutDisplay(reason);
 }
 
 }  // namespace
@@ -439,6 +461,7 @@ void StartWindowSystem(int& argc, char** argv) {
   const char* program = argc > 0 && argv != nullptr ? argv[0] : gArgv[0];
   gStartingProgram = program != nullptr ? program : "";
   gStartingProgram = gStartingProgram.substr(gStartingProgram.find_last_of('/') + 1);
+  if (const std::string missing = MissingDisplay(); !missing.empty()) ExitWithoutDisplay(missing);
   gPreviousHandler = qInstallMessageHandler(HoldStartMessage);
   if (argc > 0 && argv != nullptr) {
     new ToolkitApplication(argc, argv);

@@ -33,12 +33,6 @@ int main(int argc, char** argv) {
       break;
   }
 
-  const std::string missingDisplay = MissingDisplay();
-  if (!missingDisplay.empty()) {
-    std::fprintf(stderr, "fylex: cannot open a display (%s); run it on a desktop or under xvfb-run\n",
-                 missingDisplay.c_str());
-    return kExitUsage;
-  }
   (void)BWCCGetVersion();
   RegisterViewerResources();
   // The window system sees only the program's name: the arguments were the viewer's own.
