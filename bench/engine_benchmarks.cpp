@@ -22,7 +22,7 @@ struct IndexedListing {
   IndexedListing() : text(MakeListing(kListingBytes, kDefaultListingSeed, &generatedEntries)) {
     stream.str(text);
     (void)index.Open(kNoIndexFile, &stream);
-    while (!IsFinished(index.GetState())) index.BuildSlice(1);
+    while (!IsFinished(index.GetState())) index.BuildSlice(kLargeSlices);
   }
 
   std::string text;
@@ -37,7 +37,7 @@ IndexedListing& Listing() {
 }
 
 void BM_BuildIndex(benchmark::State& state) {
-  const int largeSlices = static_cast<int>(state.range(0));
+  const SliceSchedule slices = state.range(0) == kLargeSlices ? kLargeSlices : kSmallSlices;
   IndexedListing& listing = Listing();
   std::istringstream& stream = listing.stream;
   std::int32_t entries = 0;
@@ -46,7 +46,7 @@ void BM_BuildIndex(benchmark::State& state) {
     stream.seekg(0);
     ListingIndex index;
     (void)index.Open(kNoIndexFile, &stream);
-    while (!IsFinished(index.GetState())) index.BuildSlice(largeSlices);
+    while (!IsFinished(index.GetState())) index.BuildSlice(slices);
     entries = index.GetCount();
     benchmark::DoNotOptimize(entries);
   }
@@ -54,14 +54,14 @@ void BM_BuildIndex(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kListingBytes));
   state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_BuildIndex)->ArgName("largeSlices")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)->ArgName("largeSlices")->Arg(kLargeSlices)->Arg(kSmallSlices)->Unit(benchmark::kMillisecond);
 
-void BM_Search(benchmark::State& state, const char* word, int largeSlices) {
+void BM_Search(benchmark::State& state, const char* word, SliceSchedule slices) {
   IndexedListing& listing = Listing();
   std::int32_t hits = 0;
   for (auto _ : state) {
     ListingSearch search(&listing.stream);
-    while (!IsFinished(search.GetState())) search.SearchSlice(listing.index, word, largeSlices);
+    while (!IsFinished(search.GetState())) search.SearchSlice(listing.index, word, slices);
     hits = search.GetCount();
     benchmark::DoNotOptimize(hits);
   }
@@ -69,9 +69,9 @@ void BM_Search(benchmark::State& state, const char* word, int largeSlices) {
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["entries"] = static_cast<double>(listing.index.GetCount());
 }
-BENCHMARK_CAPTURE(BM_Search, rare_large, kRareWord, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, common_large, kCommonWord, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, absent_large, kAbsentWord, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, rare_small, kRareWord, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, rare_large, kRareWord, kLargeSlices)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, common_large, kCommonWord, kLargeSlices)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, absent_large, kAbsentWord, kLargeSlices)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, rare_small, kRareWord, kSmallSlices)->Unit(benchmark::kMillisecond);
 
 }  // namespace

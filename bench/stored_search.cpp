@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
   const auto started = std::chrono::steady_clock::now();
   ListingSearch search(&listing);
-  while (!IsFinished(search.GetState())) search.SearchSlice(index, argv[2], 1);
+  while (!IsFinished(search.GetState())) search.SearchSlice(index, argv[2], kLargeSlices);
   const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
   if (search.IsIncomplete()) {
     std::fprintf(stderr, "stored_search: no room for every hit\n");

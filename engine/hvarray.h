@@ -9,14 +9,18 @@
 #include "engine/fatal_assertion.h"
 #include "engine/global_memory.h"
 
+// What Flush does with the array's block: keeps it, capacity and all, or gives it back for a new
+// one of the initial capacity.
+enum FlushRelease : int { kKeepBlock, kReleaseBlock };
+
 // A growable array of records of type T held in one contiguous global-memory block of
 // (capacity + 1) slots: one spare slot beyond the capacity. Capacity starts at 2000 and grows in
 // steps of `delta` (1000) elements, so it runs 2000, 3000, 4000, ...; every new block has each slot,
 // the spare one included, set to T's default value.
 //
-// The array owns its block and frees it on destruction and on Flush with release. Growth may move
-// the block: references and pointers to elements are invalidated by Add (when it grows), by Flush
-// with release and by assignment. Copies are deep.
+// The array owns its block and frees it on destruction and on Flush(kReleaseBlock). Growth may move
+// the block: references and pointers to elements are invalidated by Add (when it grows), by
+// Flush(kReleaseBlock) and by assignment. Copies are deep.
 //
 // T needs a default value, copying by value, == (Find, IsEqual) and < (Locate).
 // The array's consistency checks.
@@ -80,12 +84,12 @@ class HVArray {
     return 1;
   }
 
-  // Empties the array. With `release` non-zero the block is replaced by a new one of the initial
-  // capacity; otherwise block and capacity stay.
-  virtual void Flush(int release) {
+  // Empties the array. With kReleaseBlock the block is replaced by a new one of the initial
+  // capacity; with kKeepBlock block and capacity stay.
+  virtual void Flush(FlushRelease release) {
     count = 0;
     cursor = -1;
-    if (release) {
+    if (release == kReleaseBlock) {
       GlobalFree(handle);
       handle = nullptr;
       data = nullptr;

@@ -277,7 +277,7 @@ bool ListingIndex::Load() {
   return true;
 }
 
-void ListingIndex::BuildSlice(int largeSlices) {
+void ListingIndex::BuildSlice(SliceSchedule slices) {
   if (IsFinished(state)) return;
   if (!build.started) {
     build.started = true;
@@ -316,7 +316,7 @@ void ListingIndex::BuildSlice(int largeSlices) {
     return;
   }
   const auto base = static_cast<std::int32_t>(position);
-  const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
+  const std::int32_t wanted = BuildSliceBytes(slices);
   const SliceBufferClaim slice;
   std::int32_t arrived = 0;  // what the read gave, before the read-on is cut to its line
   const std::int64_t got = ReadSlice(*listing, slice.Text(), wanted, &arrived);
@@ -399,7 +399,7 @@ class ListingIndex::ThreadedSlices final : public EntryStartReceiver {
   SlicesAhead run;
 };
 
-std::unique_ptr<ListingIndex::ThreadedSlices> ListingIndex::SlicesOnThreads(int largeSlices, int threads,
+std::unique_ptr<ListingIndex::ThreadedSlices> ListingIndex::SlicesOnThreads(SliceSchedule slices, int threads,
                                                                            std::int64_t stopAt,
                                                                            std::int64_t singleThreadBytes,
                                                                            const std::function<void()>& progressed) {
@@ -413,11 +413,11 @@ std::unique_ptr<ListingIndex::ThreadedSlices> ListingIndex::SlicesOnThreads(int 
     return nullptr;
   }
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  const std::int32_t wanted = largeSlices ? kLargeSliceBytes : kSmallSliceBytes;
-  auto slices = std::make_unique<ThreadedSlices>(*this, progressed, descriptor, static_cast<std::int32_t>(from),
+  const std::int32_t wanted = BuildSliceBytes(slices);
+  auto run = std::make_unique<ThreadedSlices>(*this, progressed, descriptor, static_cast<std::int32_t>(from),
                                                  stopAt, wanted, threads);
-  if (!slices->Run().Start()) return nullptr;
-  return slices;
+  if (!run->Run().Start()) return nullptr;
+  return run;
 }
 
 void ListingIndex::TakeOverFrom(const ThreadedSlices& slices) {
@@ -425,41 +425,41 @@ void ListingIndex::TakeOverFrom(const ThreadedSlices& slices) {
   listing->seekg(slices.Reached());
 }
 
-void ListingIndex::BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes,
+void ListingIndex::BuildSlices(SliceSchedule slices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes,
                                const std::function<void()>& progressed) {
   if (IsFinished(state)) return;
   // The first slice measures the listing and creates the index file.
-  if (!build.started) BuildSlice(largeSlices);
+  if (!build.started) BuildSlice(slices);
   if (IsFinished(state) || listing == nullptr) return;
   listing->clear();
   const std::streamoff from = listing->tellg();
   if (from < 0) {
-    BuildSlice(largeSlices);
+    BuildSlice(slices);
     return;
   }
   const std::int64_t stopAt = from + std::max<std::int64_t>(bytes, 1);
-  if (const auto slices = SlicesOnThreads(largeSlices, threads, stopAt, singleThreadBytes, progressed)) {
-    (void)slices->Run().Run();
-    TakeOverFrom(*slices);
+  if (const auto run = SlicesOnThreads(slices, threads, stopAt, singleThreadBytes, progressed)) {
+    (void)run->Run().Run();
+    TakeOverFrom(*run);
   }
   // What the threads left of the bytes asked for, slice by slice: always at least one slice. A build
   // that could not keep an entry goes no further, as the threads do not.
   do {
-    BuildSlice(largeSlices);
+    BuildSlice(slices);
     if (progressed) progressed();
     if (IsFinished(state) || incomplete) return;
     listing->clear();
   } while (listing->tellg() >= 0 && listing->tellg() < stopAt);
 }
 
-void ListingIndex::BuildStep(int largeSlices, int threads, std::chrono::nanoseconds longestWait,
+void ListingIndex::BuildStep(SliceSchedule slices, int threads, std::chrono::nanoseconds longestWait,
                              std::int64_t singleThreadBytes) {
   if (IsFinished(state)) return;
   // The first slice measures the listing and creates the index file; the threads start after it.
   if (!build.started) {
-    BuildSlice(largeSlices);
+    BuildSlice(slices);
     if (!IsFinished(state) && listing != nullptr) {
-      stepSlices = SlicesOnThreads(largeSlices, threads, kLargestListing, singleThreadBytes, nullptr);
+      stepSlices = SlicesOnThreads(slices, threads, kLargestListing, singleThreadBytes, nullptr);
     }
     return;
   }
@@ -470,7 +470,7 @@ void ListingIndex::BuildStep(int largeSlices, int threads, std::chrono::nanoseco
     stepSlices.reset();
     return;
   }
-  BuildSlice(largeSlices);
+  BuildSlice(slices);
 }
 
 void ListingIndex::StopThreads() {
@@ -562,7 +562,7 @@ void ListingIndex::Close() {
 void ListingIndex::StartOver() {
   ForgetBuild();
   incomplete = false;
-  Flush(0);
+  Flush(kKeepBlock);
   state = Pending;
 }
 

@@ -74,19 +74,19 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   [[nodiscard]] bool Load();
 
   // Scans one slice of the listing from its current position and appends the entry starts found;
-  // `largeSlices` non-zero reads 32,687 bytes and the rest of the line, 0 reads 80. The first slice
+  // kLargeSlices reads 32,687 bytes and the rest of the line, kSmallSlices reads 80. The first slice
   // creates a new file beside the index path for Save (nothing at the index path is touched) and
   // measures the listing; when the file cannot be created, or the index path names the listing, the
   // build goes on in memory. Sets Done at the end of the listing, TooLarge when the listing is, or
   // has grown during the build to, 2 GiB or more (the entries of the slice that reaches that far are
   // not added), and Changed when the end of the listing is met anywhere but at the length measured,
   // or the listing no longer has that length then (it was cut, grown or rewritten meanwhile).
-  void BuildSlice(int largeSlices);
+  void BuildSlice(SliceSchedule slices);
 
   // Listings shorter than this are built on the calling thread alone by BuildSlices.
   static constexpr std::int64_t kSingleThreadBytes = std::int64_t{4} << 20;
 
-  // Runs the slices that BuildSlice(largeSlices) calls would run next, over about `bytes` bytes of the
+  // Runs the slices that BuildSlice(slices) calls would run next, over about `bytes` bytes of the
   // listing or to its end, with the same elements, state and index file as they would leave. Up to
   // `threads` threads read their own runs of slices from the very file the listing stream reads (a
   // ListingStream's descriptor, never the path again), with pread into buffers allocated here; the
@@ -96,18 +96,18 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   // this thread each time some more slices' elements have been added, so that one call can build a
   // whole listing and still show how far it has got. A call ends after the slice in which an entry
   // could not be kept (IsIncomplete).
-  void BuildSlices(int largeSlices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes = kSingleThreadBytes,
+  void BuildSlices(SliceSchedule slices, int threads, std::int64_t bytes, std::int64_t singleThreadBytes = kSingleThreadBytes,
                    const std::function<void()>& progressed = nullptr);
 
   // One step of the build in turns, for a caller that pumps between them (the viewer's progress
-  // dialog): the slices that BuildSlice(largeSlices) calls would run, on up to `threads` threads as
+  // dialog): the slices that BuildSlice(slices) calls would run, on up to `threads` threads as
   // BuildSlices runs them, which go on working between steps. The first step runs the first slice
   // and starts the threads; each later one hands over the batches they have finished, waiting at most
   // `longestWait` for the next. Where no threads are used (a listing shorter than
   // `singleThreadBytes` or not read through a ListingStream), and once they have run every slice they
   // can, a step is one BuildSlice. The same elements, state and index file as BuildSlice calls would
   // leave. The threads end with StopThreads, Close, StartOver, the next opening or destruction.
-  void BuildStep(int largeSlices, int threads, std::chrono::nanoseconds longestWait,
+  void BuildStep(SliceSchedule slices, int threads, std::chrono::nanoseconds longestWait,
                  std::int64_t singleThreadBytes = kSingleThreadBytes);
   // Ends the threads of BuildStep after the batches in their hands, waiting for them; what they have
   // not handed over is dropped, and the next step goes on from there on this thread. Harmless when
@@ -144,7 +144,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
     if (index >= 0 && index < build.streamed) build.streamed = index;
     return ListingArray::Remove(index);
   }
-  void Flush(int release) override {
+  void Flush(FlushRelease release) override {
     preloaded.intact = false;
     // None of the offsets written ahead is an element any more.
     build.streamed = 0;
@@ -202,7 +202,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   class ThreadedSlices;
   // A run of the slices from the stream's position up to `stopAt` on `threads` threads, its threads
   // started, when they may be used (see BuildSlices); null otherwise.
-  std::unique_ptr<ThreadedSlices> SlicesOnThreads(int largeSlices, int threads, std::int64_t stopAt,
+  std::unique_ptr<ThreadedSlices> SlicesOnThreads(SliceSchedule slices, int threads, std::int64_t stopAt,
                                                   std::int64_t singleThreadBytes,
                                                   const std::function<void()>& progressed);
   // Moves the stream to where the slices the threads did not run begin.

@@ -43,7 +43,7 @@ std::int32_t ListingSearch::PercentDone(const ListingIndex& index) const {
   return PercentSearched(index, nextEntry);
 }
 
-void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int largeSlices) {
+void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, SliceSchedule slices) {
   if (state == Done) return;
   const std::int32_t entries = index.GetCount();
   if (nextEntry >= entries) {
@@ -51,7 +51,7 @@ void ListingSearch::SearchSlice(const ListingIndex& index, const char* text, int
     return;
   }
   const std::int32_t textLength = SearchTextLength(text);
-  const SearchSliceSpan span = SearchSliceAt(index, nextEntry, listingLength, largeSlices != 0);
+  const SearchSliceSpan span = SearchSliceAt(index, nextEntry, listingLength, slices);
   const PatternFinder finder(text, static_cast<std::size_t>(textLength));
   const SliceBufferClaim slice;
   if (span.alone) {

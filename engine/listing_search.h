@@ -20,10 +20,10 @@ class ListingSearch final : public ListingArray<SearchHit> {
   explicit ListingSearch(std::istream* stream);
 
   // Searches the next group of entries of `index` for `text` (zero-terminated, 1 to 78 characters):
-  // with `largeSlices` the entries that begin within 32,767 bytes of the first, otherwise at most two.
+  // with kLargeSlices the entries that begin within 32,767 bytes of the first, with kSmallSlices at most two.
   // An entry whose slice would be longer than 32,766 bytes is searched alone, in full, in overlapping
   // chunks. Sets Done when every entry has been searched or the listing could not be read.
-  void SearchSlice(const ListingIndex& index, const char* text, int largeSlices);
+  void SearchSlice(const ListingIndex& index, const char* text, SliceSchedule slices);
 
   // Takes over the `found` hits of the entries before `next` that a threaded search of the same index
   // for the same text handed over (ParallelSearch, with the same slice size), in order: the hits the

@@ -58,13 +58,13 @@ struct Batch {
 // side and handed over in the same order. Every buffer is allocated here, by the calling thread.
 class SearchJob final : public OrderedJob {
  public:
-  SearchJob(const ListingIndex& listingIndex, int file, std::int32_t length, bool large, bool onlyCount,
+  SearchJob(const ListingIndex& listingIndex, int file, std::int32_t length, SliceSchedule schedule, bool onlyCount,
             const char* text, int workers, std::size_t slots, SearchReceiver& searchReceiver,
             std::int32_t& handedOver)
       : index(listingIndex),
         descriptor(file),
         listingLength(length),
-        largeSlices(large),
+        slices(schedule),
         countOnly(onlyCount),
         textLength(SearchTextLength(text)),
         finder(text, static_cast<std::size_t>(textLength)),
@@ -115,7 +115,7 @@ class SearchJob final : public OrderedJob {
   const ListingIndex& index;
   const int descriptor;
   const std::int32_t listingLength;
-  const bool largeSlices;
+  const SliceSchedule slices;
   const bool countOnly;
   const std::int32_t textLength;
   const PatternFinder finder;
@@ -136,12 +136,12 @@ bool SearchJob::Describe(std::int64_t, std::size_t slot) {
   if (cursor >= entries) return false;
   Batch& batch = batches[slot];
   batch.firstEntry = cursor;
-  SearchSliceSpan span = SearchSliceAt(index, cursor, listingLength, largeSlices);
+  SearchSliceSpan span = SearchSliceAt(index, cursor, listingLength, slices);
   batch.start = span.start;
   batch.alone = span.alone;
   batch.end = span.start + std::max<std::int64_t>(span.length, 0);
   while (!span.alone && span.endEntry < entries) {
-    const SearchSliceSpan next = SearchSliceAt(index, span.endEntry, listingLength, largeSlices);
+    const SearchSliceSpan next = SearchSliceAt(index, span.endEntry, listingLength, slices);
     // Slices join a batch only where each begins after the one before it ends, as they do over a
     // sound index, so that every slice's bytes lie within the batch's read.
     if (next.alone || next.start < batch.end ||
@@ -189,7 +189,7 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
   batch.ended = false;
   batch.nextEntry = batch.endEntry;
   if (batch.alone) {
-    const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, largeSlices);
+    const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, slices);
     SearchHit hit;
     const AloneSearch alone = SearchEntryAlone(
         finder, textLength, index, span, listingLength, buffer.data(), static_cast<std::int64_t>(buffer.size()),
@@ -202,7 +202,7 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
   const auto wanted = static_cast<std::size_t>(batch.end - batch.start);
   const std::int64_t available = ReadAt(buffer.data(), static_cast<std::int64_t>(wanted), batch.start);
   for (std::int32_t entry = batch.firstEntry; entry < batch.endEntry;) {
-    const SearchSliceSpan span = SearchSliceAt(index, entry, listingLength, largeSlices);
+    const SearchSliceSpan span = SearchSliceAt(index, entry, listingLength, slices);
     const std::int64_t sliceBytes = std::min<std::int64_t>(std::max<std::int64_t>(span.length, 0), kSliceBufferBytes);
     const std::int64_t offset = span.start - batch.start;
     const auto got = static_cast<std::int32_t>(std::clamp<std::int64_t>(available - offset, 0, sliceBytes));
@@ -242,10 +242,10 @@ bool SearchJob::Deliver(std::size_t slot) {
 
 int ParallelSearch::DefaultThreads() { return ThreadsFor(UsableProcessors(), kMostUsefulThreads); }
 
-ParallelSearch::ParallelSearch(const ListingIndex& listingIndex, bool large, int threadCount,
+ParallelSearch::ParallelSearch(const ListingIndex& listingIndex, SliceSchedule schedule, int threadCount,
                                std::int64_t smallestForThreads)
     : index(listingIndex),
-      largeSlices(large),
+      slices(schedule),
       threads(std::max(threadCount, 1)),
       singleThreadBytes(smallestForThreads) {}
 
@@ -279,7 +279,7 @@ SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchRece
                                  : kBatchesAheadPerThread * helpers;
     const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : inHand);
     try {
-      made->job = std::make_unique<SearchJob>(index, descriptor, listingLength, largeSlices, countOnly, text,
+      made->job = std::make_unique<SearchJob>(index, descriptor, listingLength, slices, countOnly, text,
                                               helpers + 1, slots, receiver, nextEntry);
       made->work = std::make_unique<OrderedWork>(*made->job, slots, helpers);
     } catch (const std::bad_alloc&) {

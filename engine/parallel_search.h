@@ -13,6 +13,7 @@
 #include "engine/listing_index.h"
 #include "engine/ordered_work.h"
 #include "engine/search_hit.h"
+#include "engine/slice_buffer.h"
 
 // Receives the hits of a search in entry order, a batch at a time, on the thread that runs it.
 class SearchReceiver {
@@ -50,9 +51,9 @@ class ParallelSearch {
   // The processors the process may run on (UsableProcessors), at most kMostUsefulThreads.
   static int DefaultThreads();
 
-  // A search over `index` with slices of 32,767 bytes (`largeSlices`) or two entries, on at most
+  // A search over `index` with slices of 32,767 bytes (kLargeSlices) or two entries, on at most
   // `threads` threads; a listing shorter than `singleThreadBytes` on the calling thread alone.
-  ParallelSearch(const ListingIndex& index, bool largeSlices, int threads,
+  ParallelSearch(const ListingIndex& index, SliceSchedule slices, int threads,
                  std::int64_t singleThreadBytes = kSingleThreadBytes);
   ParallelSearch(const ParallelSearch&) = delete;
   ParallelSearch& operator=(const ParallelSearch&) = delete;
@@ -85,7 +86,7 @@ class ParallelSearch {
 
  private:
   const ListingIndex& index;
-  bool largeSlices;
+  SliceSchedule slices;
   int threads;
   std::int64_t singleThreadBytes;
   int threadsUsed = 0;

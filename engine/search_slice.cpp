@@ -5,13 +5,13 @@
 #include "engine/slice_buffer.h"
 
 SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry, std::int32_t listingLength,
-                              bool largeSlices) {
+                              SliceSchedule slices) {
   const std::int32_t entries = index.GetCount();
   SearchSliceSpan span;
   span.firstEntry = nextEntry;
   span.start = index[nextEntry];
   std::int32_t end;
-  if (largeSlices) {
+  if (slices == kLargeSlices) {
     const auto reach =
         static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{span.start} + kSliceBufferBytes, kLargestListing));
     end = std::max(index.Locate(reach), nextEntry);

@@ -11,6 +11,7 @@
 #include "engine/find_pattern.h"
 #include "engine/listing_index.h"
 #include "engine/search_hit.h"
+#include "engine/slice_buffer.h"
 
 // The entries one search slice covers and the bytes it reads.
 struct SearchSliceSpan {
@@ -27,10 +28,10 @@ struct SearchSliceSpan {
 };
 
 // The slice that begins at entry `nextEntry` of `index` (32,767 bytes' worth of entries with
-// `largeSlices`, otherwise two entries), over a listing of `listingLength` bytes.
+// kLargeSlices, two entries with kSmallSlices), over a listing of `listingLength` bytes.
 // REQUIRES: 0 <= nextEntry < index.GetCount().
 SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry, std::int32_t listingLength,
-                              bool largeSlices);
+                              SliceSchedule slices);
 
 // Percent of the listing of `index` that lies before the last entry searched, when every entry before
 // `nextEntry` has been; 0 before any.

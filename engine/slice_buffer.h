@@ -16,6 +16,15 @@ inline constexpr std::int32_t kSearchSliceLimit = 32766;
 
 static_assert(kLargeSliceBytes + kPieceLength + 1 == kSliceBufferBytes);
 
+// The slices a build or a search runs: small ones, a line or two at a time between other work, or
+// large ones of about 32 KB.
+enum SliceSchedule : int { kSmallSlices, kLargeSlices };
+
+// Bytes one index-build slice of `slices` reads before reading on to the end of the line.
+constexpr std::int32_t BuildSliceBytes(SliceSchedule slices) {
+  return slices == kLargeSlices ? kLargeSliceBytes : kSmallSliceBytes;
+}
+
 // The buffer and the table for the length of one slice: a slice call holds a claim while it uses
 // them, and nothing else can reach them. A second claim while one is held (two slices at once) is a
 // fatal error. What the buffer holds is undefined when a claim begins.

@@ -140,7 +140,7 @@ void ReindexProgressDialog::RunReindex() {
       // TooLarge and Changed end the build as well: a listing that grew past 2 GiB since it was
       // checked, or that changed while it was read.
       [&] { return IsFinished(Job->GetState()); },
-      [&](std::chrono::nanoseconds left) { Job->BuildStep(1, threads, left); },
+      [&](std::chrono::nanoseconds left) { Job->BuildStep(kLargeSlices, threads, left); },
       [&] {
         const std::int32_t found = Job->GetCount();
         if (found > 0) ShowProgress(found, Job->PercentDone());

@@ -44,14 +44,14 @@ void SearchProgressDialog::RunSearch() {
   // Listings long enough for threads are searched on them, in the same large slices: the same hits.
   const bool threaded = !IsFinished(SearchObject->GetState()) &&
                         SearchObject->GetListingLength() >= ParallelSearch::kSingleThreadBytes;
-  ParallelSearch search(*Job, true, ParallelSearch::DefaultThreads());
+  ParallelSearch search(*Job, kLargeSlices, ParallelSearch::DefaultThreads());
   HitsToSearch receiver(*SearchObject);
   bool searching = threaded && search.Start(SearchObject->ListingDescriptor(), SearchText.c_str(), receiver,
                                             false) == SearchOutcome::Done;
   RunTurns([&] { return IsFinished(SearchObject->GetState()); },
            [&](std::chrono::nanoseconds left) {
              if (!searching) {
-               SearchObject->SearchSlice(*Job, SearchText.c_str(), 1);
+               SearchObject->SearchSlice(*Job, SearchText.c_str(), kLargeSlices);
                return;
              }
              if (search.Turn(left) == WorkState::Working) return;

@@ -332,7 +332,7 @@ BOOL ViewerFrame::CloseChildren() {
   RememberSelectedEntry();
   Listing.close();
   ShowCharacterSet();
-  Index.Flush(0);
+  Index.Flush(kKeepBlock);
   ReadmeWindow = nullptr;
   return TMDIFrame::CloseChildren();
 }
@@ -409,7 +409,7 @@ int ViewerFrame::ReindexListing() {
     ReindexDialog = nullptr;
     if (Index.GetState() != Changed) break;
     // Nothing was saved. Indexed again, the listing is read afresh from its path.
-    Index.Flush(0);
+    Index.Flush(kKeepBlock);
     if (BWCCMessageBox(HWindow, ListingName() + kChangedWhileIndexed, kReindexCaption,
                        MB_OKCANCEL | MB_ICONQUESTION) != IDOK ||
         !ReopenToRebuild()) {
@@ -418,7 +418,7 @@ int ViewerFrame::ReindexListing() {
     }
   }
   if (endCode == IDCANCEL) {
-    Index.Flush(0);
+    Index.Flush(kKeepBlock);
   } else if (Listing.eof()) {
     Listing.clear();
   }

@@ -80,7 +80,7 @@ inline std::string Describe(const SearchHit& hit) {
 inline std::string UnwritableIndexPath() { return "/nonexistent-fylex-test-dir/listing-index-zvx"; }
 
 // Runs BuildSlice until Done (with a bound on the number of calls) and answers how many calls it took.
-inline int BuildToEnd(ListingIndex& index, int largeSlices) {
+inline int BuildToEnd(ListingIndex& index, SliceSchedule largeSlices) {
   const int limit = 10'000'000;
   int calls = 0;
   while (index.GetState() != Done && calls < limit) {
@@ -92,7 +92,7 @@ inline int BuildToEnd(ListingIndex& index, int largeSlices) {
 }
 
 // The offsets found by building the index of `listing` in memory.
-inline std::vector<std::int32_t> BuildOffsets(const std::string& listing, int largeSlices) {
+inline std::vector<std::int32_t> BuildOffsets(const std::string& listing, SliceSchedule largeSlices) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
@@ -106,7 +106,7 @@ inline void FillIndex(ListingIndex& index, const std::vector<std::int32_t>& offs
 }
 
 // Runs SearchSlice until Done (bounded) and answers the number of calls.
-inline int SearchToEnd(ListingSearch& search, const ListingIndex& index, const char* text, int largeSlices) {
+inline int SearchToEnd(ListingSearch& search, const ListingIndex& index, const char* text, SliceSchedule largeSlices) {
   const int limit = 10'000'000;
   int calls = 0;
   while (search.GetState() != Done && calls < limit) {
@@ -119,7 +119,7 @@ inline int SearchToEnd(ListingSearch& search, const ListingIndex& index, const c
 
 // The hits of a whole search of `listing` over an index holding `offsets`.
 inline std::vector<SearchHit> SearchHits(const std::string& listing, const std::vector<std::int32_t>& offsets,
-                                         const char* text, int largeSlices) {
+                                         const char* text, SliceSchedule largeSlices) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   FillIndex(index, offsets);
@@ -129,8 +129,8 @@ inline std::vector<SearchHit> SearchHits(const std::string& listing, const std::
 }
 
 // Slice sizes for TEST_P over both kinds of slice.
-inline std::string SliceName(const testing::TestParamInfo<int>& info) {
-  return info.param ? "LargeSlices" : "SmallSlices";
+inline std::string SliceName(const testing::TestParamInfo<SliceSchedule>& info) {
+  return info.param == kLargeSlices ? "LargeSlices" : "SmallSlices";
 }
 
 // Makes the system refuse the start of every helper thread of the engine's threaded work from helper

@@ -88,7 +88,7 @@ TEST_F(FatalAssertionTest, SteppingOnAnEmptyArray) {
 TEST_F(FatalAssertionTest, SteppingAfterFlushOfAFilledArray) {
   HVArray<SearchHit> hits;
   ASSERT_EQ(hits.Add(SearchHit{}), 1);
-  hits.Flush(0);
+  hits.Flush(kKeepBlock);
   EXPECT_EXIT(hits.PostIncrement(), testing::ExitedWithCode(kFatalAssertionStatus), kSteppingOnEmpty);
 }
 
@@ -112,7 +112,7 @@ TEST_F(FatalAssertionTest, NoBlockAtFlushWithRelease) {
       {
         HVArray<std::int32_t> array;
         SetLargestGlobalBlock(8003);
-        array.Flush(1);
+        array.Flush(kReleaseBlock);
       },
       testing::ExitedWithCode(kFatalAssertionStatus), kNoBlock);
 }
@@ -147,20 +147,20 @@ TEST_F(FatalAssertionTest, ASliceWhileAnotherHoldsTheSliceBuffer) {
   EXPECT_EXIT(
       {
         const SliceBufferClaim held;
-        index.BuildSlice(1);
+        index.BuildSlice(kLargeSlices);
       },
       testing::ExitedWithCode(kFatalAssertionStatus), kTwoSlicesAtOnce);
-  fylex_test::BuildToEnd(index, 1);
+  fylex_test::BuildToEnd(index, kLargeSlices);
   ASSERT_EQ(index.GetCount(), 2);
   ListingSearch search(&listing);
   EXPECT_EXIT(
       {
         const SliceBufferClaim held;
-        search.SearchSlice(index, "zip", 1);
+        search.SearchSlice(index, "zip", kLargeSlices);
       },
       testing::ExitedWithCode(kFatalAssertionStatus), kTwoSlicesAtOnce);
   // One slice after the other is the rule kept.
-  fylex_test::SearchToEnd(search, index, "zip", 1);
+  fylex_test::SearchToEnd(search, index, "zip", kLargeSlices);
   EXPECT_EQ(search.GetCount(), 2);
 }
 

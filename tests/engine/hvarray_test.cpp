@@ -164,7 +164,7 @@ TYPED_TEST(HVArrayTest, FreshBlockHoldsTheDefaultValueInEverySlotIncludingTheSpa
 TYPED_TEST(HVArrayTest, FlushWithReleaseGivesAFreshDefaultFilledBlock) {
   SlotReader<TypeParam> array;
   for (std::int32_t n = 0; n < 2500; ++n) ASSERT_EQ(array.Add(Numbered<TypeParam>(n)), 1);
-  array.Flush(1);
+  array.Flush(kReleaseBlock);
   EXPECT_EQ(array.GetCapacity(), 2000);
   EXPECT_EQ(array.GetBlockBytes(), Records<TypeParam>::kFreshBlockBytes);
   for (std::int32_t slot = 0; slot <= array.GetCapacity(); ++slot) {
@@ -198,7 +198,7 @@ TYPED_TEST(HVArrayTest, FlushKeepsTheGrownBlockUnlessReleased) {
   ASSERT_EQ(array.GetCapacity(), 3000);
   array.PostIncrement();
 
-  array.Flush(0);
+  array.Flush(kKeepBlock);
   EXPECT_EQ(array.GetCount(), 0);
   EXPECT_EQ(array.GetCursor(), -1);
   EXPECT_EQ(array.GetCapacity(), 3000);
@@ -206,7 +206,7 @@ TYPED_TEST(HVArrayTest, FlushKeepsTheGrownBlockUnlessReleased) {
 
   for (std::int32_t n = 0; n < 2001; ++n) ASSERT_EQ(array.Add(Numbered<TypeParam>(n)), 1);
   EXPECT_EQ(array.GetCapacity(), 3000) << "refilling the kept block needs no growth";
-  array.Flush(1);
+  array.Flush(kReleaseBlock);
   EXPECT_EQ(array.GetCount(), 0);
   EXPECT_EQ(array.GetCursor(), -1);
   EXPECT_EQ(array.GetCapacity(), 2000);
@@ -333,7 +333,7 @@ TYPED_TEST(HVArrayTest, RecordsStoredInBatchesGrowInStepsAndKeepEveryElement) {
   }
   for (std::int32_t n = 0; n < kRecords; ++n) ASSERT_EQ(array[n], Numbered<TypeParam>(n)) << "element " << n;
   EXPECT_EQ(array.GetCursor(), 0);
-  array.Flush(1);
+  array.Flush(kReleaseBlock);
   EXPECT_EQ(array.GetCapacity(), 2000);
   EXPECT_EQ(array.GetBlockBytes(), Records<TypeParam>::kFreshBlockBytes);
   EXPECT_EQ(array.Add(Numbered<TypeParam>(1)), 1);

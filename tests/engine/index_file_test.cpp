@@ -99,7 +99,7 @@ TEST(IndexPathForTest, ListingsInADottedFolderKeepTheirOwnIndexes) {
     std::ifstream listing(path, std::ios::binary);
     ListingIndex index;
     ASSERT_EQ(index.Open(indexPath, &listing), Pending);
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     ASSERT_TRUE(index.Save());
   }
   std::ifstream listing(second, std::ios::binary);
@@ -168,7 +168,7 @@ class IndexFileTest : public testing::Test {
 TEST_F(IndexFileTest, SaveWritesLengthCountAndOffsetsLittleEndian) {
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   ASSERT_EQ(Elements(index), (Offsets{0, 13}));
   EXPECT_EQ(index.GetListingLength(), kLength);
   EXPECT_TRUE(index.Save());
@@ -208,7 +208,7 @@ TEST_F(IndexFileTest, SaveEncodesEveryByteOfLargeNumbers) {
   WriteBytes(listingPath, big);
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   ASSERT_EQ(index.GetCount(), 70000);
   EXPECT_TRUE(index.Save());
   index.Close();
@@ -282,7 +282,7 @@ TEST_F(IndexFileTest, ListingGrownOrShrunkByOneByteMakesTheFileStale) {
   {
     ListingIndex index;
     EXPECT_EQ(OpenIndex(index), Pending);
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     EXPECT_TRUE(index.Save());
   }
   {
@@ -350,7 +350,7 @@ TEST_F(IndexFileTest, ElementsChangedBetweenOpenAndLoadDoNotSpoilTheOffsetsLoade
   } cases[] = {
       {"add and remove", [](ListingIndex& index) { (void)index.Add(99), (void)index.Remove(0); }, {0, 13}},
       {"add", [](ListingIndex& index) { (void)index.Add(99); }, {99, 0, 13}},
-      {"flush with release", [](ListingIndex& index) { index.Flush(1); }, {0, 13}},
+      {"flush with release", [](ListingIndex& index) { index.Flush(kReleaseBlock); }, {0, 13}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -478,7 +478,7 @@ TEST_F(IndexFileTest, BuildWithTheHeapRefusingGrowthSaysSoAndSavesNothing) {
   for (int n = 0; n < 2500; ++n) big += "A.B\n";
   WriteBytes(listingPath, big);
   const std::string stale = LittleEndianWords({1, 1, 0});
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
     WriteBytes(indexPath, stale);
     ListingIndex index;
@@ -498,7 +498,7 @@ TEST_F(IndexFileTest, BuildWithTheHeapRefusingGrowthSaysSoAndSavesNothing) {
     // With room, the same object builds the whole index again.
     ASSERT_EQ(OpenIndex(index), Stale);
     EXPECT_FALSE(index.IsIncomplete());
-    index.Flush(0);
+    index.Flush(kKeepBlock);
     BuildToEnd(index, largeSlices);
     EXPECT_EQ(index.GetCount(), 2500);
     EXPECT_TRUE(index.Save());
@@ -517,7 +517,7 @@ TEST_F(IndexFileTest, StartOverRebuildsTheFileAtTheSamePath) {
   EXPECT_EQ(index.GetCount(), 0);
   listing.clear();
   listing.seekg(0);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   EXPECT_EQ(Elements(index), (Offsets{0, 13}));
   EXPECT_TRUE(index.Save());
   index.Close();
@@ -537,7 +537,7 @@ TEST_F(IndexFileTest, PlantedFifoDoesNotHangOpenOrTheBuild) {
         ListingIndex index;
         std::ifstream stream(listingPath, std::ios::in | std::ios::binary);
         const std::int16_t state = index.Open(indexPath, &stream);
-        BuildToEnd(index, 1);
+        BuildToEnd(index, kLargeSlices);
         const bool saved = index.Save();
         // The pipe is replaced by the index, never opened to be written.
         std::exit(state == Stale && index.GetCount() == 2 && saved && !IsFifo(indexPath) ? 0 : 1);
@@ -546,8 +546,8 @@ TEST_F(IndexFileTest, PlantedFifoDoesNotHangOpenOrTheBuild) {
   GTEST_FLAG_SET(death_test_style, style);
 }
 
-class IndexRoundTripTest : public testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(BothSliceSizes, IndexRoundTripTest, testing::Values(0, 1), SliceName);
+class IndexRoundTripTest : public testing::TestWithParam<SliceSchedule> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, IndexRoundTripTest, testing::Values(kSmallSlices, kLargeSlices), SliceName);
 
 TEST_P(IndexRoundTripTest, SavedIndexLoadsAsBuilt) {
   TempDir dir;
@@ -587,7 +587,7 @@ TEST_F(IndexFileTest, StaleFileIsReplacedByTheBuild) {
   WriteBytes(indexPath, "garbage that is no index");
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Stale);
-  BuildToEnd(index, 0);
+  BuildToEnd(index, kSmallSlices);
   EXPECT_TRUE(index.Save());
   index.Close();
   EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({kLength, 2, 0, 13}));
@@ -599,17 +599,17 @@ TEST_F(IndexFileTest, ReopeningTheSameIndexObjectForAnotherListing) {
   // The frame keeps one index for the whole run: Flush(0) between listings, then Open again.
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   EXPECT_TRUE(index.Save());
   index.Close();
-  index.Flush(0);
+  index.Flush(kKeepBlock);
   EXPECT_EQ(index.GetState(), Done) << "Flush leaves the state for the next Open to set";
 
   const std::string otherListing = dir.File("other-txt");
   WriteBytes(otherListing, "X.Y\nZ.W\nQ.R\n");
   std::ifstream other(otherListing, std::ios::in | std::ios::binary);
   EXPECT_EQ(index.Open(ListingIndex::IndexPathFor(otherListing), &other), Pending);
-  BuildToEnd(index, 0);
+  BuildToEnd(index, kSmallSlices);
   EXPECT_EQ(Elements(index), (Offsets{0, 4, 8}));
   EXPECT_EQ(index.GetListingLength(), 12);
   EXPECT_TRUE(index.Save());
@@ -622,7 +622,7 @@ TEST_F(IndexFileTest, EmptyListingSavesAnEightByteFileThatIsDoneNextTime) {
   WriteBytes(listingPath, "");
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  index.BuildSlice(1);
+  index.BuildSlice(kLargeSlices);
   EXPECT_EQ(index.GetState(), Done);
   EXPECT_EQ(index.GetCount(), 0);
   EXPECT_TRUE(index.Save());
@@ -640,7 +640,7 @@ TEST_F(IndexFileTest, ListingWithoutEntriesHasAValidIndexOfNoEntries) {
   WriteBytes(listingPath, "no entries here\r\njust text\r\n");
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 0);
+  BuildToEnd(index, kSmallSlices);
   EXPECT_TRUE(index.Save());
   index.Close();
   EXPECT_EQ(ReadBytes(indexPath), LittleEndianWords({28, 0}));
@@ -655,7 +655,7 @@ TEST_F(IndexFileTest, IndexOfNoEntriesIsStaleOnceTheListingHoldsOne) {
   WriteBytes(listingPath, "no entries here\r\njust text\r\n");
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 0);
+  BuildToEnd(index, kSmallSlices);
   EXPECT_TRUE(index.Save());
   index.Close();
   // As long as before, and now an entry begins on its second line.
@@ -671,11 +671,11 @@ TEST_F(IndexFileTest, CancelledBuildLeavesTheFileTruncatedAndStale) {
   WriteBytes(listingPath, text);
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Stale);
-  index.BuildSlice(0);
-  index.BuildSlice(0);
+  index.BuildSlice(kSmallSlices);
+  index.BuildSlice(kSmallSlices);
   EXPECT_NE(index.GetState(), Done);
   EXPECT_GT(index.GetCount(), 0);
-  index.Flush(0);  // the user cancelled
+  index.Flush(kKeepBlock);  // the user cancelled
   index.Close();
   EXPECT_EQ(index.GetCount(), 0);
   ASSERT_TRUE(std::filesystem::exists(indexPath));
@@ -703,9 +703,9 @@ TEST_F(IndexFileTest, CancelledBuildLeavesAnEmptyFileAfterOffsetsWereWrittenAhea
   WriteListingOfManyEntries(listingPath, kManyEntries);
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  while (index.GetCount() < 400000) index.BuildSlice(1);
+  while (index.GetCount() < 400000) index.BuildSlice(kLargeSlices);
   EXPECT_NE(index.GetState(), Done);
-  index.Flush(0);  // the user cancelled
+  index.Flush(kKeepBlock);  // the user cancelled
   index.Close();
   ASSERT_TRUE(std::filesystem::exists(indexPath));
   EXPECT_EQ(std::filesystem::file_size(indexPath), 0u);
@@ -732,13 +732,13 @@ TEST_F(IndexFileTest, SaveWritesTheElementsAsTheyAreAfterSomeWereWrittenAhead) {
     std::filesystem::remove(indexPath);
     ListingIndex index;
     ASSERT_EQ(OpenIndex(index), Pending);
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     ASSERT_EQ(Elements(index), offsets);
     if (c.startOver) {
       index.StartOver();
       listing.clear();
       listing.seekg(0);
-      BuildToEnd(index, 0);
+      BuildToEnd(index, kSmallSlices);
     }
     Offsets expected = offsets;
     if (c.removed >= 0) {
@@ -812,12 +812,12 @@ TEST_F(IndexFileTest, OpenToRebuildNeverReadsTheFileAndKeepsItWhenTheBuildIsGive
     ASSERT_EQ(index.OpenToRebuild(indexPath, &listing, listingPath), Pending);
     EXPECT_EQ(index.GetCount(), 0) << "nothing is loaded";
     if (c.saved) {
-      BuildToEnd(index, 1);
+      BuildToEnd(index, kLargeSlices);
       EXPECT_TRUE(index.Save()) << index.GetFileError();
       index.Close();
       EXPECT_TRUE(ReadBytes(indexPath) == sound) << "the new index replaces whatever was there";
     } else {
-      index.BuildSlice(0);
+      index.BuildSlice(kSmallSlices);
       index.Close();
       EXPECT_TRUE(ReadBytes(indexPath) == *c.before) << "left as it was";
     }
@@ -829,7 +829,7 @@ TEST_F(IndexFileTest, OpenToRebuildOfAListingThatIsItsOwnIndexWritesNothing) {
   ListingIndex index;
   ASSERT_EQ(index.OpenToRebuild(listingPath, &listing, listingPath), Pending);
   EXPECT_TRUE(index.NamesListing());
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   EXPECT_FALSE(index.Save());
   index.Close();
   EXPECT_EQ(ReadBytes(listingPath), kListing);
@@ -857,7 +857,7 @@ TEST_F(IndexFileTest, LinkAtTheIndexPathIsReplacedAndWhatItLedToIsKept) {
 
     ListingIndex index;
     EXPECT_EQ(OpenIndex(index), c.targetExists ? Stale : Pending);
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     EXPECT_TRUE(index.IsWritingFile());
     EXPECT_TRUE(index.Save()) << index.GetFileError();
     index.Close();
@@ -889,8 +889,8 @@ TEST_F(IndexFileTest, CancelledBuildReplacesALinkWithTheEmptyFile) {
   WriteBytes(listingPath, text);
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Stale);
-  index.BuildSlice(0);
-  index.Flush(0);
+  index.BuildSlice(kSmallSlices);
+  index.Flush(kKeepBlock);
   index.Close();
   EXPECT_EQ(ReadBytes(target), "another user's file");
   EXPECT_EQ(std::filesystem::file_size(indexPath), 0u);
@@ -931,12 +931,12 @@ TEST_F(IndexFileTest, ListingThatIsItsOwnIndexFileIsNeverWritten) {
     ListingIndex index;
     EXPECT_EQ(index.Open(ownIndex, &stream, listingFile), Pending) << "the listing is not read as its index";
     EXPECT_TRUE(index.NamesListing());
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     EXPECT_EQ(Elements(index), (Offsets{0, 13})) << "the build runs in memory";
     EXPECT_FALSE(index.IsWritingFile());
     EXPECT_FALSE(index.Save());
     EXPECT_NE(index.GetFileError().find("listing itself"), std::string::npos) << index.GetFileError();
-    index.Flush(0);
+    index.Flush(kKeepBlock);
     index.Close();
     EXPECT_EQ(ReadBytes(listingFile), kListing);
     std::ifstream again(listingFile, std::ios::in | std::ios::binary);
@@ -949,7 +949,7 @@ TEST_F(IndexFileTest, ListingPutAtTheIndexPathDuringTheBuildIsNotReplaced) {
   ListingIndex index;
   ASSERT_EQ(OpenIndex(index), Pending);
   EXPECT_FALSE(index.NamesListing());
-  BuildToEnd(index, 0);
+  BuildToEnd(index, kSmallSlices);
   ASSERT_EQ(::link(listingPath.c_str(), indexPath.c_str()), 0);
   EXPECT_FALSE(index.Save());
   EXPECT_NE(index.GetFileError().find("listing itself"), std::string::npos) << index.GetFileError();
@@ -1011,7 +1011,7 @@ TEST_F(IndexFileTest, ColouredListingIsCheckedByTheSameRuleAtOpening) {
     {
       ListingIndex built;
       ASSERT_EQ(OpenIndex(built), Pending);
-      BuildToEnd(built, 1);
+      BuildToEnd(built, kLargeSlices);
       ASSERT_EQ(Elements(built), (std::vector<std::int32_t>{0, 25}));
       ASSERT_TRUE(built.Save()) << built.GetFileError();
     }
@@ -1062,7 +1062,7 @@ TEST_F(IndexFileTest, IndexFileThatCannotBeCreatedLeavesTheIndexInMemory) {
   std::filesystem::create_directory(indexPath);
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Stale);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   EXPECT_EQ(Elements(index), (Offsets{0, 13}));
   EXPECT_FALSE(index.IsWritingFile());
   EXPECT_FALSE(index.Save());
@@ -1077,7 +1077,7 @@ TEST_F(IndexFileTest, ReadOnlyDirectoryLeavesTheIndexInMemory) {
   if (::access(dir.Path().c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into read-only directories";
   ListingIndex index;
   EXPECT_EQ(OpenIndex(index), Pending);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   EXPECT_EQ(Elements(index), (Offsets{0, 13}));
   EXPECT_FALSE(index.Save());
   index.Close();
@@ -1110,7 +1110,7 @@ TEST(ListingTooLargeTest, ListingOf2GiBIsNotIndexed) {
   std::ifstream listing(listingPath, std::ios::in | std::ios::binary);
   ListingIndex index;
   EXPECT_EQ(index.Open(indexPath, &listing), TooLarge);
-  index.BuildSlice(1);
+  index.BuildSlice(kLargeSlices);
   EXPECT_EQ(index.GetState(), TooLarge);
   EXPECT_EQ(index.GetCount(), 0);
   index.Close();
@@ -1134,7 +1134,7 @@ TEST(ListingTooLargeTest, ListingGrownTo2GiBDuringTheBuildEndsTooLarge) {
   };
   constexpr std::int64_t kStartLength = kLargestListing - 60000;
   constexpr std::int64_t kBuildFrom = kStartLength - 50000;
-  for (const int largeSlices : {1, 0}) {
+  for (const SliceSchedule largeSlices : {kLargeSlices, kSmallSlices}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.why) + (largeSlices ? ", large slices" : ", small slices"));
       TempDir dir;
@@ -1239,7 +1239,7 @@ class IndexMediumTest : public testing::Test {
   bool BuildAndSave(ListingIndex& index) {
     listing->clear();
     listing->seekg(0);
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     EXPECT_EQ(Elements(index), offsets) << "the index in memory is complete";
     return index.Save();
   }
@@ -1328,7 +1328,7 @@ TEST_F(IndexMediumTest, ReadOnlyMediumLeavesEveryIndexFileAsItIs) {
   EXPECT_EQ(Elements(sound), (Offsets{0, 6}));
   sound.StartOver();
   other.seekg(0);
-  BuildToEnd(sound, 0);
+  BuildToEnd(sound, kSmallSlices);
   EXPECT_FALSE(sound.Save());
   sound.Close();
   EXPECT_EQ(ReadBytes(ListingIndex::IndexPathFor(otherListing)), good);

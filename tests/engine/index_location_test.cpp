@@ -111,7 +111,7 @@ class IndexLocationTest : public testing::Test {
   }
   // Builds and saves the index OpenFor opened; answers whether Save wrote it.
   bool BuildAndSave(ListingIndex& index) {
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     EXPECT_EQ(Elements(index), (Offsets{0, 13}));
     const bool saved = index.Save();
     index.Close();

@@ -89,7 +89,7 @@ TEST(ListingKindTest, LinkToARegularFileIsAListing) {
   ASSERT_TRUE(stream.is_open()) << stream.LastError();
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   EXPECT_EQ(Elements(index), (Offsets{0, 10}));
 }
 
@@ -114,7 +114,7 @@ struct ChangingListing {
   Offsets offsets;
 };
 
-class ChangedListingTest : public testing::TestWithParam<int> {
+class ChangedListingTest : public testing::TestWithParam<SliceSchedule> {
  protected:
   void SetUp() override {
     path = dir.File("files-bbs");
@@ -148,7 +148,7 @@ class ChangedListingTest : public testing::TestWithParam<int> {
   ListingIndex index;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ChangedListingTest, testing::Values(0, 1), SliceName);
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ChangedListingTest, testing::Values(kSmallSlices, kLargeSlices), SliceName);
 
 TEST_P(ChangedListingTest, SearchOfATruncatedListingFinishesWithWhatItCanRead) {
   for (const std::int32_t cut : {listing.Length() / 2, listing.offsets[7] + 13, 1, 0}) {
@@ -203,7 +203,7 @@ TEST_P(ChangedListingTest, SearchOfADeletedListingReadsTheFileStillOpen) {
 }
 
 // Runs BuildSlice until the build is finished, whichever way it ends.
-void BuildUntilFinished(ListingIndex& index, int largeSlices) {
+void BuildUntilFinished(ListingIndex& index, SliceSchedule largeSlices) {
   for (int calls = 0; !IsFinished(index.GetState()) && calls < 10'000'000; ++calls) index.BuildSlice(largeSlices);
   EXPECT_TRUE(IsFinished(index.GetState())) << "the build did not finish";
 }
@@ -323,7 +323,7 @@ TEST(ChangedListingThreadsTest, ListingCutDuringTheThreadedBuildIsNeverSavedShor
   for (int n = 0; n < 60000; ++n) bytes += "F" + std::to_string(100000 + n) + ".ZIP  program " + std::to_string(n) + "\r\n";
   const auto length = static_cast<std::int32_t>(bytes.size());
   WriteBytes(path, bytes);
-  const std::vector<std::int32_t> whole = fylex_test::BuildOffsets(bytes, 1);
+  const std::vector<std::int32_t> whole = fylex_test::BuildOffsets(bytes, kLargeSlices);
   for (const bool writtenBack : {false, true}) {
     SCOPED_TRACE(writtenBack ? "cut and written back" : "cut");
     WriteBytes(path, bytes);
@@ -334,12 +334,12 @@ TEST(ChangedListingThreadsTest, ListingCutDuringTheThreadedBuildIsNeverSavedShor
     ASSERT_EQ(building.Open(indexPath, &stream, path), Pending);
     stream.seekg(0);
     int batches = 0;
-    building.BuildSlices(1, 4, std::int64_t{1} << 40, 0, [&] {
+    building.BuildSlices(kLargeSlices, 4, std::int64_t{1} << 40, 0, [&] {
       ++batches;
       if (batches == 1) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length / 4));
       if (batches == 2 && writtenBack) WriteBytes(path, bytes);
     });
-    BuildUntilFinished(building, 1);
+    BuildUntilFinished(building, kLargeSlices);
     ASSERT_GE(batches, 2);
     if (!writtenBack) {
       EXPECT_EQ(building.GetState(), Changed);
@@ -359,7 +359,7 @@ TEST(ChangedListingThreadsTest, ListingCutDuringTheThreadedBuildIsNeverSavedShor
 // Listings nobody would write, and listings far larger than usual.
 
 // The engine's offsets and hits against the reference model's, over the file at `path`.
-void ExpectTheModelsResults(const std::string& path, const std::string& text, int largeSlices) {
+void ExpectTheModelsResults(const std::string& path, const std::string& text, SliceSchedule largeSlices) {
   ListingStream stream(path);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
@@ -367,14 +367,14 @@ void ExpectTheModelsResults(const std::string& path, const std::string& text, in
   BuildToEnd(index, largeSlices);
   std::ifstream modelStream(path, std::ios::in | std::ios::binary);
   reference_model::ReferenceIndex model;
-  while (model.state != reference_model::kDone) model.BuildSlice(modelStream, largeSlices != 0);
+  while (model.state != reference_model::kDone) model.BuildSlice(modelStream, largeSlices == kLargeSlices);
   ASSERT_EQ(Elements(index), model.offsets);
 
   ListingSearch search(&stream);
   SearchToEnd(search, index, text.c_str(), largeSlices);
   modelStream.clear();
   reference_model::ReferenceSearch modelSearch(modelStream);
-  while (modelSearch.state != reference_model::kDone) modelSearch.SearchSlice(model.offsets, text, largeSlices != 0);
+  while (modelSearch.state != reference_model::kDone) modelSearch.SearchSlice(model.offsets, text, largeSlices == kLargeSlices);
   ASSERT_EQ(search.GetCount(), static_cast<std::int32_t>(modelSearch.hits.size()));
   for (std::int32_t i = 0; i < search.GetCount(); ++i) {
     const reference_model::Hit& expected = modelSearch.hits[static_cast<std::size_t>(i)];
@@ -384,8 +384,8 @@ void ExpectTheModelsResults(const std::string& path, const std::string& text, in
   }
 }
 
-class OddListingTest : public testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(BothSliceSizes, OddListingTest, testing::Values(0, 1), SliceName);
+class OddListingTest : public testing::TestWithParam<SliceSchedule> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, OddListingTest, testing::Values(kSmallSlices, kLargeSlices), SliceName);
 
 TEST_P(OddListingTest, BinaryGarbageIsIndexedAndSearchedAsTheModelDoes) {
   TempDir dir;
@@ -429,7 +429,7 @@ TEST_P(OddListingTest, OneLineOf50MegabytesIsOneEntrySearchedToItsEnd) {
   (void)index.Open(UnwritableIndexPath(), &stream);
   BuildToEnd(index, GetParam());
   EXPECT_EQ(Elements(index), (Offsets{0})) << "no later piece of the line holds a dot";
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     SCOPED_TRACE(largeSlices ? "large search slices" : "small search slices");
     ListingSearch search(&stream);
     SearchToEnd(search, index, "needle", largeSlices);
@@ -460,7 +460,7 @@ TEST(LargeListingTest, TenMillionOneLineEntriesAreIndexedSavedLoadedAndSearched)
     ListingStream stream(path);
     ListingIndex index;
     ASSERT_EQ(index.Open(indexPath, &stream), Pending);
-    BuildToEnd(index, 1);
+    BuildToEnd(index, kLargeSlices);
     ASSERT_EQ(index.GetCount(), kEntries);
     for (const std::int32_t n : {0, 1, 4096, 8191, 8192, kEntries / 2, kEntries - 1}) ASSERT_EQ(index[n], 4 * n);
     EXPECT_TRUE(index.Save());
@@ -475,7 +475,7 @@ TEST(LargeListingTest, TenMillionOneLineEntriesAreIndexedSavedLoadedAndSearched)
   ASSERT_EQ(loaded.GetCount(), kEntries);
   EXPECT_EQ(loaded[kEntries - 1], 4 * (kEntries - 1));
   ListingSearch search(&stream);
-  SearchToEnd(search, loaded, "q.z", 1);
+  SearchToEnd(search, loaded, "q.z", kLargeSlices);
   EXPECT_EQ(Hits(search), (std::vector<SearchHit>{Hit(kEntries - 1, 4 * (kEntries - 1), 4 * kEntries,
                                                       4 * (kEntries - 1), 3)}));
 }

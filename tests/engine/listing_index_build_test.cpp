@@ -22,8 +22,6 @@ using fylex_test::UnwritableIndexPath;
 
 using Offsets = std::vector<std::int32_t>;
 
-constexpr int kSmall = 0;
-constexpr int kLarge = 1;
 
 TEST(IsEntryStartTest, FirstDotWithinTheFirstNineCharacters) {
   struct Case {
@@ -145,9 +143,9 @@ Offsets EntryOffsetsOf(const std::vector<Line>& lines) {
 
 // Behaviour that must be the same with either slice size: listings whose lines are at most 79
 // characters long, carriage return included.
-class BuildSliceTest : public testing::TestWithParam<int> {};
+class BuildSliceTest : public testing::TestWithParam<SliceSchedule> {};
 
-INSTANTIATE_TEST_SUITE_P(BothSliceSizes, BuildSliceTest, testing::Values(kSmall, kLarge), SliceName);
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, BuildSliceTest, testing::Values(kSmallSlices, kLargeSlices), SliceName);
 
 TEST_P(BuildSliceTest, ShortLineListingsGiveTheEntryStartsOfTheirLines) {
   struct Case {
@@ -270,7 +268,7 @@ TEST(BuildSliceSmallTest, PercentDoneFollowsTheLastEntryFound) {
   EXPECT_EQ(index.PercentDone(), 0) << "nothing found yet";
   std::vector<std::int32_t> percents;
   while (!IsFinished(index.GetState())) {
-    index.BuildSlice(kSmall);
+    index.BuildSlice(kSmallSlices);
     percents.push_back(index.PercentDone());
   }
   // The last entry found after each slice begins at 80, 200, 320 and 360 of 400 bytes.
@@ -336,13 +334,13 @@ TEST(BuildSliceSmallTest, EachSmallSliceEndsAfterTheLineItCut) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  index.BuildSlice(kSmall);
+  index.BuildSlice(kSmallSlices);
   EXPECT_EQ(index.GetCount(), 9);
   EXPECT_EQ(index.GetState(), Pending);
-  index.BuildSlice(kSmall);  // the tenth line: 10 bytes, a short read
+  index.BuildSlice(kSmallSlices);  // the tenth line: 10 bytes, a short read
   EXPECT_EQ(index.GetCount(), 10);
   EXPECT_EQ(index.GetState(), Pending);
-  index.BuildSlice(kSmall);
+  index.BuildSlice(kSmallSlices);
   EXPECT_EQ(index.GetState(), Done);
   EXPECT_EQ(Elements(index), (Offsets{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
 }
@@ -352,10 +350,10 @@ TEST(BuildSliceSmallTest, SliceOfExactlyEightyBytesAtTheEnd) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  index.BuildSlice(kSmall);
+  index.BuildSlice(kSmallSlices);
   EXPECT_EQ(index.GetState(), Pending) << "a full slice does not know it reached the end";
   EXPECT_EQ(Elements(index), (Offsets{0}));
-  index.BuildSlice(kSmall);
+  index.BuildSlice(kSmallSlices);
   EXPECT_EQ(index.GetState(), Done);
   EXPECT_EQ(Elements(index), (Offsets{0}));
 }
@@ -386,7 +384,7 @@ TEST(BuildSliceLargeTest, LongLineInsideOneSliceIsExaminedInPiecesOf79) {
     SCOPED_TRACE(c.name);
     std::string line(200, 'x');
     for (const int dot : c.dots) line[static_cast<std::size_t>(dot)] = '.';
-    EXPECT_EQ(BuildOffsets(line + "\nEND.TXT\n", kLarge), c.expected);
+    EXPECT_EQ(BuildOffsets(line + "\nEND.TXT\n", kLargeSlices), c.expected);
   }
 }
 
@@ -417,7 +415,7 @@ TEST(BuildSliceLargeTest, ColourCodesAcrossA79CharacterPiece) {
     SCOPED_TRACE(c.name);
     Offsets expected = c.expected;
     expected.push_back(static_cast<std::int32_t>(c.line.size()) + 1);
-    EXPECT_EQ(BuildOffsets(c.line + "\nEND.TXT\n", kLarge), expected);
+    EXPECT_EQ(BuildOffsets(c.line + "\nEND.TXT\n", kLargeSlices), expected);
   }
 }
 
@@ -432,8 +430,8 @@ TEST(BuildSliceSmallTest, ColourCodesRightAtASliceBorder) {
                std::string(static_cast<std::size_t>(n % 13), ' ') + "\r\n";
     listing += "@X07  no entry\r\n";
   }
-  EXPECT_EQ(BuildOffsets(listing, kSmall), expected);
-  EXPECT_EQ(BuildOffsets(listing, kLarge), expected);
+  EXPECT_EQ(BuildOffsets(listing, kSmallSlices), expected);
+  EXPECT_EQ(BuildOffsets(listing, kLargeSlices), expected);
 }
 
 TEST(BuildSliceLargeTest, ZeroByteHidesTheRestOfItsPieceOnly) {
@@ -442,7 +440,7 @@ TEST(BuildSliceLargeTest, ZeroByteHidesTheRestOfItsPieceOnly) {
   line[2] = '\0';
   line[5] = '.';
   line[79 + 4] = '.';
-  EXPECT_EQ(BuildOffsets(line + "\n", kLarge), (Offsets{79}));
+  EXPECT_EQ(BuildOffsets(line + "\n", kLargeSlices), (Offsets{79}));
 }
 
 TEST_P(BuildSliceTest, SeventyNineCharactersAndACarriageReturnAreTwoPieces) {
@@ -471,8 +469,8 @@ TEST(BuildSliceTest, WherePiecesOfALongLineBeginDependsOnTheSliceSize) {
   // Small: the first slice reads 0..79 and reads on 79 characters (80..158); its pieces are at 0, 79
   // and 158 (one character). The second slice begins at 159, where the dot is at 6: entry 159.
   const std::string listing = std::string(165, 'a') + ".TXT\n";
-  EXPECT_EQ(BuildOffsets(listing, kLarge), (Offsets{158}));
-  EXPECT_EQ(BuildOffsets(listing, kSmall), (Offsets{159}));
+  EXPECT_EQ(BuildOffsets(listing, kLargeSlices), (Offsets{158}));
+  EXPECT_EQ(BuildOffsets(listing, kSmallSlices), (Offsets{159}));
 }
 
 TEST(BuildSliceTest, ReadOnConsumesALineFeedRightAfter79Characters) {
@@ -484,12 +482,12 @@ TEST(BuildSliceTest, ReadOnConsumesALineFeedRightAfter79Characters) {
   // Large slices: one slice; the long line's pieces are at 160, 239 and 318: entry 318.
   const std::string listing = std::string(79, 'X') + "\n" + std::string(79, 'Y') + "\n" + std::string(166, 'z') + ".ZIP\n";
   ASSERT_EQ(listing.size(), 331u);
-  EXPECT_EQ(BuildOffsets(listing, kLarge), (Offsets{318}));
+  EXPECT_EQ(BuildOffsets(listing, kLargeSlices), (Offsets{318}));
 
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  EXPECT_EQ(BuildToEnd(index, kSmall), 4) << "three slices with text and one that reads nothing";
+  EXPECT_EQ(BuildToEnd(index, kSmallSlices), 4) << "three slices with text and one that reads nothing";
   EXPECT_EQ(Elements(index), (Offsets{319}));
 }
 
@@ -499,14 +497,14 @@ TEST(BuildSliceTest, FullLargeSliceReadsOnToTheEndOfTheLine) {
   std::string listing(32680, '\n');
   listing += "AB.C" + std::string(20, ' ') + "\n";  // 32680..32704, line feed at 32704
   listing += "DE.F\n";                              // 32705
-  EXPECT_EQ(BuildOffsets(listing, kLarge), (Offsets{32680, 32705}));
+  EXPECT_EQ(BuildOffsets(listing, kLargeSlices), (Offsets{32680, 32705}));
 
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  index.BuildSlice(kLarge);
+  index.BuildSlice(kLargeSlices);
   EXPECT_EQ(Elements(index), (Offsets{32680})) << "the first slice ends after the line it cut";
-  index.BuildSlice(kLarge);
+  index.BuildSlice(kLargeSlices);
   EXPECT_EQ(Elements(index), (Offsets{32680, 32705}));
 }
 
@@ -519,7 +517,7 @@ TEST(BuildSliceTest, LongLineAtTheEndOfAFullLargeSlice) {
   std::string line(300, 'q');
   line[32768 - 32600] = '.';
   listing += line + "\n";
-  EXPECT_EQ(BuildOffsets(listing, kLarge), (Offsets{32766}));
+  EXPECT_EQ(BuildOffsets(listing, kLargeSlices), (Offsets{32766}));
 }
 
 TEST(BuildSliceSmallTest, BytesLeftInTheBufferByAnEarlierSliceAreNotExamined) {
@@ -527,8 +525,8 @@ TEST(BuildSliceSmallTest, BytesLeftInTheBufferByAnEarlierSliceAreNotExamined) {
   // second slice holds only "AB", the listing's last two bytes, and is no entry start.
   const std::string listing = std::string("A\0CDE.GHI", 9) + std::string(70, 'x') + "\nyyyy\nAB";
   ASSERT_EQ(listing.size(), 87u);
-  EXPECT_EQ(BuildOffsets(listing, kSmall), Offsets{});
-  EXPECT_EQ(BuildOffsets(listing, kLarge), Offsets{});
+  EXPECT_EQ(BuildOffsets(listing, kSmallSlices), Offsets{});
+  EXPECT_EQ(BuildOffsets(listing, kLargeSlices), Offsets{});
 }
 
 TEST(BuildSliceTest, BuildReadsOnFromWhereThePreviousSliceStopped) {
@@ -538,9 +536,9 @@ TEST(BuildSliceTest, BuildReadsOnFromWhereThePreviousSliceStopped) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  index.BuildSlice(kSmall);  // 0..79 and 79 more: the line is cut, the stream's failbit is set
-  index.BuildSlice(kSmall);
-  BuildToEnd(index, kSmall);
+  index.BuildSlice(kSmallSlices);  // 0..79 and 79 more: the line is cut, the stream's failbit is set
+  index.BuildSlice(kSmallSlices);
+  BuildToEnd(index, kSmallSlices);
   EXPECT_EQ(Elements(index), (Offsets{201}));
 }
 

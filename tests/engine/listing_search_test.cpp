@@ -26,8 +26,6 @@ using fylex_test::UnwritableIndexPath;
 
 using Offsets = std::vector<std::int32_t>;
 
-constexpr int kSmall = 0;
-constexpr int kLarge = 1;
 
 // A listing of an optional preamble followed by entries, each given whole (with its line feeds),
 // and the offsets at which the entries begin.
@@ -55,8 +53,8 @@ struct Listing {
   }
 };
 
-class ListingSearchTest : public testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ListingSearchTest, testing::Values(kSmall, kLarge), SliceName);
+class ListingSearchTest : public testing::TestWithParam<SliceSchedule> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, ListingSearchTest, testing::Values(kSmallSlices, kLargeSlices), SliceName);
 
 TEST_P(ListingSearchTest, NewSearchIsPendingWithNoHits) {
   std::istringstream stream("A.TXT x\n", std::ios::in | std::ios::binary);
@@ -197,7 +195,7 @@ TEST(ListingSearchSliceTest, SmallSlicesTakeAtMostTwoEntries) {
     for (std::size_t slice = 0; slice < c.nextEntries.size(); ++slice) {
       SCOPED_TRACE(testing::Message() << "slice " << slice);
       ASSERT_NE(search.GetState(), Done);
-      search.SearchSlice(index, "zip", kSmall);
+      search.SearchSlice(index, "zip", kSmallSlices);
       EXPECT_EQ(search.GetNextEntry(), c.nextEntries[slice]);
       EXPECT_EQ(search.GetCount(), c.nextEntries[slice]) << "each searched entry has given its hit";
       EXPECT_EQ(search.GetState(), slice + 1 == c.nextEntries.size() ? Done : Pending);
@@ -215,7 +213,7 @@ TEST(ListingSearchSliceTest, PercentDoneFollowsTheLastEntrySearched) {
   std::istringstream stream(listing.text, std::ios::in | std::ios::binary);
   ListingIndex index;
   (void)index.Open(UnwritableIndexPath(), &stream);
-  BuildToEnd(index, kLarge);
+  BuildToEnd(index, kLargeSlices);
   ASSERT_EQ(Elements(index), listing.offsets);
   ListingSearch search(&stream);
   EXPECT_EQ(search.EntriesSearched(index), 0);
@@ -227,7 +225,7 @@ TEST(ListingSearchSliceTest, PercentDoneFollowsTheLastEntrySearched) {
   for (const auto& slice : slices) {
     SCOPED_TRACE(testing::Message() << slice.searched << " entries searched");
     ASSERT_FALSE(IsFinished(search.GetState()));
-    search.SearchSlice(index, "zip", kSmall);
+    search.SearchSlice(index, "zip", kSmallSlices);
     EXPECT_EQ(search.EntriesSearched(index), slice.searched);
     EXPECT_EQ(search.PercentDone(index), slice.percent);
   }
@@ -239,7 +237,7 @@ TEST(ListingSearchSliceTest, EntriesSearchedIsBoundedByTheIndex) {
   ListingIndex index;
   FillIndex(index, {0, 6, 12});
   ListingSearch search(&stream);
-  SearchToEnd(search, index, "txt", kSmall);
+  SearchToEnd(search, index, "txt", kSmallSlices);
   ASSERT_EQ(search.GetNextEntry(), 3);
   // An index of fewer entries than the search went through, as one being rebuilt holds.
   ListingIndex shorter;
@@ -268,7 +266,7 @@ TEST(ListingSearchSliceTest, LargeSlicesTakeEveryEntryWithin32767Bytes) {
   ListingSearch search(&stream);
   const std::vector<std::int32_t> nextEntries = {1638, 3276, 4914, 4999, 5000};
   for (const std::int32_t next : nextEntries) {
-    search.SearchSlice(index, "MODEM", kLarge);
+    search.SearchSlice(index, "MODEM", kLargeSlices);
     EXPECT_EQ(search.GetNextEntry(), next);
     EXPECT_EQ(search.GetCount(), next);
   }
@@ -282,15 +280,15 @@ TEST(ListingSearchSliceTest, LargeSlicesOnShortListingTakeAllButTheLastEntryThen
   ListingIndex index;
   FillIndex(index, listing.offsets);
   ListingSearch search(&stream);
-  search.SearchSlice(index, "zip", kLarge);
+  search.SearchSlice(index, "zip", kLargeSlices);
   EXPECT_EQ(search.GetNextEntry(), 3);
   EXPECT_EQ(search.GetCount(), 3);
   EXPECT_EQ(search.GetState(), Pending);
-  search.SearchSlice(index, "zip", kLarge);
+  search.SearchSlice(index, "zip", kLargeSlices);
   EXPECT_EQ(search.GetNextEntry(), 4);
   EXPECT_EQ(search.GetCount(), 4);
   EXPECT_EQ(search.GetState(), Done);
-  search.SearchSlice(index, "zip", kLarge);
+  search.SearchSlice(index, "zip", kLargeSlices);
   EXPECT_EQ(search.GetCount(), 4) << "a finished search does nothing more";
 }
 
@@ -302,10 +300,10 @@ TEST(ListingSearchSliceTest, OneByteEntryWithNothingToReadDoesNotEndTheSearch) {
   ListingIndex index;
   FillIndex(index, {0, 1});
   ListingSearch search(&stream);
-  search.SearchSlice(index, "disk", kLarge);
+  search.SearchSlice(index, "disk", kLargeSlices);
   EXPECT_EQ(search.GetNextEntry(), 1);
   EXPECT_EQ(search.GetState(), Pending);
-  search.SearchSlice(index, "disk", kLarge);
+  search.SearchSlice(index, "disk", kLargeSlices);
   EXPECT_EQ(search.GetState(), Done);
   EXPECT_EQ(Hits(search), (std::vector<SearchHit>{Hit(1, 1, 5, 1, 4)}));
 }
@@ -314,7 +312,7 @@ TEST(ListingSearchSliceTest, BytesLeftInTheBufferByAnEarlierSliceAreNotSearched)
   // Small slices: the first reads entries 0 and 1, with "disk" at buffer position 10; the second
   // reads entry 2, six bytes, after which the buffer still holds that "disk".
   const Listing listing("", {"A.TXT     disk\n", "B.TXT\n", "C.TXT\n"});
-  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", kSmall),
+  EXPECT_EQ(SearchHits(listing.text, listing.offsets, "disk", kSmallSlices),
             (std::vector<SearchHit>{listing.HitIn(0, 10, 4)}));
 }
 
@@ -328,7 +326,7 @@ TEST(ListingSearchSliceTest, HitArrayThatCannotGrowKeepsTheFirst2000AndFinishes)
   ListingSearch search(&stream);
   {
     const fylex_test::HeapLimit limit(search.GetBlockBytes());
-    SearchToEnd(search, index, "modem", kLarge);
+    SearchToEnd(search, index, "modem", kLargeSlices);
   }
   EXPECT_EQ(search.GetNextEntry(), 2300);
   ASSERT_EQ(search.GetCount(), 2000);
@@ -338,7 +336,7 @@ TEST(ListingSearchSliceTest, HitArrayThatCannotGrowKeepsTheFirst2000AndFinishes)
   // With room for every hit the search is complete.
   std::istringstream again(listing.text, std::ios::in | std::ios::binary);
   ListingSearch whole(&again);
-  SearchToEnd(whole, index, "modem", kLarge);
+  SearchToEnd(whole, index, "modem", kLargeSlices);
   EXPECT_EQ(whole.GetCount(), 2300);
   EXPECT_FALSE(whole.IsIncomplete());
 }
@@ -363,7 +361,7 @@ TEST(ListingSearchSliceTest, HitsStoppedByTheHeapWithinASliceEndWhereAddingEachW
     {
       const fylex_test::HeapLimit limit(c.grantedSlots > 0 ? static_cast<std::size_t>(c.grantedSlots) * sizeof(SearchHit)
                                                            : std::numeric_limits<std::size_t>::max());
-      SearchToEnd(search, index, "modem", kLarge);
+      SearchToEnd(search, index, "modem", kLargeSlices);
     }
     EXPECT_EQ(search.GetNextEntry(), 4500);
     ASSERT_EQ(search.GetCount(), c.kept);
@@ -426,8 +424,8 @@ TEST_P(ListingSearchTest, SearchAfterABuildOnTheSameStream) {
 }
 
 // Listings with an entry longer than one search slice holds.
-class LongEntrySearchTest : public testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(BothSliceSizes, LongEntrySearchTest, testing::Values(kSmall, kLarge), SliceName);
+class LongEntrySearchTest : public testing::TestWithParam<SliceSchedule> {};
+INSTANTIATE_TEST_SUITE_P(BothSliceSizes, LongEntrySearchTest, testing::Values(kSmallSlices, kLargeSlices), SliceName);
 
 // Entry 0 spans 0..39999 (its line feed at 39999), entry 1 begins at 40000 and entry 2 at 40014: the
 // successor of entry 0 begins more than 32,767 bytes after it. `matches` places "disk" in entry 0.
@@ -598,8 +596,8 @@ TEST(EntryLookupTest, HitsSomeEntriesApartAreAllFoundInTheirEntries) {
     }
     // The listing's last entry ends at the listing's length.
     if (expected.back().entry == 199) expected.back().entryEnd = static_cast<std::int32_t>(listing.size());
-    for (const int largeSlices : {kSmall, kLarge}) {
-      SCOPED_TRACE(largeSlices == kLarge ? "large slices" : "small slices");
+    for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
+      SCOPED_TRACE(largeSlices == kLargeSlices ? "large slices" : "small slices");
       EXPECT_EQ(SearchHits(listing, offsets, "kermit", largeSlices), expected);
     }
   }

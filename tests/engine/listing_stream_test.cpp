@@ -176,7 +176,7 @@ TEST(ListingStreamBuildTest, LongLinesAreCutAsOverStringStreams) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File("listing-txt");
     WriteBytes(path, c.listing);
-    for (const int largeSlices : {0, 1}) {
+    for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
       ListingStream stream(path);
       ListingIndex index;
       (void)index.Open(UnwritableIndexPath(), &stream);
@@ -193,7 +193,7 @@ TEST(ListingStreamSearchTest, SearchOverTheStreamAfterABuild) {
   std::string text;
   for (int n = 0; n < 3000; ++n) text += "F" + std::to_string(n) + ".ZIP " + (n % 3 ? "game" : "modem tool") + "\r\n";
   WriteBytes(path, text);
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     SCOPED_TRACE(largeSlices ? "large" : "small");
     ListingStream stream(path);
     ListingIndex index;

@@ -138,7 +138,7 @@ TEST(BuildSlicesTest, ProgressIsToldOnTheCallingThreadAsTheEntriesArrive) {
     std::vector<std::int32_t> told;
     bool elsewhere = false;
     const std::thread::id caller = std::this_thread::get_id();
-    index.BuildSlices(largeSlices ? 1 : 0, 3, std::int64_t{1} << 40, 0, [&] {
+    index.BuildSlices(largeSlices ? kLargeSlices : kSmallSlices, 3, std::int64_t{1} << 40, 0, [&] {
       elsewhere = elsewhere || std::this_thread::get_id() != caller;
       told.push_back(index.GetCount());
     });
@@ -160,7 +160,7 @@ TEST(BuildSlicesTest, ACallEndsAtTheFirstEntryThatCannotBeKept) {
   std::string listing;
   for (int n = 0; n < 300000; ++n) listing += "A.B\n";
   WriteBytes(path, listing);
-  for (const int largeSlices : {1, 0}) {
+  for (const SliceSchedule largeSlices : {kLargeSlices, kSmallSlices}) {
     SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
     ListingStream stream(path);
     ListingIndex index;
@@ -187,7 +187,7 @@ Offsets BuildOnThreads(const std::string& path, const std::string& indexPath, bo
   ListingIndex index;
   EXPECT_EQ(index.OpenToRebuild(indexPath, &stream, path), Pending);
   if (beforeThreads) beforeThreads();
-  while (!IsFinished(index.GetState())) index.BuildSlices(largeSlices ? 1 : 0, threads, std::int64_t{1} << 40, 0);
+  while (!IsFinished(index.GetState())) index.BuildSlices(largeSlices ? kLargeSlices : kSmallSlices, threads, std::int64_t{1} << 40, 0);
   EXPECT_EQ(index.GetState(), Done);
   return Elements(index);
 }
@@ -261,7 +261,7 @@ TEST(BuildStepTest, StepsGiveTheSlicesEntriesAndIndexFileWhateverTheyWait) {
     ListingStream stream(path);
     ListingIndex index;
     ASSERT_EQ(index.OpenToRebuild(sliced, &stream, path), Pending);
-    while (!IsFinished(index.GetState())) index.BuildSlice(1);
+    while (!IsFinished(index.GetState())) index.BuildSlice(kLargeSlices);
     ASSERT_TRUE(index.Save());
   }
   const Offsets expected = ModelBySliceEnd(listing, true).offsets;
@@ -274,7 +274,7 @@ TEST(BuildStepTest, StepsGiveTheSlicesEntriesAndIndexFileWhateverTheyWait) {
       ASSERT_EQ(index.OpenToRebuild(stepped, &stream, path), Pending);
       int steps = 0;
       while (!IsFinished(index.GetState())) {
-        index.BuildStep(1, threads, wait, 0);
+        index.BuildStep(kLargeSlices, threads, wait, 0);
         ++steps;
       }
       EXPECT_EQ(Elements(index), expected);
@@ -300,13 +300,13 @@ TEST(BuildStepTest, ThreadsStoppedInTheMiddleEndAndTheBuildGoesOnAlone) {
   ListingStream stream(path);
   ListingIndex index;
   ASSERT_EQ(index.OpenToRebuild(dir.File("listing-zvx"), &stream, path), Pending);
-  index.BuildStep(1, 4, std::chrono::nanoseconds::zero(), 0);
+  index.BuildStep(kLargeSlices, 4, std::chrono::nanoseconds::zero(), 0);
   ASSERT_FALSE(IsFinished(index.GetState()));
   EXPECT_EQ(fylex_test::WorkThreadsRunning(), 4);
-  index.BuildStep(1, 4, std::chrono::nanoseconds::zero(), 0);
+  index.BuildStep(kLargeSlices, 4, std::chrono::nanoseconds::zero(), 0);
   index.StopThreads();
   EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
-  while (!IsFinished(index.GetState())) index.BuildSlice(1);
+  while (!IsFinished(index.GetState())) index.BuildSlice(kLargeSlices);
   EXPECT_EQ(Elements(index), ModelBySliceEnd(listing, true).offsets);
 }
 

@@ -62,12 +62,12 @@ class Collector : public SearchReceiver {
 };
 
 // The hits of the sliced search of the listing at `path`, over an index holding `offsets`.
-std::vector<SearchHit> SlicedHits(const std::string& path, const Offsets& offsets, const char* text, bool large) {
+std::vector<SearchHit> SlicedHits(const std::string& path, const Offsets& offsets, const char* text, SliceSchedule slices) {
   ListingStream stream(path);
   ListingIndex index;
   FillIndex(index, offsets);
   ListingSearch search(&stream);
-  SearchToEnd(search, index, text, large ? 1 : 0);
+  SearchToEnd(search, index, text, slices);
   return Hits(search);
 }
 
@@ -88,11 +88,11 @@ struct ThreadedResult {
 };
 
 // The threaded search on `threads` threads, every listing long enough for them.
-ThreadedResult ThreadedHits(const std::string& path, const Offsets& offsets, const char* text, bool large,
+ThreadedResult ThreadedHits(const std::string& path, const Offsets& offsets, const char* text, SliceSchedule slices,
                             int threads, bool countOnly = false) {
   ListingIndex index;
   FillIndex(index, offsets);
-  ParallelSearch search(index, large, threads, 0);
+  ParallelSearch search(index, slices, threads, 0);
   Collector collector;
   ThreadedResult result;
   result.outcome = RunOn(search, path, text, collector, countOnly);
@@ -103,17 +103,17 @@ ThreadedResult ThreadedHits(const std::string& path, const Offsets& offsets, con
 
 // Compares the threaded search with the sliced one for each text, thread count and slice size.
 void ExpectSameHits(const std::string& path, const std::vector<std::string>& texts) {
-  for (const bool large : {true, false}) {
-    const Offsets offsets = BuildOffsets(ReadBytes(path), large ? 1 : 0);
+  for (const SliceSchedule slices : {kLargeSlices, kSmallSlices}) {
+    const Offsets offsets = BuildOffsets(ReadBytes(path), slices);
     for (const std::string& text : texts) {
-      const std::vector<SearchHit> expected = SlicedHits(path, offsets, text.c_str(), large);
+      const std::vector<SearchHit> expected = SlicedHits(path, offsets, text.c_str(), slices);
       for (const int threads : {1, 2, 3, 8}) {
-        SCOPED_TRACE(testing::Message() << (large ? "large" : "small") << " slices, \"" << text << "\", " << threads
+        SCOPED_TRACE(testing::Message() << (slices == kLargeSlices ? "large" : "small") << " slices, \"" << text << "\", " << threads
                                         << " threads");
-        const ThreadedResult threaded = ThreadedHits(path, offsets, text.c_str(), large, threads);
+        const ThreadedResult threaded = ThreadedHits(path, offsets, text.c_str(), slices, threads);
         EXPECT_EQ(threaded.outcome, SearchOutcome::Done);
         EXPECT_EQ(threaded.hits, expected);
-        const ThreadedResult counted = ThreadedHits(path, offsets, text.c_str(), large, threads, true);
+        const ThreadedResult counted = ThreadedHits(path, offsets, text.c_str(), slices, threads, true);
         EXPECT_EQ(counted.counted, static_cast<std::int64_t>(expected.size()));
         EXPECT_TRUE(counted.hits.empty()) << "a count hands over no hits";
       }
@@ -189,10 +189,10 @@ TEST(ParallelSearchTest, AMatchAcrossTheBorderOfTwoChunksOfALongEntryIsFound) {
     text.replace(at, word.size(), word);
     WriteBytes(path, text);
     const Offsets offsets = {0, static_cast<std::int32_t>(text.size() - 6)};
-    const std::vector<SearchHit> expected = SlicedHits(path, offsets, word.c_str(), true);
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, word.c_str(), kLargeSlices);
     ASSERT_EQ(expected.size(), 1u);
     EXPECT_EQ(expected[0].matchOffset, static_cast<std::int32_t>(at));
-    EXPECT_EQ(ThreadedHits(path, offsets, word.c_str(), true, 2).hits, expected);
+    EXPECT_EQ(ThreadedHits(path, offsets, word.c_str(), kLargeSlices, 2).hits, expected);
   }
 }
 
@@ -200,13 +200,13 @@ TEST(ParallelSearchTest, AReceiverThatStopsEndsTheSearchAfterItsBatch) {
   TempDir dir;
   const std::string path = dir.File("listing");
   WriteBytes(path, GeneratedListing(3));
-  const Offsets offsets = BuildOffsets(ReadBytes(path), 1);
-  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", true);
+  const Offsets offsets = BuildOffsets(ReadBytes(path), kLargeSlices);
+  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", kLargeSlices);
   ListingIndex index;
   FillIndex(index, offsets);
   for (const int threads : {1, 4}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
-    ParallelSearch search(index, true, threads, 0);
+    ParallelSearch search(index, kLargeSlices, threads, 0);
     Collector collector;
     collector.stopAfter = 2;
     EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Stopped);
@@ -222,13 +222,13 @@ TEST(ParallelSearchTest, AListingCutBeforeTheSearchEndsItWhereTheSlicedSearchEnd
   const std::string path = dir.File("listing");
   const std::string text = GeneratedListing(4);
   WriteBytes(path, text);
-  const Offsets offsets = BuildOffsets(text, 1);
+  const Offsets offsets = BuildOffsets(text, kLargeSlices);
   for (const std::size_t kept : {std::size_t{0}, std::size_t{70'000}, text.size() / 2, text.size() - 1}) {
     SCOPED_TRACE(testing::Message() << kept << " bytes kept");
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
-    for (const bool large : {true, false}) {
-      const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", large);
-      const ThreadedResult threaded = ThreadedHits(path, offsets, "zip", large, 4);
+    for (const SliceSchedule slices : {kLargeSlices, kSmallSlices}) {
+      const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", slices);
+      const ThreadedResult threaded = ThreadedHits(path, offsets, "zip", slices, 4);
       EXPECT_EQ(threaded.outcome, SearchOutcome::Done);
       EXPECT_EQ(threaded.hits, expected);
     }
@@ -255,14 +255,14 @@ TEST(ParallelSearchTest, AListingCutWhileTheThreadsReadEndsTheSearchWithHitsFrom
   // Longer than the threads read ahead of the receiver, so that the cut comes before they are through.
   std::string text;
   for (int copy = 0; copy < 8; ++copy) text += GeneratedListing(5);
-  const Offsets offsets = BuildOffsets(text, 1);
+  const Offsets offsets = BuildOffsets(text, kLargeSlices);
   WriteBytes(path, text);
-  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", true);
+  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", kLargeSlices);
   for (int round = 0; round < 5; ++round) {
     WriteBytes(path, text);
     ListingIndex index;
     FillIndex(index, offsets);
-    ParallelSearch search(index, true, 8, 0);
+    ParallelSearch search(index, kLargeSlices, 8, 0);
     CuttingCollector collector(path);
     EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
     ASSERT_LT(collector.found.size(), all.size()) << "the cut hides hits in the second half";
@@ -282,16 +282,16 @@ TEST(ParallelSearchTest, AThreadRefusedAtAnyStartGivesTheSameHits) {
   const std::string path = dir.File("listing");
   WriteBytes(path, GeneratedListing(6));
   constexpr int kThreads = 4;
-  for (const bool large : {true, false}) {
-    const Offsets offsets = BuildOffsets(ReadBytes(path), large ? 1 : 0);
-    const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", large);
+  for (const SliceSchedule slices : {kLargeSlices, kSmallSlices}) {
+    const Offsets offsets = BuildOffsets(ReadBytes(path), slices);
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", slices);
     for (int refused = 0; refused <= kThreads; ++refused) {
-      SCOPED_TRACE(testing::Message() << (large ? "large" : "small") << " slices, helper starts refused from "
+      SCOPED_TRACE(testing::Message() << (slices == kLargeSlices ? "large" : "small") << " slices, helper starts refused from "
                                       << refused);
       const fylex_test::RefusedHelperStarts refusal(refused);
       ListingIndex index;
       FillIndex(index, offsets);
-      ParallelSearch search(index, large, kThreads, 0);
+      ParallelSearch search(index, slices, kThreads, 0);
       Collector collector;
       EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
       EXPECT_EQ(collector.found, expected);
@@ -306,15 +306,15 @@ TEST(ParallelSearchTest, AFileRenamedOverTheListingAfterItWasOpenedChangesNothin
   TempDir dir;
   const std::string path = dir.File("listing");
   const std::string text = GeneratedListing(7);
-  const Offsets offsets = BuildOffsets(text, 1);
+  const Offsets offsets = BuildOffsets(text, kLargeSlices);
   WriteBytes(path, text);
-  const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", true);
+  const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", kLargeSlices);
   std::string other = text;
   for (std::size_t at = 0; at + 3 <= other.size(); at += 3) other.replace(at, 3, "ZIP");
   WriteBytes(dir.File("other"), other);
   ListingIndex index;
   FillIndex(index, offsets);
-  ParallelSearch search(index, true, 4, 0);
+  ParallelSearch search(index, kLargeSlices, 4, 0);
   Collector collector;
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   ASSERT_GE(descriptor, 0);
@@ -333,10 +333,10 @@ TEST(ParallelSearchTest, PercentDoneFollowsTheEntriesHandedOver) {
   ListingStream stream(path);
   ListingIndex index;
   ASSERT_EQ(index.OpenToRebuild(dir.File("listing.zvx"), &stream, path), Pending);
-  BuildToEnd(index, 1);
+  BuildToEnd(index, kLargeSlices);
   const std::int64_t length = index.GetListingLength();
   ASSERT_GT(length, 0);
-  ParallelSearch search(index, true, 3, 0);
+  ParallelSearch search(index, kLargeSlices, 3, 0);
   class Progress final : public SearchReceiver {
    public:
     explicit Progress(const ParallelSearch& running) : search(running) {}
@@ -363,13 +363,13 @@ TEST(ParallelSearchTest, AnOffsetBeforeTheListingReadsNothingAsTheSlicedSearchDo
   TempDir dir;
   const std::string path = dir.File("listing");
   WriteBytes(path, "aaaa.ZIP a\nB.ZIP a\n");
-  for (const bool large : {true, false}) {
-    SCOPED_TRACE(large ? "large slices" : "small slices");
+  for (const SliceSchedule slices : {kLargeSlices, kSmallSlices}) {
+    SCOPED_TRACE(slices == kLargeSlices ? "large slices" : "small slices");
     const Offsets offsets = {-1, 11};
-    const std::vector<SearchHit> expected = SlicedHits(path, offsets, "a", large);
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, "a", slices);
     for (const int threads : {1, 3}) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
-      EXPECT_EQ(ThreadedHits(path, offsets, "a", large, threads).hits, expected);
+      EXPECT_EQ(ThreadedHits(path, offsets, "a", slices, threads).hits, expected);
     }
   }
 }
@@ -377,7 +377,7 @@ TEST(ParallelSearchTest, AnOffsetBeforeTheListingReadsNothingAsTheSlicedSearchDo
 TEST(ParallelSearchTest, ADescriptorOfNoFileCannotBeRead) {
   ListingIndex index;
   FillIndex(index, {0});
-  ParallelSearch search(index, true, 4);
+  ParallelSearch search(index, kLargeSlices, 4);
   Collector collector;
   EXPECT_EQ(search.Run(-1, "zip", collector, false), SearchOutcome::CannotRead);
   EXPECT_EQ(collector.batches, 0);
@@ -389,12 +389,12 @@ TEST(ParallelSearchTest, ShortListingsAreSearchedOnTheCallingThreadAlone) {
   WriteBytes(path, "A.ZIP one\nB.ZIP two\n");
   ListingIndex index;
   FillIndex(index, {0, 10});
-  ParallelSearch search(index, true, 8);
+  ParallelSearch search(index, kLargeSlices, 8);
   Collector collector;
   EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
   EXPECT_EQ(search.ThreadsUsed(), 1);
   EXPECT_EQ(collector.found.size(), 2u);
-  ParallelSearch threaded(index, true, 3, 0);
+  ParallelSearch threaded(index, kLargeSlices, 3, 0);
   EXPECT_EQ(RunOn(threaded, path, "zip", collector), SearchOutcome::Done);
   EXPECT_EQ(threaded.ThreadsUsed(), 3);
 }
@@ -405,15 +405,15 @@ TEST(ParallelSearchTest, TurnsGiveTheSlicedHitsWhateverTheyWait) {
   TempDir dir;
   const std::string path = dir.File("listing");
   WriteBytes(path, GeneratedListing(4));
-  const Offsets offsets = BuildOffsets(ReadBytes(path), 1);
+  const Offsets offsets = BuildOffsets(ReadBytes(path), kLargeSlices);
   ListingIndex index;
   FillIndex(index, offsets);
   for (const char* text : {"zip", "absent word"}) {
-    const std::vector<SearchHit> expected = SlicedHits(path, offsets, text, true);
+    const std::vector<SearchHit> expected = SlicedHits(path, offsets, text, kLargeSlices);
     for (const int threads : {1, 2, 3, 8}) {
       for (const auto wait : {std::chrono::nanoseconds::zero(), std::chrono::nanoseconds(std::chrono::milliseconds(8))}) {
         SCOPED_TRACE(testing::Message() << text << ", " << threads << " threads, waiting " << wait.count() << " ns");
-        ParallelSearch search(index, true, threads, 0);
+        ParallelSearch search(index, kLargeSlices, threads, 0);
         Collector collector;
         const int descriptor = OpenRegularFile(path, O_RDONLY);
         ASSERT_GE(descriptor, 0);
@@ -438,10 +438,10 @@ TEST(ParallelSearchTest, StopInTheMiddleOfASearchInTurnsEndsItsThreads) {
   std::string listing;
   while (listing.size() < (std::size_t{6} << 20)) listing += GeneratedListing(5);
   WriteBytes(path, listing);
-  const Offsets offsets = BuildOffsets(listing, 1);
+  const Offsets offsets = BuildOffsets(listing, kLargeSlices);
   ListingIndex index;
   FillIndex(index, offsets);
-  ParallelSearch search(index, true, 4, 0);
+  ParallelSearch search(index, kLargeSlices, 4, 0);
   Collector collector;
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   ASSERT_GE(descriptor, 0);

@@ -81,7 +81,7 @@ std::istream& OpenEither(const std::string& path, bool standardStream, std::ifst
 }
 
 // Builds over the engine's listing stream, or over std::ifstream when `standardStream` is set.
-Offsets Build(const std::string& path, int largeSlices, bool standardStream = false) {
+Offsets Build(const std::string& path, SliceSchedule largeSlices, bool standardStream = false) {
   std::ifstream standard;
   ListingStream own;
   std::istream& listing = OpenEither(path, standardStream, standard, own);
@@ -91,7 +91,7 @@ Offsets Build(const std::string& path, int largeSlices, bool standardStream = fa
   return Elements(index);
 }
 
-std::vector<SearchHit> Search(const std::string& path, const Offsets& offsets, const char* text, int largeSlices,
+std::vector<SearchHit> Search(const std::string& path, const Offsets& offsets, const char* text, SliceSchedule largeSlices,
                               bool standardStream = false) {
   std::ifstream standard;
   ListingStream own;
@@ -174,7 +174,7 @@ class CarriageReturnAt80ListingTest : public RealListingTest {};
 class LineStartEntriesListingTest : public RealListingTest {};
 
 TEST_P(RealListingTest, EveryRecordedOffsetIsAnEntryStart) {
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
     const Offsets offsets = Build(path, largeSlices);
     ASSERT_FALSE(offsets.empty());
@@ -201,7 +201,7 @@ TEST_P(RealListingTest, SavedIndexOpensAsDoneWithEitherSliceSize) {
   // Open checks a sample of the offsets against the listing; a genuine index always passes.
   const fylex_test::TempDir dir;
   const std::string indexPath = dir.File("index-zvx");
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
     std::filesystem::remove(indexPath);
     ListingStream listing(path);
@@ -227,10 +227,10 @@ TEST_P(ShortLineListingTest, GivesOneEntryPerEntryStartLineWithEitherSliceSize) 
   for (const PhysicalLine& line : lines) {
     if (DotWithinNine(text, static_cast<std::size_t>(line.start))) expected.push_back(line.start);
   }
-  const Offsets large = Build(path, 1);
+  const Offsets large = Build(path, kLargeSlices);
   EXPECT_EQ(large.size(), expected.size());
   EXPECT_EQ(large, expected);
-  EXPECT_EQ(Build(path, 0), large);
+  EXPECT_EQ(Build(path, kSmallSlices), large);
 }
 
 TEST_P(CarriageReturnAt80ListingTest, GivesTheSameIndexWithEitherSliceSize) {
@@ -242,13 +242,13 @@ TEST_P(CarriageReturnAt80ListingTest, GivesTheSameIndexWithEitherSliceSize) {
   for (const PhysicalLine& line : lines) {
     if (DotWithinNine(text, static_cast<std::size_t>(line.start))) expected.push_back(line.start);
   }
-  const Offsets large = Build(path, 1);
+  const Offsets large = Build(path, kLargeSlices);
   EXPECT_EQ(large, expected);
-  EXPECT_EQ(Build(path, 0), expected);
+  EXPECT_EQ(Build(path, kSmallSlices), expected);
 }
 
 TEST_P(RealListingTest, EngineStreamAndStandardStreamGiveTheSameResults) {
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     SCOPED_TRACE(largeSlices ? "large slices" : "small slices");
     const Offsets offsets = Build(path, largeSlices);
     EXPECT_EQ(offsets, Build(path, largeSlices, true));
@@ -259,13 +259,13 @@ TEST_P(RealListingTest, EngineStreamAndStandardStreamGiveTheSameResults) {
 }
 
 TEST_P(LineStartEntriesListingTest, SearchGivesTheSameHitsWithEitherSliceSize) {
-  const Offsets offsets = Build(path, 1);
+  const Offsets offsets = Build(path, kLargeSlices);
   ASSERT_FALSE(offsets.empty());
   ASSERT_TRUE(EntriesBeginLines(text, offsets)) << "chosen as a listing whose entries begin lines";
   for (const std::string word : {"the", "zip", "modem", "CP/M", "qxzzyqx"}) {
     SCOPED_TRACE(word);
-    const std::vector<SearchHit> large = Search(path, offsets, word.c_str(), 1);
-    const std::vector<SearchHit> small = Search(path, offsets, word.c_str(), 0);
+    const std::vector<SearchHit> large = Search(path, offsets, word.c_str(), kLargeSlices);
+    const std::vector<SearchHit> small = Search(path, offsets, word.c_str(), kSmallSlices);
     EXPECT_EQ(large, small);
     if (word == "qxzzyqx") {
       EXPECT_TRUE(large.empty());
@@ -347,10 +347,10 @@ TEST_P(RealListingTest, IndexIsTheOneBuiltBeforeColourCodesWereRecognised) {
   }
   if (known == nullptr) GTEST_SKIP() << "no index recorded for " << GetParam();
   const auto length = static_cast<std::int32_t>(text.size());
-  const Offsets large = Build(path, 1);
+  const Offsets large = Build(path, kLargeSlices);
   EXPECT_EQ(large.size(), known->largeEntries);
   EXPECT_EQ(IndexFileHash(length, large), known->largeHash);
-  const Offsets small = Build(path, 0);
+  const Offsets small = Build(path, kSmallSlices);
   EXPECT_EQ(small.size(), known->smallEntries);
   EXPECT_EQ(IndexFileHash(length, small), known->smallHash);
 }
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Listings, CarriageReturnAt80ListingTest,
                          testing::ValuesIn(ListingsWhere(LinesFitIn79AndACarriageReturn)), TestName);
 INSTANTIATE_TEST_SUITE_P(Listings, LineStartEntriesListingTest,
                          testing::ValuesIn(ListingsWhere([](const std::string& text, const std::vector<PhysicalLine>&) {
-                           return EntriesBeginLines(text, fylex_test::BuildOffsets(text, 1));
+                           return EntriesBeginLines(text, fylex_test::BuildOffsets(text, kLargeSlices));
                          })),
                          TestName);
 // With no listings folder (or no listing a suite applies to) the suites have no instances.

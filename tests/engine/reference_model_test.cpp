@@ -111,7 +111,7 @@ BuildRun EngineBuild(std::istream& listing, bool largeSlices, const std::string&
   std::filesystem::remove(indexPath, ignored);
   index.Open(indexPath, &listing);
   for (std::size_t slice = 0; index.GetState() != Done && slice < SliceLimit(length); ++slice) {
-    index.BuildSlice(largeSlices ? 1 : 0);
+    index.BuildSlice(largeSlices ? kLargeSlices : kSmallSlices);
     run.countAfterSlice.push_back(index.GetCount());
   }
   run.finalState = index.GetState();
@@ -206,7 +206,7 @@ SearchRun EngineSearch(std::istream& listing, const ListingIndex& index, const s
   ListingSearch search(&listing);
   const auto limit = static_cast<std::size_t>(index.GetCount()) + 4;
   for (std::size_t slice = 0; search.GetState() != Done && slice < limit; ++slice) {
-    search.SearchSlice(index, text.c_str(), largeSlices ? 1 : 0);
+    search.SearchSlice(index, text.c_str(), largeSlices ? kLargeSlices : kSmallSlices);
     run.progress.push_back({search.GetNextEntry(), search.GetCount(), search.GetState()});
   }
   for (std::int32_t i = 0; i < search.GetCount(); ++i) run.hits.push_back(FromEngine(search[i]));
@@ -841,7 +841,7 @@ std::string CrossCheckSlicesAhead(const std::string& listingPath, const std::str
   std::ostringstream difference;
   for (std::size_t call = 0; !IsFinished(index.GetState()); ++call) {
     if (call > SliceLimit(listing.size())) return "the build did not finish";
-    index.BuildSlices(largeSlices ? 1 : 0, threads, bytes, 0);
+    index.BuildSlices(largeSlices ? kLargeSlices : kSmallSlices, threads, bytes, 0);
     if (IsFinished(index.GetState())) break;
     stream.clear();
     const std::int64_t position = stream.tellg();

@@ -191,7 +191,7 @@ TEST_F(SampleCheckTest, TheSearchChecksTheLeftSamplesAsItReadsThem) {
         if (c.cut) {
           ASSERT_EQ(::truncate(listingPath.c_str(), offsets[2000]), 0);
         }
-        ParallelSearch search(index, true, threads, 0);
+        ParallelSearch search(index, kLargeSlices, threads, 0);
         Counter counter;
         const SearchOutcome outcome = search.Run(stream->Descriptor(), "zip", counter, countOnly);
         const bool stale = c.cut || (c.spoiled >= 0 && std::count(sampled.begin(), sampled.end(), c.spoiled) > 0);
@@ -219,7 +219,7 @@ TEST_F(SampleCheckTest, ColouredNamesAreEntriesWhereverTheSamplesAreChecked) {
       ListingIndex index;
       ASSERT_EQ(OpenIndex(index, SampleCheck::AsScanned), Done);
       ASSERT_TRUE(index.Load());
-      ParallelSearch search(index, true, threads, 0);
+      ParallelSearch search(index, kLargeSlices, threads, 0);
       Counter counter;
       EXPECT_EQ(search.Run(stream->Descriptor(), "zip", counter, true), SearchOutcome::Done);
       EXPECT_EQ(counter.counted, 3000);

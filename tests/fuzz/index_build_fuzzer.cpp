@@ -41,7 +41,7 @@ const std::string& FillerLines(std::size_t bytes) {
 }
 
 // The whole build of `listing` from stream `stream`; no more slices than the listing can need.
-Offsets Build(std::istream& stream, std::size_t length, int largeSlices) {
+Offsets Build(std::istream& stream, std::size_t length, SliceSchedule largeSlices) {
   ListingIndex index;
   const std::int16_t opened = index.Open(fylex_fuzz::kUnwritableIndexPath, &stream);
   Require(opened == Pending, "Open of a missing index file is Pending");
@@ -59,7 +59,7 @@ Offsets Build(std::istream& stream, std::size_t length, int largeSlices) {
   return offsets;
 }
 
-Offsets BuildString(const std::string& listing, int largeSlices) {
+Offsets BuildString(const std::string& listing, SliceSchedule largeSlices) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   return Build(stream, listing.size(), largeSlices);
 }
@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (shape & 0x80) listing = FillerLines(static_cast<std::size_t>(kLargeSliceBytes) - 4 * (shape & 0x3F));
   listing += input.Rest();
 
-  const Offsets large = BuildString(listing, 1);
-  const Offsets small = BuildString(listing, 0);
+  const Offsets large = BuildString(listing, kLargeSlices);
+  const Offsets small = BuildString(listing, kSmallSlices);
   CheckOffsets(listing, large, "large slices");
   CheckOffsets(listing, small, "small slices");
   if (NoLineLongerThan79(listing)) Require(large == small, "both slice sizes agree on short lines");
@@ -124,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fylex_fuzz::MemoryFile file(listing);
     ListingStream stream(file.Path());
     Require(stream.is_open(), "the listing file opens");
-    Require(Build(stream, listing.size(), 1) == large, "the file stream gives the large-slice offsets");
+    Require(Build(stream, listing.size(), kLargeSlices) == large, "the file stream gives the large-slice offsets");
     stream.clear();
-    Require(Build(stream, listing.size(), 0) == small, "the file stream gives the small-slice offsets");
+    Require(Build(stream, listing.size(), kSmallSlices) == small, "the file stream gives the small-slice offsets");
   }
 
   // The slices run ahead on threads that read the file themselves give the same offsets.
   {
     const fylex_fuzz::MemoryFile file(listing);
     const std::int64_t bytesPerCall = 4096 * (1 + std::int64_t{shape & 0x3F});
-    for (const int largeSlices : {0, 1}) {
+    for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
       ListingStream stream(file.Path());
       ListingIndex index;
       Require(index.Open(fylex_fuzz::kUnwritableIndexPath, &stream, file.Path()) == Pending,
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Refused growth: the entries beyond the first block are not recorded, the build goes on.
     ListingIndex probe;
     const fylex_fuzz::HeapLimit limit(probe.GetBlockBytes());
-    for (const int largeSlices : {0, 1}) {
+    for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
       const Offsets& full = largeSlices ? large : small;
       const Offsets kept = BuildString(listing, largeSlices);
       const std::size_t room = static_cast<std::size_t>(HVArray<std::int32_t>::kInitialCapacity);

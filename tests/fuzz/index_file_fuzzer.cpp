@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     index.Close();
     Require(index.GetFileName() == nullptr, "Close releases the path");
     // Emptied for the next listing, the held elements put back as before the first Open.
-    index.Flush(0);
+    index.Flush(kKeepBlock);
     for (const std::int32_t element : held) Require(index.Add(element) == 1, "the emptied array takes them again");
   }
   return 0;

@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ListingState opened = index.Open(indexPath, &listing, listingPath);
   Require(index.NamesListing() == leadsToListing, "Open sees whether the index path leads to the listing");
   Require(!leadsToListing || opened == Pending, "a listing that is its own index path has no index");
-  while (!IsFinished(index.GetState())) index.BuildSlice(1);
+  while (!IsFinished(index.GetState())) index.BuildSlice(kLargeSlices);
   Require(index.GetCount() == 2 && index[0] == 0 && index[1] == 13, "the build finds both entries");
   const bool saved = index.Save();
   index.Close();

@@ -48,7 +48,7 @@ bool MatchesAt(const std::string& listing, std::size_t at, const std::string& te
   return true;
 }
 
-Hits Search(std::istream& stream, const Offsets& offsets, const std::string& text, int largeSlices) {
+Hits Search(std::istream& stream, const Offsets& offsets, const std::string& text, SliceSchedule largeSlices) {
   ListingIndex index;
   for (const std::int32_t offset : offsets) Require(index.Add(offset) == 1, "the index takes every offset");
   ListingSearch search(&stream);
@@ -62,7 +62,7 @@ Hits Search(std::istream& stream, const Offsets& offsets, const std::string& tex
   return hits;
 }
 
-Hits SearchString(const std::string& listing, const Offsets& offsets, const std::string& text, int largeSlices) {
+Hits SearchString(const std::string& listing, const Offsets& offsets, const std::string& text, SliceSchedule largeSlices) {
   std::istringstream stream(listing, std::ios::in | std::ios::binary);
   return Search(stream, offsets, text, largeSlices);
 }
@@ -78,7 +78,7 @@ class Gathered final : public SearchReceiver {
 };
 
 // The threaded search of the listing file at `path`, on three threads however short it is.
-Hits SearchOnThreads(const std::string& path, const Offsets& offsets, const std::string& text, bool largeSlices) {
+Hits SearchOnThreads(const std::string& path, const Offsets& offsets, const std::string& text, SliceSchedule largeSlices) {
   ListingIndex index;
   for (const std::int32_t offset : offsets) Require(index.Add(offset) == 1, "the index takes every offset");
   ParallelSearch search(index, largeSlices, 3, 0);
@@ -161,20 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const fylex_fuzz::MemoryFile file(listing);
-  for (const int largeSlices : {0, 1}) {
+  for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     CheckHitsAreMatches(listing, raw, text, SearchString(listing, raw, text, largeSlices));
-    CheckHitsAreMatches(listing, raw, text, SearchOnThreads(file.Path(), raw, text, largeSlices != 0));
+    CheckHitsAreMatches(listing, raw, text, SearchOnThreads(file.Path(), raw, text, largeSlices));
   }
 
   std::replace(text.begin(), text.end(), '\n', ' ');
   const Offsets sound = SoundOffsets(listing, raw);
   const Hits expected = PlainScan(listing, sound, text);
-  Require(SearchString(listing, sound, text, 1) == expected, "large slices find each entry's first match");
-  Require(SearchString(listing, sound, text, 0) == expected, "small slices find each entry's first match");
+  Require(SearchString(listing, sound, text, kLargeSlices) == expected, "large slices find each entry's first match");
+  Require(SearchString(listing, sound, text, kSmallSlices) == expected, "small slices find each entry's first match");
   ListingStream stream(file.Path());
   Require(stream.is_open(), "the listing file opens");
-  Require(Search(stream, sound, text, 1) == expected, "the file stream gives the same hits");
-  Require(SearchOnThreads(file.Path(), sound, text, true) == expected, "the threaded search gives the same hits");
-  Require(SearchOnThreads(file.Path(), sound, text, false) == expected, "so it does with small slices");
+  Require(Search(stream, sound, text, kLargeSlices) == expected, "the file stream gives the same hits");
+  Require(SearchOnThreads(file.Path(), sound, text, kLargeSlices) == expected, "the threaded search gives the same hits");
+  Require(SearchOnThreads(file.Path(), sound, text, kSmallSlices) == expected, "so it does with small slices");
   return 0;
 }

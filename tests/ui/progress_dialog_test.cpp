@@ -554,7 +554,7 @@ TEST_F(ReindexTest, PercentageOfOffsetsBeyond21MillionDoesNotOverflow) {
   ListingStream stream(listing);
   ListingIndex index;
   ASSERT_EQ(index.Open(dir.File("sparseindex"), &stream), Pending);
-  index.BuildSlice(1);
+  index.BuildSlice(kLargeSlices);
   ASSERT_EQ(index.GetListingLength(), 2000000000);
   // The dialog shows the index's own percentage, PercentOfListing of its last entry.
   struct Case {

@@ -353,7 +353,7 @@ std::vector<SearchHit> SlicedHits(const std::string& path, const std::string& te
   EXPECT_EQ(index.Open(ListingIndex::IndexPathFor(path), &stream, path), Done);
   EXPECT_TRUE(index.Load());
   ListingSearch search(&stream);
-  while (search.GetState() != Done) search.SearchSlice(index, text.c_str(), 1);
+  while (search.GetState() != Done) search.SearchSlice(index, text.c_str(), kLargeSlices);
   std::vector<SearchHit> hits;
   for (std::int32_t hit = 0; hit < search.GetCount(); ++hit) hits.push_back(search[hit]);
   return hits;

@@ -80,7 +80,7 @@ std::string EngineIndexBytes(const std::string& listingPath) {
   ListingStream listing(listingPath);
   ListingIndex index;
   if (index.Open(indexPath, &listing) == Done) return ReadFile(indexPath);
-  while (index.GetState() != Done && index.GetState() != TooLarge) index.BuildSlice(1);
+  while (index.GetState() != Done && index.GetState() != TooLarge) index.BuildSlice(kLargeSlices);
   const bool saved = index.Save();
   EXPECT_TRUE(saved) << "the engine could not save " << indexPath;
   index.Close();

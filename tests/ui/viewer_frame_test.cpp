@@ -611,7 +611,7 @@ TEST_F(FrameTest, IndexThatCannotGrowIsToldOnceAndItsRowsShown) {
     const std::string listing = c.indexed ? IndexedListing("loaded", 2500) : UnindexedListing("indexed", 2500);
     const std::string indexBefore = ReadFile(ListingIndex::IndexPathFor(listing));
     script->boxes.clear();
-    frame->Index.Flush(1);  // back to the block of 2000 entries an earlier opening grew
+    frame->Index.Flush(kReleaseBlock);  // back to the block of 2000 entries an earlier opening grew
     {
       const HeapLimit limit(frame->Index.GetBlockBytes());
       OpenThroughMenu(listing);

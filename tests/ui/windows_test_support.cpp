@@ -148,7 +148,7 @@ EntryListWindow* ViewerSession::OpenListing(const std::string& bytes) {
   if (index.GetState() == Done) {
     EXPECT_TRUE(index.Load()) << "the index of " << listingPath << " loads whole";
   } else {
-    while (index.GetState() != Done && index.GetState() != TooLarge) index.BuildSlice(1);
+    while (index.GetState() != Done && index.GetState() != TooLarge) index.BuildSlice(kLargeSlices);
     EXPECT_TRUE(index.Save()) << index.GetFileError();
   }
   index.Close();
@@ -163,7 +163,7 @@ EntryListWindow* ViewerSession::OpenListing(const std::string& bytes) {
 
 SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
   auto search = std::make_unique<ListingSearch>(&frame->Listing);
-  while (search->GetState() != Done) search->SearchSlice(frame->Index, text.c_str(), 1);
+  while (search->GetState() != Done) search->SearchSlice(frame->Index, text.c_str(), kLargeSlices);
   frame->Listing.clear();
   if (search->GetCount() == 0) return nullptr;
   auto* made = static_cast<SearchResultsWindow*>(

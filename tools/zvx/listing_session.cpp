@@ -133,7 +133,7 @@ bool ListingSession::RunBuild(bool smallSlices) {
       index.Close();
       return false;
     }
-    index.BuildSlices(smallSlices ? 0 : 1, threads, kWholeListing, ListingIndex::kSingleThreadBytes,
+    index.BuildSlices(smallSlices ? kSmallSlices : kLargeSlices, threads, kWholeListing, ListingIndex::kSingleThreadBytes,
                       [&] { progress.Update(index.PercentDone(), index.GetCount(), "entries"); });
     if (index.IsIncomplete()) {
       progress.Finish();

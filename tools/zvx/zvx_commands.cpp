@@ -131,7 +131,7 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
 
     HitPrinter printer(out, reader, listing, index.GetListingLength(), form);
     ProgressLine progress("zvx: searching " + listing);
-    ParallelSearch search(index, !options.smallSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
+    ParallelSearch search(index, options.smallSlices ? kSmallSlices : kLargeSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
     PrintingReceiver receiver(printer, out, progress, search);
     const SearchOutcome outcome = search.Run(session.Descriptor(), text.c_str(), receiver, countOnly);
     const int runError = errno;  // what the examination of the file met, when it failed
