@@ -103,20 +103,23 @@ bool HoldsFolded(std::string_view text, std::string_view word) {
 
 // The vocabulary must not produce the benchmark words by accident, or their frequencies would drift.
 void CheckVocabulary() {
-  auto check = [](std::string_view text, bool mayHoldCommon, bool mayHoldRare) {
-    if ((!mayHoldCommon && HoldsFolded(text, kCommonWord)) || (!mayHoldRare && HoldsFolded(text, kRareWord)) ||
+  // The one benchmark word, if any, an entry may hold.
+  enum class MayHold { Neither, CommonWord, RareWord };
+  auto check = [](std::string_view text, MayHold mayHold) {
+    if ((mayHold != MayHold::CommonWord && HoldsFolded(text, kCommonWord)) ||
+        (mayHold != MayHold::RareWord && HoldsFolded(text, kRareWord)) ||
         HoldsFolded(text, kAbsentWord)) {
       std::fprintf(stderr, "listing generator: vocabulary entry \"%.*s\" holds a benchmark word\n",
                    static_cast<int>(text.size()), text.data());
       std::abort();
     }
   };
-  for (std::string_view word : kWords) check(word, false, false);
-  for (std::string_view word : kNameStems) check(word, false, false);
-  for (std::string_view word : kHighByteWords) check(word, false, false);
-  for (std::string_view word : kAreaTitles) check(word, true, false);
-  for (std::string_view word : kCommonForms) check(word, true, false);
-  for (std::string_view word : kRareForms) check(word, false, true);
+  for (std::string_view word : kWords) check(word, MayHold::Neither);
+  for (std::string_view word : kNameStems) check(word, MayHold::Neither);
+  for (std::string_view word : kHighByteWords) check(word, MayHold::Neither);
+  for (std::string_view word : kAreaTitles) check(word, MayHold::CommonWord);
+  for (std::string_view word : kCommonForms) check(word, MayHold::CommonWord);
+  for (std::string_view word : kRareForms) check(word, MayHold::RareWord);
 }
 
 void AppendPadding(std::string& out, std::uint64_t bytes) {
@@ -215,12 +218,13 @@ void ListingGenerator::AppendHeadFields(std::string& out) {
   out += fields;
 }
 
-void ListingGenerator::AppendWords(std::string& line, std::size_t length, bool periods) {
-  const std::size_t limit = periods ? kOrdinaryLineMax : length + 12;
+void ListingGenerator::AppendWords(std::string& line, std::size_t length, Periods periods) {
+  const bool sentences = periods == Periods::InSentences;
+  const std::size_t limit = sentences ? kOrdinaryLineMax : length + 12;
   bool sentenceStart = true;
   for (int tries = 0; line.size() < length && tries < 64; ++tries) {
     std::string word(kWords[Below(std::size(kWords))]);
-    if (periods && Chance(0.03)) {
+    if (sentences && Chance(0.03)) {
       char version[16];
       std::snprintf(version, sizeof version, "v%d.%d%s", static_cast<int>(1 + Below(5)), static_cast<int>(Below(10)),
                     Chance(0.3) ? "a" : "");
@@ -232,12 +236,12 @@ void ListingGenerator::AppendWords(std::string& line, std::size_t length, bool p
     if (separate) line += ' ';
     line += word;
     sentenceStart = false;
-    if (periods && Chance(0.07)) {
+    if (sentences && Chance(0.07)) {
       line += Chance(0.85) ? '.' : (Chance(0.5) ? ',' : ';');
       sentenceStart = line.back() == '.';
     }
   }
-  if (periods && line.back() != '.' && Chance(0.6) && line.size() < limit) line += '.';
+  if (sentences && line.back() != '.' && Chance(0.6) && line.size() < limit) line += '.';
 }
 
 void ListingGenerator::InsertWord(std::string& line, std::size_t from, const char* word) {
@@ -284,9 +288,9 @@ void ListingGenerator::AppendBlock(std::string& out) {
     if (Chance(kLongLineShare)) {
       // A line that runs past the screen's width; no "." in it, so that none of its 79-character
       // pieces reads as the start of an entry.
-      AppendWords(line, 80 + Below(100), false);
+      AppendWords(line, 80 + Below(100), Periods::None);
     } else {
-      AppendWords(line, kDescriptionColumn + 12 + Below(28), true);
+      AppendWords(line, kDescriptionColumn + 12 + Below(28), Periods::InSentences);
     }
   }
 

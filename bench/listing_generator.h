@@ -35,9 +35,11 @@ class ListingGenerator {
 
   void AppendBanner(std::string& out);
   void AppendHeadFields(std::string& out);
-  // Appends words (and, with `periods`, sentence ends and version numbers) until `line` holds
-  // about `length` characters; never a "." when `periods` is false.
-  void AppendWords(std::string& line, std::size_t length, bool periods);
+  // Whether AppendWords writes sentences (with their ends and version numbers) or never a ".".
+  enum class Periods { None, InSentences };
+  // Appends words (and, with Periods::InSentences, sentence ends and version numbers) until `line`
+  // holds about `length` characters.
+  void AppendWords(std::string& line, std::size_t length, Periods periods);
   void InsertWord(std::string& line, std::size_t from, const char* word);
 
   std::mt19937_64 random;

@@ -361,7 +361,7 @@ void ListingIndex::KeepFound(const std::int32_t* starts, std::int32_t found) {
   } else {
     for (std::int32_t i = 0; i < found; ++i) Keep(starts[i]);
   }
-  StreamOffsets(false);
+  StreamOffsets(OffsetsWritten::OnceGathered);
 }
 
 // Where the offsets find no more room, the threads stop before that batch and give their buffers
@@ -481,10 +481,10 @@ void ListingIndex::StopThreads() {
   stepSlices.reset();
 }
 
-void ListingIndex::StreamOffsets(bool all) {
+void ListingIndex::StreamOffsets(OffsetsWritten which) {
   if (build.streamStopped || !indexFile.IsWritable() || incomplete) return;
   const std::int32_t waiting = count - build.streamed;
-  if (waiting <= 0 || (!all && waiting < kStreamedOffsets)) return;
+  if (waiting <= 0 || (which == OffsetsWritten::OnceGathered && waiting < kStreamedOffsets)) return;
   if (!indexFile.WriteOffsetsAt(data + build.streamed, waiting, build.streamed)) {
     build.streamStopped = true;
     return;
@@ -534,7 +534,7 @@ bool ListingIndex::Save() {
 
 bool ListingIndex::WriteContents() {
   build.streamStopped = false;
-  StreamOffsets(true);
+  StreamOffsets(OffsetsWritten::AllNow);
   return build.streamed == count && indexFile.WriteContents(listingLength, count);
 }
 

@@ -214,10 +214,13 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   void KeepFound(const std::int32_t* starts, std::int32_t found);
   // Records the entry starts among the `got` bytes of the slice's text, read from listing offset `base`.
   void ScanSlice(const SliceBufferClaim& slice, std::int32_t base, std::int32_t got);
-  // Writes the offsets found since the last call to the build's new file, once enough of them have
-  // gathered (all of them with `all`), and starts putting them on the disk, so that Save is left
-  // with little to write and wait for. A write that fails ends this until Save.
-  void StreamOffsets(bool all);
+  // Which of the offsets found since the last write StreamOffsets writes: none until enough of them
+  // have gathered, or all of them now.
+  enum class OffsetsWritten { OnceGathered, AllNow };
+  // Writes the offsets found since the last call to the build's new file, as `which` says, and
+  // starts putting them on the disk, so that Save is left with little to write and wait for. A write
+  // that fails ends this until Save.
+  void StreamOffsets(OffsetsWritten which);
   // The state a build ends in once it has met the end of the listing at offset `end`: Done when that
   // is the length measured at its start and the listing has that length still, else Changed.
   ListingState EndOfListingAt(std::int64_t end) const;

@@ -61,7 +61,7 @@ void* OrderedWork::HelperMain(void* self) {
 void OrderedWork::Help(int worker) {
   std::size_t slot = 0;
   std::int64_t sequence = 0;
-  while (DescribeNext(slot, sequence, true)) {
+  while (DescribeNext(slot, sequence, SlotWait::UntilFree)) {
     job.Perform(slot, worker);
     Finish(sequence);
   }
@@ -72,12 +72,12 @@ void OrderedWork::Help(int worker) {
   pieceDone.notify_all();
 }
 
-bool OrderedWork::DescribeNext(std::size_t& slot, std::int64_t& sequence, bool wait) {
+bool OrderedWork::DescribeNext(std::size_t& slot, std::int64_t& sequence, SlotWait wait) {
   const std::lock_guard order(describing);
   {
     std::unique_lock lock(mutex);
     const auto free = [&] { return stopping || exhausted || described < delivered + static_cast<std::int64_t>(slots); };
-    if (wait) {
+    if (wait == SlotWait::UntilFree) {
       slotFree.wait(lock, free);
     } else if (!free()) {
       return false;
@@ -110,13 +110,13 @@ void OrderedWork::Finish(std::int64_t sequence) {
   if (next) pieceDone.notify_one();
 }
 
-WorkState OrderedWork::Run() { return Turn(true, std::chrono::steady_clock::time_point::max()); }
+WorkState OrderedWork::Run() { return Turn(TurnLength::UntilEnd, std::chrono::steady_clock::time_point::max()); }
 
 WorkState OrderedWork::TakeFinished(std::chrono::nanoseconds longest) {
-  return Turn(false, std::chrono::steady_clock::now() + longest);
+  return Turn(TurnLength::ToDeadline, std::chrono::steady_clock::now() + longest);
 }
 
-WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point deadline) {
+WorkState OrderedWork::Turn(TurnLength length, std::chrono::steady_clock::time_point deadline) {
   bool didOne = false;  // the calling thread did a piece itself in this turn
   // A turn delivers at most a window's worth, so that helpers that keep up cannot make it endless.
   const std::int64_t firstInTurn = delivered;
@@ -127,7 +127,7 @@ WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point
     const std::size_t slot = static_cast<std::size_t>(delivered % static_cast<std::int64_t>(slots));
     // Nor, once it has delivered one, past its deadline: a caller that works in turns gets its thread
     // back when it asked for it.
-    if (!untilEnd && (delivered == lastInTurn ||
+    if (length == TurnLength::ToDeadline && (delivered == lastInTurn ||
                       (delivered > firstInTurn && std::chrono::steady_clock::now() >= deadline))) {
       return WorkState::Working;
     }
@@ -149,11 +149,11 @@ WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point
     if (exhausted && delivered == described) return WorkState::Finished;
     if (helpersRunning == 0) {
       // Every piece described is delivered: the calling thread describes and does the next.
-      if (didOne && !untilEnd) return WorkState::Working;
+      if (didOne && length == TurnLength::ToDeadline) return WorkState::Working;
       lock.unlock();
       std::size_t own = 0;
       std::int64_t sequence = 0;
-      if (DescribeNext(own, sequence, false)) {
+      if (DescribeNext(own, sequence, SlotWait::None)) {
         job.Perform(own, 0);
         Finish(sequence);
       }
@@ -164,7 +164,7 @@ WorkState OrderedWork::Turn(bool untilEnd, std::chrono::steady_clock::time_point
     const auto changed = [&] {
       return stopping || done[slot] != 0 || (exhausted && delivered == described) || helpersRunning == 0;
     };
-    if (untilEnd) {
+    if (length == TurnLength::UntilEnd) {
       pieceDone.wait(lock, changed);
     } else if (!pieceDone.wait_until(lock, deadline, changed)) {
       return WorkState::Working;

@@ -87,13 +87,17 @@ class OrderedWork {
 
  private:
   static void* HelperMain(void* self);
-  // Delivers what is done; waits for the next piece until `deadline`, or with `untilEnd` until every
-  // piece is delivered, and lets the calling thread do pieces while no helper is left.
-  WorkState Turn(bool untilEnd, std::chrono::steady_clock::time_point deadline);
+  // How long a turn goes on: until its deadline, or until every piece is delivered.
+  enum class TurnLength { ToDeadline, UntilEnd };
+  // Delivers what is done; waits for the next piece until `deadline`, or with TurnLength::UntilEnd
+  // until every piece is delivered, and lets the calling thread do pieces while no helper is left.
+  WorkState Turn(TurnLength length, std::chrono::steady_clock::time_point deadline);
   void Help(int worker);
-  // Describes the next piece under the description lock, waiting for a free slot while `wait`;
+  // Whether DescribeNext waits for a free slot or answers false at once when none is free.
+  enum class SlotWait { UntilFree, None };
+  // Describes the next piece under the description lock, waiting for a free slot as `wait` says;
   // answers its slot, or false when there is none (no piece left, or stopping, or no free slot).
-  bool DescribeNext(std::size_t& slot, std::int64_t& sequence, bool wait);
+  bool DescribeNext(std::size_t& slot, std::int64_t& sequence, SlotWait wait);
   // Marks piece `sequence` done.
   void Finish(std::int64_t sequence);
 

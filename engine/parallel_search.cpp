@@ -259,7 +259,8 @@ struct ParallelSearch::Running {
 
 ParallelSearch::~ParallelSearch() { Stop(); }
 
-SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly) {
+SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchReceiver& receiver, SearchReport report) {
+  const bool countOnly = report == SearchReport::CountOnly;
   running.reset();
   threadsUsed = 0;
   nextEntry = 0;
@@ -314,8 +315,8 @@ void ParallelSearch::Stop() {
   running->stopped = true;
 }
 
-SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly) {
-  const SearchOutcome started = Start(descriptor, text, receiver, countOnly);
+SearchOutcome ParallelSearch::Run(int descriptor, const char* text, SearchReceiver& receiver, SearchReport report) {
+  const SearchOutcome started = Start(descriptor, text, receiver, report);
   if (started != SearchOutcome::Done) return started;
   (void)running->work->Run();
   return Finish();

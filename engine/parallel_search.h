@@ -24,6 +24,9 @@ class SearchReceiver {
   virtual bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) = 0;
 };
 
+// What a threaded search hands its receiver: the hits themselves, or only how many each run holds.
+enum class SearchReport { Hits, CountOnly };
+
 enum class SearchOutcome {
   Done,         // every entry searched, or the listing ended early (cut while being read)
   Stopped,      // the receiver ended it
@@ -60,16 +63,16 @@ class ParallelSearch {
   ~ParallelSearch();
 
   // Searches the listing open at `descriptor` (borrowed; its length measured now) for `text`
-  // (zero-terminated, at least one character), handing the hits (only their numbers when
-  // `countOnly`) to `receiver`. Threads that cannot be started, or whose buffers cannot be had, mean
+  // (zero-terminated, at least one character), handing the hits (only their numbers with
+  // SearchReport::CountOnly) to `receiver`. Threads that cannot be started, or whose buffers cannot be had, mean
   // fewer threads, down to the calling one alone. Checks the samples the index left for the scan as
   // it reads past them (those past where the listing ended, after it): IndexStale when one fails.
-  SearchOutcome Run(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly);
+  SearchOutcome Run(int descriptor, const char* text, SearchReceiver& receiver, SearchReport report);
 
   // Run in turns, for a caller that pumps between them (the viewer's progress dialog). Start begins
   // the same search, its helpers working on between the caller's Turn calls; it answers Done once
   // started, else as Run would. `text` and the receiver must outlive the search.
-  SearchOutcome Start(int descriptor, const char* text, SearchReceiver& receiver, bool countOnly);
+  SearchOutcome Start(int descriptor, const char* text, SearchReceiver& receiver, SearchReport report);
   // Hands the receiver the batches finished by now, in order, waiting at most `longest` for the next
   // (OrderedWork::TakeFinished). Working: more is left; Finished or Stopped: call Finish.
   WorkState Turn(std::chrono::nanoseconds longest);

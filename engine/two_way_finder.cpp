@@ -17,9 +17,12 @@ constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
 inline unsigned char Folded(unsigned char c) { return kFold[c]; }
 
-// The start - 1 of the pattern's maximal suffix under the byte order (or its reverse with
-// `reversed`) of folded bytes, and that suffix's period in `period`.
-std::ptrdiff_t MaximalSuffix(const unsigned char* pattern, std::ptrdiff_t length, bool reversed,
+// The order of folded bytes a maximal suffix is taken under.
+enum class ByteOrder { Ascending, Reversed };
+
+// The start - 1 of the pattern's maximal suffix under `order` of folded bytes, and that suffix's
+// period in `period`.
+std::ptrdiff_t MaximalSuffix(const unsigned char* pattern, std::ptrdiff_t length, ByteOrder order,
                              std::ptrdiff_t& period) {
   std::ptrdiff_t suffix = -1;  // the maximal suffix found so far starts at suffix + 1
   std::ptrdiff_t candidate = 0;
@@ -28,7 +31,7 @@ std::ptrdiff_t MaximalSuffix(const unsigned char* pattern, std::ptrdiff_t length
   while (candidate + k < length) {
     const unsigned char a = Folded(pattern[candidate + k]);
     const unsigned char b = Folded(pattern[suffix + k]);
-    if (reversed ? a > b : a < b) {
+    if (order == ByteOrder::Reversed ? a > b : a < b) {
       candidate += k;
       k = 1;
       period = candidate - suffix;
@@ -55,8 +58,8 @@ TwoWayFinder::TwoWayFinder(const unsigned char* text, std::size_t length) : patt
   const auto m = static_cast<std::ptrdiff_t>(length);
   std::ptrdiff_t forwardPeriod = 1;
   std::ptrdiff_t reversePeriod = 1;
-  const std::ptrdiff_t forward = MaximalSuffix(pattern, m, false, forwardPeriod);
-  const std::ptrdiff_t reverse = MaximalSuffix(pattern, m, true, reversePeriod);
+  const std::ptrdiff_t forward = MaximalSuffix(pattern, m, ByteOrder::Ascending, forwardPeriod);
+  const std::ptrdiff_t reverse = MaximalSuffix(pattern, m, ByteOrder::Reversed, reversePeriod);
   // The later of the two cuts is a critical factorization.
   const std::ptrdiff_t last = std::max(forward, reverse);
   const std::ptrdiff_t suffixPeriod = forward > reverse ? forwardPeriod : reversePeriod;

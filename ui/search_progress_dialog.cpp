@@ -47,7 +47,7 @@ void SearchProgressDialog::RunSearch() {
   ParallelSearch search(*Job, kLargeSlices, ParallelSearch::DefaultThreads());
   HitsToSearch receiver(*SearchObject);
   bool searching = threaded && search.Start(SearchObject->ListingDescriptor(), SearchText.c_str(), receiver,
-                                            false) == SearchOutcome::Done;
+                                            SearchReport::Hits) == SearchOutcome::Done;
   RunTurns([&] { return IsFinished(SearchObject->GetState()); },
            [&](std::chrono::nanoseconds left) {
              if (!searching) {

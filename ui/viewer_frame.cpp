@@ -127,7 +127,7 @@ void ViewerFrame::SetupWindow() {
   SearchMenu = GetSubMenu(menuBar, 1);
   WindowMenu = GetSubMenu(menuBar, 2);
   ViewMenu = GetSubMenu(menuBar, 3);
-  ApplyViewOptions(ViewOptions::Load(), false);
+  ApplyViewOptions(ViewOptions::Load(), OptionsSaving::None);
   ShowCharacterSet();
   RestorePlace();
   DragAcceptFiles(HWindow, TRUE);
@@ -207,7 +207,7 @@ void ViewerFrame::OpenChosenListing() {
   ListingFolder = std::filesystem::path(FileName).parent_path().string();
   switch (Index.GetState()) {
     case Done:
-      if (!Index.Load()) TellIncompleteIndex(false);
+      if (!Index.Load()) TellIncompleteIndex(IndexFrom::File);
       outcome = IDOK;
       break;
     case TooLarge:
@@ -423,7 +423,7 @@ int ViewerFrame::ReindexListing() {
     Listing.clear();
   }
   if (endCode == IDOK && Index.IsIncomplete()) {
-    TellIncompleteIndex(true);
+    TellIncompleteIndex(IndexFrom::Build);
   } else if (endCode == IDOK && !saveFailure.empty()) {
     Tell(saveFailure +
          "\n\nThe listing is shown from the index in memory; it will be indexed again the next time "
@@ -455,13 +455,13 @@ void ViewerFrame::CMAbout(TMessage&) {
 void ViewerFrame::CMWrapLines(TMessage&) {
   ViewOptions options = CurrentViewOptions();
   options.WrapLines = !options.WrapLines;
-  ApplyViewOptions(options, true);
+  ApplyViewOptions(options, OptionsSaving::ToProfile);
 }
 
 void ViewerFrame::CMEightyColumns(TMessage&) {
   ViewOptions options = CurrentViewOptions();
   options.EightyColumns = !options.EightyColumns;
-  ApplyViewOptions(options, true);
+  ApplyViewOptions(options, OptionsSaving::ToProfile);
 }
 
 void ViewerFrame::CMCharacterSet(TMessage& msg) {
@@ -490,9 +490,9 @@ void ViewerFrame::ShowCharacterSet() {
   }
 }
 
-void ViewerFrame::ApplyViewOptions(const ViewOptions& options, bool save) {
+void ViewerFrame::ApplyViewOptions(const ViewOptions& options, OptionsSaving saving) {
   SetCurrentViewOptions(options);
-  if (save && !options.Save()) {
+  if (saving == OptionsSaving::ToProfile && !options.Save()) {
     Tell("The view cannot be kept for the next run: the settings file " + GetProfileFileName() +
          " cannot be written.");
   }
@@ -609,10 +609,10 @@ void ViewerFrame::ShowRecentListings() {
   }
 }
 
-void ViewerFrame::TellIncompleteIndex(bool built) {
+void ViewerFrame::TellIncompleteIndex(IndexFrom from) {
   Tell("Not every entry of the listing " + FileNameOf(FileName) + " could be kept in memory: the list shows its first " +
        std::to_string(Index.GetCount()) + " entries." +
-       (built ? "\n\nNo index file was written; the listing will be indexed again the next time it is opened."
+       (from == IndexFrom::Build ? "\n\nNo index file was written; the listing will be indexed again the next time it is opened."
               : ""));
 }
 

@@ -152,15 +152,19 @@ class ViewerFrame : public TMDIFrame {
 
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
-  // Tells that the index could not hold every entry (the list shows those it holds); `built` after a
-  // reindex, which then wrote no index file.
-  void TellIncompleteIndex(bool built);
+  // Where the index in memory came from: the index file, or a build of the listing.
+  enum class IndexFrom { File, Build };
+  // Tells that the index could not hold every entry (the list shows those it holds); after a build
+  // (IndexFrom::Build), that it then wrote no index file.
+  void TellIncompleteIndex(IndexFrom from);
   // Puts the recent listings into the File popup: a separator after "&Open...", then "&1 path" to
   // "&4 path", in place of what it showed before.
   void ShowRecentListings();
-  // Makes `options` the view of every window, saves them, checks the View popup's items by them
-  // and repaints the viewer's children.
-  void ApplyViewOptions(const ViewOptions& options, bool save);
+  // Whether ApplyViewOptions saves the options for the next run.
+  enum class OptionsSaving { None, ToProfile };
+  // Makes `options` the view of every window, saves them as `saving` says, checks the View popup's
+  // items by them and repaints the viewer's children.
+  void ApplyViewOptions(const ViewOptions& options, OptionsSaving saving);
   // Checks the View popup's item of ListingSet, every item grayed while no listing is open.
   void ShowCharacterSet();
 

@@ -76,7 +76,7 @@ SearchOutcome RunOn(ParallelSearch& search, const std::string& path, const char*
                     bool countOnly = false) {
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   EXPECT_GE(descriptor, 0) << path;
-  const SearchOutcome outcome = search.Run(descriptor, text, receiver, countOnly);
+  const SearchOutcome outcome = search.Run(descriptor, text, receiver, countOnly ? SearchReport::CountOnly : SearchReport::Hits);
   if (descriptor >= 0) ::close(descriptor);
   return outcome;
 }
@@ -319,7 +319,7 @@ TEST(ParallelSearchTest, AFileRenamedOverTheListingAfterItWasOpenedChangesNothin
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   ASSERT_GE(descriptor, 0);
   std::filesystem::rename(dir.File("other"), path);
-  EXPECT_EQ(search.Run(descriptor, "zip", collector, false), SearchOutcome::Done);
+  EXPECT_EQ(search.Run(descriptor, "zip", collector, SearchReport::Hits), SearchOutcome::Done);
   ::close(descriptor);
   EXPECT_EQ(collector.found, expected);
 }
@@ -379,7 +379,7 @@ TEST(ParallelSearchTest, ADescriptorOfNoFileCannotBeRead) {
   FillIndex(index, {0});
   ParallelSearch search(index, kLargeSlices, 4);
   Collector collector;
-  EXPECT_EQ(search.Run(-1, "zip", collector, false), SearchOutcome::CannotRead);
+  EXPECT_EQ(search.Run(-1, "zip", collector, SearchReport::Hits), SearchOutcome::CannotRead);
   EXPECT_EQ(collector.batches, 0);
 }
 
@@ -417,7 +417,7 @@ TEST(ParallelSearchTest, TurnsGiveTheSlicedHitsWhateverTheyWait) {
         Collector collector;
         const int descriptor = OpenRegularFile(path, O_RDONLY);
         ASSERT_GE(descriptor, 0);
-        ASSERT_EQ(search.Start(descriptor, text, collector, false), SearchOutcome::Done);
+        ASSERT_EQ(search.Start(descriptor, text, collector, SearchReport::Hits), SearchOutcome::Done);
         WorkState state = WorkState::Working;
         while (state == WorkState::Working) state = search.Turn(wait);
         EXPECT_EQ(state, WorkState::Finished);
@@ -445,7 +445,7 @@ TEST(ParallelSearchTest, StopInTheMiddleOfASearchInTurnsEndsItsThreads) {
   Collector collector;
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   ASSERT_GE(descriptor, 0);
-  ASSERT_EQ(search.Start(descriptor, "zip", collector, false), SearchOutcome::Done);
+  ASSERT_EQ(search.Start(descriptor, "zip", collector, SearchReport::Hits), SearchOutcome::Done);
   EXPECT_EQ(search.Turn(std::chrono::nanoseconds::zero()), WorkState::Working);
   EXPECT_EQ(fylex_test::WorkThreadsRunning(), 4);
   search.Stop();

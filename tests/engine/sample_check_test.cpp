@@ -193,7 +193,8 @@ TEST_F(SampleCheckTest, TheSearchChecksTheLeftSamplesAsItReadsThem) {
         }
         ParallelSearch search(index, kLargeSlices, threads, 0);
         Counter counter;
-        const SearchOutcome outcome = search.Run(stream->Descriptor(), "zip", counter, countOnly);
+        const SearchOutcome outcome = search.Run(stream->Descriptor(), "zip", counter,
+                                                    countOnly ? SearchReport::CountOnly : SearchReport::Hits);
         const bool stale = c.cut || (c.spoiled >= 0 && std::count(sampled.begin(), sampled.end(), c.spoiled) > 0);
         EXPECT_EQ(outcome, stale ? SearchOutcome::IndexStale : SearchOutcome::Done);
         if (!stale) {
@@ -221,7 +222,7 @@ TEST_F(SampleCheckTest, ColouredNamesAreEntriesWhereverTheSamplesAreChecked) {
       ASSERT_TRUE(index.Load());
       ParallelSearch search(index, kLargeSlices, threads, 0);
       Counter counter;
-      EXPECT_EQ(search.Run(stream->Descriptor(), "zip", counter, true), SearchOutcome::Done);
+      EXPECT_EQ(search.Run(stream->Descriptor(), "zip", counter, SearchReport::CountOnly), SearchOutcome::Done);
       EXPECT_EQ(counter.counted, 3000);
     }
   }

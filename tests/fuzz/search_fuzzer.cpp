@@ -85,7 +85,7 @@ Hits SearchOnThreads(const std::string& path, const Offsets& offsets, const std:
   Gathered gathered;
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   Require(descriptor >= 0, "the listing file opens");
-  Require(search.Run(descriptor, text.c_str(), gathered, false) == SearchOutcome::Done, "the threaded search ends");
+  Require(search.Run(descriptor, text.c_str(), gathered, SearchReport::Hits) == SearchOutcome::Done, "the threaded search ends");
   ::close(descriptor);
   return gathered.hits;
 }

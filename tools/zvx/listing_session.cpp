@@ -71,8 +71,8 @@ bool ListingSession::OpenWith(const std::string& listingPath, bool rebuild, Samp
   return true;
 }
 
-bool ListingSession::Ready(bool smallSlices, bool force) {
-  if (openState == Done && !force) {
+bool ListingSession::Ready(SliceSchedule slices, IndexUse use) {
+  if (openState == Done && use == IndexUse::LoadWhenValid) {
     // Every offset loaded, or none of the index is used: a short index would answer short. A full
     // array that cannot grow is a failure too.
     const bool loaded = index.Load();
@@ -88,12 +88,12 @@ bool ListingSession::Ready(bool smallSlices, bool force) {
     // The index file no longer holds what Open checked: it is built again, as a stale one is.
   }
   if (openState == Done) index.StartOver();
-  return Build(smallSlices);
+  return Build(slices);
 }
 
-bool ListingSession::Build(bool smallSlices) {
+bool ListingSession::Build(SliceSchedule slices) {
   for (int attempt = 1;; ++attempt) {
-    if (!RunBuild(smallSlices)) return false;
+    if (!RunBuild(slices)) return false;
     const bool created = index.IsWritingFile();
     const bool saved = index.GetState() == Done && created && index.Save();
     if (index.GetState() == Changed) {
@@ -120,7 +120,7 @@ bool ListingSession::Build(bool smallSlices) {
   }
 }
 
-bool ListingSession::RunBuild(bool smallSlices) {
+bool ListingSession::RunBuild(SliceSchedule slices) {
   stream.clear();
   stream.seekg(0);
   ProgressLine progress("zvx: indexing " + path);
@@ -133,7 +133,7 @@ bool ListingSession::RunBuild(bool smallSlices) {
       index.Close();
       return false;
     }
-    index.BuildSlices(smallSlices ? kSmallSlices : kLargeSlices, threads, kWholeListing, ListingIndex::kSingleThreadBytes,
+    index.BuildSlices(slices, threads, kWholeListing, ListingIndex::kSingleThreadBytes,
                       [&] { progress.Update(index.PercentDone(), index.GetCount(), "entries"); });
     if (index.IsIncomplete()) {
       progress.Finish();

@@ -7,6 +7,7 @@
 #include "engine/listing_index.h"
 #include "engine/listing_stream.h"
 #include "engine/parallel_index_build.h"
+#include "engine/slice_buffer.h"
 
 // Owns the listing stream and the index over it; the index borrows the stream, so both live and die
 // together here. Every failure is reported on stderr, prefixed "zvx: ".
@@ -26,11 +27,13 @@ class ListingSession {
   // What Open found: Done, Pending or Stale.
   ListingState GetOpenState() const { return openState; }
 
-  // Loads a valid index, or builds one (always with `force`) and saves it. False, with a message,
+  // Whether Ready may load a valid index or builds one in any case.
+  enum class IndexUse { LoadWhenValid, AlwaysBuild };
+  // Loads a valid index, or builds one (always with IndexUse::AlwaysBuild) in `slices` and saves it. False, with a message,
   // when the index file could not be written or the index is not complete in memory (IsComplete).
   // A build that finds the listing changed under it starts over once; a second change is reported
   // ("LISTING changed while it was indexed") and leaves no index, in memory or on disk.
-  [[nodiscard]] bool Ready(bool smallSlices, bool force);
+  [[nodiscard]] bool Ready(SliceSchedule slices, IndexUse use);
 
   // False after Ready when the index in memory misses entries: memory ran out for its offsets, the
   // listing reached 2 GiB during the build, or it changed during both builds. Nothing may be
@@ -44,10 +47,10 @@ class ListingSession {
   const std::string& Path() const { return path; }
 
  private:
-  [[nodiscard]] bool Build(bool smallSlices);
+  [[nodiscard]] bool Build(SliceSchedule slices);
   // One build from the listing's start to its end; false, with a message, when it cannot be
   // complete in memory (no room, or the listing is too large).
-  [[nodiscard]] bool RunBuild(bool smallSlices);
+  [[nodiscard]] bool RunBuild(SliceSchedule slices);
   [[nodiscard]] bool OpenWith(const std::string& path, bool rebuild, SampleCheck check);
 
   std::string path;

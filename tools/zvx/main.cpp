@@ -138,7 +138,7 @@ int Run(const std::vector<std::string>& words, StandardOutput& out) {
     } else if (word == "--") {
       optionsEnded = true;
     } else if (word == "--small-slices" && builds) {
-      options.smallSlices = true;
+      options.slices = kSmallSlices;
     } else if (word == "--force" && command == "index") {
       options.force = true;
     } else if (word == "--offsets" && command == "search") {

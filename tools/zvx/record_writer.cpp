@@ -89,7 +89,7 @@ bool RecordWriter::WriteEntry(const EntrySpan& span) {
     return true;
   }
   WriteNumbers(span);
-  const bool written = WriteTexts(span, true);
+  const bool written = WriteTexts(span, TextField::Written);
   EndRecord();
   return written;
 }
@@ -130,7 +130,7 @@ bool RecordWriter::WriteHit(const SearchHit& hit, std::int32_t listingLength) {
   out.Number(hit.matchOffset);
   out.Write(",\"matchLength\":"sv);
   out.Number(hit.matchLength);
-  const bool written = WriteTexts(span, false);
+  const bool written = WriteTexts(span, TextField::Left);
   EndRecord();
   return written;
 }
@@ -153,7 +153,7 @@ void RecordWriter::WriteNumbers(const EntrySpan& span) {
   out.Number(span.entryEnd);
 }
 
-bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
+bool RecordWriter::WriteTexts(const EntrySpan& span, TextField text) {
   const bool csv = IsCsv(format);
   // The name and the first line, from one piece of the listing when it holds the whole line, as it
   // nearly always does; otherwise read piece by piece.
@@ -180,15 +180,15 @@ bool RecordWriter::WriteTexts(const EntrySpan& span, bool withText) {
   } else {
     std::int64_t lineTextEnd = 0;
     if (LineEnd(span.entryStart, span.textEnd, lineTextEnd) < 0) return false;
-    const std::int64_t nameStart = FindBlank(span.entryStart, lineTextEnd, false);
-    const std::int64_t nameEnd = nameStart < 0 ? -1 : FindBlank(nameStart, lineTextEnd, true);
+    const std::int64_t nameStart = FindFirst(span.entryStart, lineTextEnd, ByteKind::NonBlank);
+    const std::int64_t nameEnd = nameStart < 0 ? -1 : FindFirst(nameStart, lineTextEnd, ByteKind::Blank);
     if (nameEnd < 0) return false;
     out.Write(csv ? ","sv : ",\"name\":"sv);
     if (!Encode(nameStart, nameEnd)) return false;
     out.Write(csv ? ","sv : ",\"line\":"sv);
     if (!Encode(span.entryStart, lineTextEnd)) return false;
   }
-  if (!withText) return true;
+  if (text == TextField::Left) return true;
   out.Write(csv ? ","sv : ",\"text\":"sv);
   return withCodes ? Encode(span.entryStart, span.textEnd) : EncodeWithoutCodes(span.entryStart, span.textEnd, TextPart::Whole);
 }
@@ -261,12 +261,12 @@ bool RecordWriter::Encode(std::int64_t from, std::int64_t to) {
   return true;
 }
 
-std::int64_t RecordWriter::FindBlank(std::int64_t from, std::int64_t to, bool blank) {
+std::int64_t RecordWriter::FindFirst(std::int64_t from, std::int64_t to, ByteKind kind) {
   for (std::int64_t at = from; at < to;) {
     const std::string_view bytes = reader.BytesAt(at, to);
     if (bytes.empty()) return -1;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (IsBlank(bytes[i]) == blank) return at + static_cast<std::int64_t>(i);
+      if (IsBlank(bytes[i]) == (kind == ByteKind::Blank)) return at + static_cast<std::int64_t>(i);
     }
     at += static_cast<std::int64_t>(bytes.size());
   }

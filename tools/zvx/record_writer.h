@@ -57,8 +57,10 @@ class RecordWriter {
  private:
   // The listing, entry, entryStart and entryEnd fields, and their separators.
   void WriteNumbers(const EntrySpan& span);
-  // The name and line fields (JSON: after a comma), then the text when `withText`.
-  [[nodiscard]] bool WriteTexts(const EntrySpan& span, bool withText);
+  // Whether WriteTexts ends with the entry's whole text after its name and line.
+  enum class TextField { Left, Written };
+  // The name and line fields (JSON: after a comma), then the text with TextField::Written.
+  [[nodiscard]] bool WriteTexts(const EntrySpan& span, TextField text);
   // The bytes from `from` to `to` as one quoted text.
   [[nodiscard]] bool Encode(std::int64_t from, std::int64_t to);
   // What of a line's bytes a text without codes holds: all of them, the line without a carriage
@@ -69,9 +71,11 @@ class RecordWriter {
   // `bytes` without their colour codes, held in `shown` (with readable bytes after them), or
   // `bytes` themselves when they hold none.
   std::string_view WithoutCodes(std::string_view bytes);
-  // The first offset from `from` on, before `to`, that holds a blank (`blank`) or a non-blank;
-  // `to` when there is none, -1 when the listing cannot be read.
-  std::int64_t FindBlank(std::int64_t from, std::int64_t to, bool blank);
+  // The bytes FindFirst looks for.
+  enum class ByteKind { Blank, NonBlank };
+  // The first offset from `from` on, before `to`, that holds a byte of `kind`; `to` when there is
+  // none, -1 when the listing cannot be read.
+  std::int64_t FindFirst(std::int64_t from, std::int64_t to, ByteKind kind);
   // Where the line starting at `from` ends, before `to`: the offset of its line feed (or `to`), and
   // in `textEnd` that offset less a carriage return before the line feed. -1 when unreadable.
   std::int64_t LineEnd(std::int64_t from, std::int64_t to, std::int64_t& textEnd);

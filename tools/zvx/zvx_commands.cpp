@@ -37,7 +37,7 @@ const char* StateName(ListingState state) {
 
 // Opens the listing and makes its index ready, saying on stderr when it has to be built first.
 // False (with a message) when the listing cannot be read or its index is not complete.
-bool OpenReady(ListingSession& session, const std::string& listing, bool smallSlices,
+bool OpenReady(ListingSession& session, const std::string& listing, SliceSchedule slices,
                SampleCheck check = SampleCheck::Now) {
   if (!session.Open(listing, check)) return false;
   if (session.GetOpenState() == Pending) {
@@ -51,7 +51,7 @@ bool OpenReady(ListingSession& session, const std::string& listing, bool smallSl
     std::fprintf(stderr, "zvx: the index of %s is out of date; indexing it again\n", listing.c_str());
   }
   // An index that could not be saved is still complete in memory: the command goes on.
-  (void)session.Ready(smallSlices, false);
+  (void)session.Ready(slices, ListingSession::IndexUse::LoadWhenValid);
   return session.IsComplete();
 }
 
@@ -120,9 +120,9 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
     ListingSession session(options.jobs);
     if (rebuild) {
       if (!session.OpenToRebuild(listing)) return kExitError;
-      (void)session.Ready(options.smallSlices, true);
+      (void)session.Ready(options.slices, ListingSession::IndexUse::AlwaysBuild);
       if (!session.IsComplete()) return kExitError;
-    } else if (!OpenReady(session, listing, options.smallSlices, countOnly ? SampleCheck::AsScanned : SampleCheck::Now)) {
+    } else if (!OpenReady(session, listing, options.slices, countOnly ? SampleCheck::AsScanned : SampleCheck::Now)) {
       return kExitError;
     }
     ListingReader reader;
@@ -131,9 +131,10 @@ int SearchListing(const std::string& listing, const std::string& text, const Com
 
     HitPrinter printer(out, reader, listing, index.GetListingLength(), form);
     ProgressLine progress("zvx: searching " + listing);
-    ParallelSearch search(index, options.smallSlices ? kSmallSlices : kLargeSlices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
+    ParallelSearch search(index, options.slices, options.jobs > 0 ? options.jobs : ParallelSearch::DefaultThreads());
     PrintingReceiver receiver(printer, out, progress, search);
-    const SearchOutcome outcome = search.Run(session.Descriptor(), text.c_str(), receiver, countOnly);
+    const SearchOutcome outcome = search.Run(session.Descriptor(), text.c_str(), receiver,
+                                               countOnly ? SearchReport::CountOnly : SearchReport::Hits);
     const int runError = errno;  // what the examination of the file met, when it failed
     progress.Finish();
     if (out.Failed()) return kExitError;
@@ -172,7 +173,8 @@ int RunIndex(const std::vector<std::string>& listings, const CommandOptions& opt
       continue;
     }
     const bool wasValid = session.GetOpenState() == Done;
-    if (!session.Ready(options.smallSlices, options.force)) status = kExitError;
+    const auto use = options.force ? ListingSession::IndexUse::AlwaysBuild : ListingSession::IndexUse::LoadWhenValid;
+    if (!session.Ready(options.slices, use)) status = kExitError;
     if (!session.IsComplete()) continue;
     const bool upToDate = wasValid && !options.force;
     if (options.json) {
@@ -271,7 +273,7 @@ int RunSearch(const std::vector<std::string>& listings, const std::string& text,
 int RunShow(const std::string& listing, const std::vector<std::string>& entryNumbers, const CommandOptions& options,
             StandardOutput& out) {
   ListingSession session;
-  if (!OpenReady(session, listing, false)) return kExitError;
+  if (!OpenReady(session, listing, kLargeSlices)) return kExitError;
   const ListingIndex& index = session.Index();
   const std::int32_t entries = index.GetCount();
   ListingReader reader;
@@ -337,7 +339,7 @@ int RunExport(const std::vector<std::string>& listings, const CommandOptions& op
   int status = kExitSuccess;
   for (const std::string& listing : listings) {
     ListingSession session;
-    if (!OpenReady(session, listing, options.smallSlices)) {
+    if (!OpenReady(session, listing, options.slices)) {
       status = kExitError;
       continue;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/character_set.h"
+#include "engine/slice_buffer.h"
 #include "tools/zvx/hit_printer.h"
 #include "tools/zvx/record_writer.h"
 #include "tools/zvx/standard_output.h"
@@ -22,7 +23,7 @@ inline constexpr std::size_t kLongestSearchText = 78;
 
 // The options a command was given (each command reads only its own).
 struct CommandOptions {
-  bool smallSlices = false;
+  SliceSchedule slices = kLargeSlices;  // index and search: --small-slices asks for small ones
   bool force = false;
   bool json = false;
   bool raw = false;  // search, show, export: texts keep the listing's colour codes
