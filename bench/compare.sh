@@ -13,6 +13,10 @@
 # cache dropped (echo 3 > /proc/sys/vm/drop_caches) before each run, the listing and the index read
 # from the disk. Those rows are skipped otherwise.
 #
+# The index build and the three counting searches are timed once more on two cores alone (taskset -c
+# 0,1, or PINNED_CORES), against the memchr line count and rg -F -i -c on the same cores, warm and (as
+# root) cold: zvx then chooses its threads from the cores it may run on, as on a two-core machine.
+#
 # Usage: bench/compare.sh BUILD_DIR
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing, bench/count_lines and bench/stored_search.
 #   ROUNDS (default 5): rounds, each running every command once in turn.
@@ -21,6 +25,8 @@
 #   ADVERSARIAL_BYTES (default 104857600): size of the adversarial listing, lines of "e." and 77
 #   "e" searched for 78 "e", where every position passes the scanner's probes and then fails late.
 #   COLD (default 1 when root): 0 leaves out the cold rows.
+#   PINNED_CORES (default 0,1): the cores of the pinned rows, as taskset -c takes them; empty leaves
+#   those rows out.
 # Exits non-zero only when the comparison itself cannot run; a FAIL is reported, not an error.
 set -euo pipefail
 
@@ -49,7 +55,7 @@ stored_search=$build_dir/bench/stored_search
 for tool in "$zvx" "$make_listing" "$count_lines" "$stored_search"; do
   [[ -x $tool ]] || die "$tool is missing: build $build_dir first (cmake --build $build_dir)"
 done
-for tool in rg grep cat wc awk sort date stat yes head nproc; do
+for tool in rg grep cat wc awk sort date stat yes head nproc taskset; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh --bench)"
 done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is not installed (scripts/install-deps.sh --bench)"
@@ -71,6 +77,11 @@ cat "$listing" >/dev/null
 cat "$listing" >/dev/null
 "$zvx" index --force "$listing" >/dev/null || die "zvx could not index $listing"
 [[ -f $index_file ]] || die "zvx wrote no index file $index_file"
+
+pinned=${PINNED_CORES-0,1}
+if [[ -n $pinned ]] && ! taskset -c "$pinned" true 2>/dev/null; then
+  die "cannot run on cores $pinned (PINNED_CORES): taskset refused them"
+fi
 
 # Dropping the page cache needs root; the cold rows are left out without it.
 cold=${COLD:-1}
@@ -107,6 +118,11 @@ run_rg_read() { rg --no-mmap -F -i -c -- "$1" "$listing" >/dev/null; }
 run_rg_mmap() { rg -F -i -c -- "$1" "$listing" >/dev/null; }
 run_rg_lines() { rg -F -i -- "$1" "$listing" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 run_search_adversarial() { "$zvx" search -j "$jobs" --count "$adversarial" "$adversarial_word" >/dev/null; }
+# On the pinned cores alone; zvx takes as many threads as it may use there.
+run_pinned_index() { taskset -c "$pinned" "$zvx" index --force "$listing" >/dev/null; }
+run_pinned_search() { taskset -c "$pinned" "$zvx" search --count "$listing" "$1" >/dev/null; }
+run_pinned_memchr() { taskset -c "$pinned" "$count_lines" "$listing" >/dev/null; }
+run_pinned_rg() { taskset -c "$pinned" rg -F -i -c -- "$1" "$listing" >/dev/null; }
 run_grep_adversarial() { LC_ALL=C grep -F -i -c -- "$adversarial_word" "$adversarial" | cat >/dev/null; return "${PIPESTATUS[0]}"; }
 
 # Empties the page cache, so that the next command reads everything from the disk.
@@ -177,12 +193,27 @@ for ((round = 1; round <= rounds; ++round)); do
   done
   time_command adversarial "zvx search --count (adversarial)" run_search_adversarial
   time_command grep_adversarial "grep -F -i -c (adversarial)" run_grep_adversarial
+  if [[ -n $pinned ]]; then
+    time_command pinned_index "cores $pinned: zvx index --force" run_pinned_index
+    time_command pinned_memchr "cores $pinned: memchr line count" run_pinned_memchr
+    for i in 0 1 2; do
+      time_command "pinned_search_${kinds[i]}" "cores $pinned: zvx search --count ${words[i]}" run_pinned_search "${words[i]}"
+      time_command "pinned_rg_${kinds[i]}" "cores $pinned: rg -F -i -c ${words[i]}" run_pinned_rg "${words[i]}"
+    done
+  fi
   if ((cold)); then
     for i in 0 1 2; do
       drop_caches
       time_command "coldsearch_${kinds[i]}" "zvx search --count ${words[i]} (cold)" run_search "${words[i]}"
       drop_caches
       time_command "coldrg_${kinds[i]}" "rg -F -i -c ${words[i]} (cold)" run_rg_mmap "${words[i]}"
+      if [[ -n $pinned ]]; then
+        drop_caches
+        time_command "pinned_coldsearch_${kinds[i]}" "cores $pinned: zvx search --count ${words[i]} (cold)" \
+          run_pinned_search "${words[i]}"
+        drop_caches
+        time_command "pinned_coldrg_${kinds[i]}" "cores $pinned: rg -F -i -c ${words[i]} (cold)" run_pinned_rg "${words[i]}"
+      fi
     done
     # The next round's warm rows read from memory again.
     cat "$listing" "$index_file" "$adversarial" "${adversarial%.txt}.zvx" >/dev/null
@@ -267,6 +298,19 @@ if ((cold)); then
     ratio "cold: search --count ${words[i]} / rg -F -i -c (${kinds[i]})" "${ms[coldsearch_${kinds[i]}]}" \
       "${ms[coldrg_${kinds[i]}]}" 1.0
   done
+fi
+if [[ -n $pinned ]]; then
+  ratio "cores $pinned: zvx index --force / memchr line count" "${ms[pinned_index]}" "${ms[pinned_memchr]}" 1.0 0.8
+  for i in 0 2 1; do
+    ratio "cores $pinned: search --count ${words[i]} / rg (${kinds[i]})" "${ms[pinned_search_${kinds[i]}]}" \
+      "${ms[pinned_rg_${kinds[i]}]}" 1.0 0.7
+  done
+  if ((cold)); then
+    for i in 0 2 1; do
+      ratio "cores $pinned, cold: search --count ${words[i]} / rg" "${ms[pinned_coldsearch_${kinds[i]}]}" \
+        "${ms[pinned_coldrg_${kinds[i]}]}" 1.0
+    done
+  fi
 fi
 for i in 0 1 2; do
   ratio "search ${words[i]} / grep -F -i -c ${words[i]}" "${ms[search_${kinds[i]}]}" "${ms[grep_${kinds[i]}]}" 0.5
