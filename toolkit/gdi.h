@@ -37,6 +37,10 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 BOOL TextOutCells(HDC dc, int x, int y, const char32_t* cells, int count);
 
 COLORREF GetSysColor(int index);
+// The 16 colours of the PC's text screen as colour codes number them: 0 black, 1 blue, 2 green,
+// 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, and 8 to 15 their bright forms (8 dark grey,
+// 14 yellow, 15 white). Other indexes are taken modulo 16.
+COLORREF GetPcPaletteColor(int index);
 
 // Code page 437 to Unicode (UTF-8), each byte as its cell shows it (a zero byte as a blank).
 std::string Cp437ToUtf8(std::string_view bytes);

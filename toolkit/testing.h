@@ -2,6 +2,7 @@
 // fail without a person at the screen. Nothing here is used by the application itself.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,20 @@ void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT
 // The width in pixels that `text` takes in the font of `control` (a dialog control), as the control
 // draws it; 0 for a stale handle.
 int TextWidthForTesting(HWND control, const std::string& text);
+
+// The client area of `window` as it paints itself now: `width` by `height` pixels, row by row.
+struct ClientPixelsForTesting {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;
+  // The pixel at (x, y); 0 outside the area.
+  COLORREF At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? pixels[static_cast<std::size_t>(y) * width + x] : 0;
+  }
+};
+// Paints `window`'s client area afresh into an image and answers its pixels; none for a stale
+// handle or a window without a client area.
+ClientPixelsForTesting GrabClientForTesting(HWND window);
 
 // Drags the files `paths` onto `window` and drops them there, through Qt's drag-enter and drop
 // events; the window's WM_DROPFILES follows when the pending events are handled.

@@ -166,7 +166,7 @@ bool EntryDetailWindow::PieceCells(std::size_t line, DisplayCells& cells) {
   if (count >= 2 && IsLineEnd(buffer[count - 2])) buffer[count - 2] = ' ';
   // With the line feed consumed, the last cell is the stored zero: a blank.
   cells = LayOutLine(std::string_view(buffer, static_cast<std::size_t>(count)), pos, ListingCharacterSet,
-                     TabRule::Glyph);
+                     TabRule::Glyph, CodeRule::Show);
   return true;
 }
 
@@ -204,6 +204,8 @@ void EntryDetailWindow::FindWholeLines(std::int32_t wrapWidth) {
   const std::int64_t end = std::min<std::int64_t>(EntryEnd, shownEnd);
   std::int64_t pos = EntryStart;
   std::string line;
+  // The entry starts in the window's colours.
+  TextColours colours;
   // Lines are read while their start lies before the end, each one whole.
   while (pos < end && SetListingTo(*Listing, static_cast<std::int32_t>(pos))) {
     std::getline(*Listing, line);
@@ -215,15 +217,17 @@ void EntryDetailWindow::FindWholeLines(std::int32_t wrapWidth) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto start = static_cast<std::int32_t>(pos);
-    const DisplayCells cells = LayOutLine(line, start, ListingCharacterSet);
+    const TextColours lineColours = colours;
+    const DisplayCells cells = LayOutLine(line, start, ListingCharacterSet, TabRule::Expand, CodeRule::Colour, &colours);
     widestLine = std::max(widestLine, static_cast<std::int32_t>(cells.size()));
     const auto lineEnd = static_cast<std::int32_t>(pos + static_cast<std::int64_t>(line.size()));
     if (wrapWidth > 0) {
       for (const DisplayRow& row : WrapCells(cells, wrapWidth)) {
-        wholeLines.push_back({start, lineEnd, static_cast<std::int32_t>(row.begin), static_cast<std::int32_t>(row.end)});
+        wholeLines.push_back(
+            {start, lineEnd, static_cast<std::int32_t>(row.begin), static_cast<std::int32_t>(row.end), lineColours});
       }
     } else {
-      wholeLines.push_back({start, lineEnd, 0, static_cast<std::int32_t>(cells.size())});
+      wholeLines.push_back({start, lineEnd, 0, static_cast<std::int32_t>(cells.size()), lineColours});
     }
     pos += consumed;
     if (!fed) break;
@@ -243,7 +247,8 @@ DisplayCells EntryDetailWindow::WholeLineCells(std::size_t line) {
       bytes.clear();
     }
     Listing->clear();
-    laidOut = LayOutLine(bytes, part.start, ListingCharacterSet);
+    TextColours colours = part.colours;
+    laidOut = LayOutLine(bytes, part.start, ListingCharacterSet, TabRule::Expand, CodeRule::Colour, &colours);
     laidOutStart = part.start;
   }
   const std::size_t begin = std::min(laidOut.size(), static_cast<std::size_t>(part.cellBegin));
@@ -302,7 +307,7 @@ void EntryDetailWindow::WMSize(TMessage& msg) {
   if (CurrentViewOptions().EightyColumns || !wholeLinesFound || WrapWidth() == wrappedAt) return;
   // The line at the top of the view stays there, wrapped anew.
   const std::size_t top = static_cast<std::size_t>(std::max(0, Scroller->YPos));
-  const WholeLinePart before = top < wholeLines.size() ? wholeLines[top] : WholeLinePart{EntryStart, 0, 0, 0};
+  const WholeLinePart before = top < wholeLines.size() ? wholeLines[top] : WholeLinePart{EntryStart, 0, 0, 0, {}};
   FindWholeLines(WrapWidth());
   std::int32_t newTop = 0;
   for (std::size_t line = 0; line < wholeLines.size(); ++line) {

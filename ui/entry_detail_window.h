@@ -69,12 +69,14 @@ class EntryDetailWindow : public ViewWindow {
                         std::int32_t charWidth);
 
   // One display line of the whole-line view: the cells [cellBegin, cellEnd) of the listing line whose
-  // bytes are start..end (its line end left out).
+  // bytes are start..end (its line end left out), which starts in `colours`: the colours the codes of
+  // the entry's lines before it left, as a terminal carries them from line to line.
   struct WholeLinePart {
     std::int32_t start;
     std::int32_t end;
     std::int32_t cellBegin;
     std::int32_t cellEnd;
+    TextColours colours;
   };
   // Reads the entry's lines whole and cuts them into display lines, wrapped at `wrapWidth` cells
   // (0: unwrapped); records the widest.

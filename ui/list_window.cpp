@@ -106,10 +106,12 @@ DisplayCells ListWindow::RowCellsAt(std::int32_t offset, std::int32_t pieceCells
   std::string buffer(static_cast<std::size_t>(pieceCells) + 1, ' ');
   if (offset >= 0) ReadRowText(offset, buffer.data(), pieceCells - 1);
   buffer.resize(static_cast<std::size_t>(pieceCells));
-  return LayOutLine(buffer, std::max(0, offset), ListingCharacterSet, TabRule::Glyph);
+  return LayOutLine(buffer, std::max(0, offset), ListingCharacterSet, TabRule::Glyph, CodeRule::Show);
 }
 
-void ListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) { DrawRow(dc, y, RowCells(row)); }
+void ListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
+  DrawRow(dc, y, RowCells(row), row == Selection ? CellColours::Context : CellColours::Own);
+}
 
 std::string ListWindow::ShownRowText(std::int32_t row) { return ShownText(RowCells(row)); }
 
@@ -120,11 +122,11 @@ bool ListWindow::GetAccessibleRows(AccessibleRows& rows) {
   return true;
 }
 
-void ListWindow::DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells) {
+void ListWindow::DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells, CellColours colours) {
   const std::size_t first = static_cast<std::size_t>(std::max(0, Scroller->XPos));
   const std::size_t from = std::min(cells.size(), first);
   if (CurrentViewOptions().EightyColumns) {
-    DrawCells(dc, 0, y, cells.data() + from, cells.size() - from, CharWidth);
+    DrawCells(dc, 0, y, cells.data() + from, cells.size() - from, CharWidth, 0, 0, colours);
     return;
   }
   WidestRow = std::max(WidestRow, static_cast<std::int32_t>(cells.size()));
@@ -138,7 +140,7 @@ void ListWindow::DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells) {
   const std::size_t to = std::min(cells.size(), first + shown);
   DisplayCells visible(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to));
   if (visible.size() < std::min(shown, padded)) visible.resize(std::min(shown, padded), DisplayCell{U' ', -1});
-  DrawCells(dc, 0, y, visible.data(), visible.size(), CharWidth);
+  DrawCells(dc, 0, y, visible.data(), visible.size(), CharWidth, 0, 0, colours);
 }
 
 std::int32_t ListWindow::ColumnRange() const {

@@ -25,7 +25,8 @@ class ListWindow : public ViewWindow {
   // Opens, or brings forward, the detail window of the selected row.
   virtual void ShowDetail() = 0;
   // Draws row `row` with its top at client y-coordinate `y`; `dc`'s font and colours are set. The
-  // list's rows draw their RowCells.
+  // list's rows draw their RowCells in the colours their codes give, the selected row as one bar in
+  // `dc`'s colours.
   virtual void PaintRow(HDC dc, std::int32_t row, std::int32_t y);
   // The cells of row `row` as the current view lays it out: the first line whole, or the 80 or 81
   // cells of the 80-column screen (blanks after the text included); blanks for a row that cannot be
@@ -70,7 +71,7 @@ class ListWindow : public ViewWindow {
   // Draws a row's cells from the first visible column on, at x = 0: on the 80-column screen all of
   // them; in the whole-line view those across the window, a short row padded with blanks to 80
   // cells, the horizontal range growing to take the row in.
-  void DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells);
+  void DrawRow(HDC dc, std::int32_t y, const DisplayCells& cells, CellColours colours = CellColours::Own);
   // The horizontal range: 80 columns on the 80-column screen; else the widest row drawn so far,
   // less the columns a page shows, so that the view never scrolls onto blank space only.
   std::int32_t ColumnRange() const;

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +170,23 @@ void FitTextToPlace(HWND control) {
     place.setWidth(needed);
   }
   label->setGeometry(place);
+}
+
+ClientPixelsForTesting GrabClientForTesting(HWND window) {
+  ClientPixelsForTesting grabbed;
+  if (!IsLiveElement(window) || window->client == nullptr) return grabbed;
+  const QImage image = window->client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  grabbed.width = image.width();
+  grabbed.height = image.height();
+  grabbed.pixels.reserve(static_cast<std::size_t>(grabbed.width) * static_cast<std::size_t>(grabbed.height));
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      grabbed.pixels.push_back(RGB(static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
+                                   static_cast<std::uint8_t>(qBlue(pixel))));
+    }
+  }
+  return grabbed;
 }
 
 int TextWidthForTesting(HWND control, const std::string& text) {
