@@ -1,0 +1,418 @@
+// Coloured listings as the list, results and detail windows paint them: the colours of ANSI and @X
+// codes in the painted cells, codes that set no colour taking no cell, the selected row's bar and the
+// match's highlight over any colour, the colours carried from line to line of an entry, and the
+// codes shown as they are on the 80-column screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/colour_codes.h"
+#include "tests/ui/windows_test_support.h"
+#include "toolkit/gdi.h"
+#include "toolkit/messages.h"
+#include "toolkit/scroller.h"
+#include "toolkit/system.h"
+#include "toolkit/testing.h"
+
+namespace fylex_windows_test {
+namespace {
+
+// A header line, an entry whose description turns cyan on one line and resets on the next, an @X
+// entry with codes that set no colour, an entry that never resets its colour and a plain one after.
+const std::string kListing =
+    "\x1b[2J\x1b[1;37;44m  Files of the Board  \x1b[0m\r\n"
+    "\x1b[1;33mREADME.TXT\x1b[0m  \x1b[44;37mon blue\x1b[0m plain\r\n"
+    "            \x1b[36mcyan goes on\r\n"
+    "            onto this line\x1b[0m, reset\r\n"
+    "@X0EFILE.ZIP@X07  @X4Fwhite on red@X07 \x1b[2J\x1b[3Amore\r\n"
+    "\x1b[31mRED.TXT   never reset\r\n"
+    "PLAIN.TXT  after a red line\r\n";
+
+struct DrawnRun {
+  std::string text;
+  COLORREF foreground;
+  COLORREF background;
+  bool operator==(const DrawnRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawnRun& run) {
+  return out << "{\"" << run.text << "\", " << std::hex << run.foreground << " on " << run.background << std::dec
+             << "}";
+}
+
+COLORREF Pc(int colour) { return GetPcPaletteColor(colour); }
+COLORREF WindowText() { return GetSysColor(COLOR_WINDOWTEXT); }
+COLORREF Window() { return GetSysColor(COLOR_WINDOW); }
+
+// The runs drawn at height `y`, in drawing order, but for the highlight's; the blanks that pad a
+// row are cut off the last run, which goes when nothing else is left of it.
+std::vector<DrawnRun> RunsAt(const std::vector<TextOutRecord>& drawn, int y, bool highlighted = false) {
+  std::vector<DrawnRun> runs;
+  for (const TextOutRecord& record : drawn) {
+    if (record.y == y && IsHighlighted(record) == highlighted) {
+      runs.push_back({record.text, record.textColor, record.bkColor});
+    }
+  }
+  if (!runs.empty()) {
+    std::string& last = runs.back().text;
+    last.erase(last.find_last_not_of(' ') + 1);
+    if (last.empty()) runs.pop_back();
+  }
+  return runs;
+}
+
+std::vector<DrawnRun> ReadmeRuns() {
+  return {{"README.TXT", Pc(14), Window()}, {"  ", WindowText(), Window()}, {"on blue", Pc(7), Pc(1)},
+          {" plain", WindowText(), Window()}};
+}
+
+std::vector<DrawnRun> FileZipRuns() {
+  return {{"FILE.ZIP", Pc(14), Pc(0)}, {"  ", Pc(7), Pc(0)}, {"white on red", Pc(15), Pc(4)}, {" more", Pc(7), Pc(0)}};
+}
+
+// The colour that fills most of the pixels of the cell at (x, y), `width` by `height` pixels.
+COLORREF CellBackground(const ClientPixelsForTesting& image, int x, int y, int width, int height) {
+  std::map<COLORREF, int> counts;
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) ++counts[image.At(column, row)];
+  }
+  COLORREF most = 0;
+  int count = 0;
+  for (const auto& [colour, seen] : counts) {
+    if (seen > count) {
+      most = colour;
+      count = seen;
+    }
+  }
+  return most;
+}
+
+// Whether some pixel of the cell at (x, y) is `colour`, or near it: the edges of a glyph blend into
+// its background.
+bool CellHolds(const ClientPixelsForTesting& image, int x, int y, int width, int height, COLORREF colour) {
+  const auto near = [](int a, int b) { return a - b <= 0x40 && b - a <= 0x40; };
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) {
+      const COLORREF pixel = image.At(column, row);
+      if (near(GetRValue(pixel), GetRValue(colour)) && near(GetGValue(pixel), GetGValue(colour)) &&
+          near(GetBValue(pixel), GetBValue(colour))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(FYLEX_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The listing's lines without their line ends.
+std::vector<std::string> LinesOf(const std::string& listing) {
+  std::vector<std::string> lines;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The detail window that is active after the keys or clicks that open one.
+EntryDetailWindow* ActiveDetail(ViewerSession& session) {
+  ProcessPendingEvents();
+  return dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
+}
+
+TEST(ColouredListingTest, ListRowsDrawTheColoursOfTheirCodesEachFromTheWindowsColours) {
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(kListing);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Selection, 1) << "the header row comes first";
+  SendKey(list, VK_END);
+  TextOutLog log;
+  Repaint(list);
+  const std::vector<TextOutRecord> drawn = log.Of(list);
+  const int line = list->LineHeight;
+  EXPECT_EQ(RunsAt(drawn, 0), (std::vector<DrawnRun>{{"  Files of the Board  ", Pc(15), Pc(1)}}))
+      << "the clear screen before the header takes no cell";
+  EXPECT_EQ(RunsAt(drawn, line), ReadmeRuns());
+  EXPECT_EQ(RunsAt(drawn, 2 * line), FileZipRuns()) << "clear screen and cursor up take no cell and draw nothing";
+  EXPECT_EQ(RunsAt(drawn, 3 * line), (std::vector<DrawnRun>{{"RED.TXT   never reset", Pc(4), Window()}}));
+  EXPECT_EQ(RunsAt(drawn, 4 * line), std::vector<DrawnRun>{}) << "the last row is the selected one: no own colours";
+  EXPECT_EQ(RunsAt(drawn, 4 * line, true), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", GetSysColor(COLOR_HIGHLIGHTTEXT),
+                                                                GetSysColor(COLOR_HIGHLIGHT)}}))
+      << "a row starts in the window's colours whatever the entry before left";
+  // The header's blanks after its text are in the header's own colours.
+  bool padded = false;
+  for (const TextOutRecord& record : drawn) {
+    if (record.y == 0 && Trimmed(record.text).empty()) {
+      padded = true;
+      EXPECT_EQ(record.textColor, GetSysColor(COLOR_BTNTEXT));
+      EXPECT_EQ(record.bkColor, GetSysColor(COLOR_BTNFACE));
+    }
+  }
+  EXPECT_TRUE(padded);
+}
+
+TEST(ColouredListingTest, TheSelectedRowIsOneBarInTheHighlightColoursOverAnyColour) {
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(kListing);
+  ASSERT_NE(list, nullptr);
+  SendKey(list, VK_DOWN);
+  ASSERT_EQ(list->Selection, 2);
+  TextOutLog log;
+  Repaint(list);
+  const std::vector<TextOutRecord> drawn = log.Of(list);
+  const int line = list->LineHeight;
+  EXPECT_EQ(RunsAt(drawn, 2 * line), std::vector<DrawnRun>{});
+  EXPECT_EQ(RunsAt(drawn, 2 * line, true), (std::vector<DrawnRun>{{"FILE.ZIP  white on red more", GetSysColor(COLOR_HIGHLIGHTTEXT),
+                                                                GetSysColor(COLOR_HIGHLIGHT)}}));
+  EXPECT_EQ(RunsAt(drawn, line), ReadmeRuns()) << "the row left has its colours again";
+
+  // In the painted pixels: the blank between "white" and "on" is red in no cell of the bar, and the
+  // row above is painted in its colours.
+  const ClientPixelsForTesting image = GrabClientForTesting(list->HWindow);
+  const int cell = list->CharWidth;
+  const int blank = static_cast<int>(std::string("FILE.ZIP  white").size());
+  EXPECT_EQ(CellBackground(image, blank * cell, 2 * line, cell, line), GetSysColor(COLOR_HIGHLIGHT));
+  const int onBlue = static_cast<int>(std::string("README.TXT  on").size());
+  EXPECT_EQ(CellBackground(image, onBlue * cell, line, cell, line), Pc(1)) << "the blank in \"on blue\"";
+  EXPECT_EQ(CellBackground(image, 0, line, cell, line), Window()) << "README.TXT is on the window's background";
+  EXPECT_TRUE(CellHolds(image, 0, line, cell, line, Pc(14))) << "the R of README.TXT in yellow";
+}
+
+TEST(ColouredListingTest, PaintedCellsOfAnUnselectedRowHoldTheColoursTheCodesSay) {
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(kListing);
+  ASSERT_NE(list, nullptr);
+  Repaint(list);
+  const ClientPixelsForTesting image = GrabClientForTesting(list->HWindow);
+  ASSERT_GT(image.width, 0);
+  const int cell = list->CharWidth;
+  const int y = 2 * list->LineHeight;
+  const int height = list->LineHeight;
+  struct Case {
+    const char* name;
+    int column;
+    COLORREF background;
+    COLORREF foreground;  // a colour some pixel of the glyph has; the background for a blank
+  };
+  const Case cases[] = {
+      {"the F of FILE.ZIP: yellow on black", 0, Pc(0), Pc(14)},
+      {"the blank after FILE.ZIP: black", 8, Pc(0), Pc(0)},
+      {"the w of white: white on red", 10, Pc(4), Pc(15)},
+      {"the blank in \"white on red\": red", 15, Pc(4), Pc(4)},
+      {"the m of more: light grey on black", 23, Pc(0), Pc(7)},
+      {"past the text: the window's background", 40, Window(), Window()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CellBackground(image, c.column * cell, y, cell, height), c.background);
+    EXPECT_TRUE(CellHolds(image, c.column * cell, y, cell, height, c.foreground));
+  }
+}
+
+TEST(ColouredListingTest, ResultRowsDrawTheColoursOfTheirCodes) {
+  ViewerSession session;
+  ASSERT_NE(session.OpenListing(kListing), nullptr);
+  SearchResultsWindow* results = session.OpenResults("e");
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(results->Search->GetCount(), 4);
+  TextOutLog log;
+  Repaint(results);
+  const std::vector<TextOutRecord> drawn = log.Of(results);
+  const int line = results->LineHeight;
+  EXPECT_EQ(RunsAt(drawn, 0, true), (std::vector<DrawnRun>{{"README.TXT  on blue plain", GetSysColor(COLOR_HIGHLIGHTTEXT),
+                                                         GetSysColor(COLOR_HIGHLIGHT)}}));
+  EXPECT_EQ(RunsAt(drawn, line), FileZipRuns());
+  EXPECT_EQ(RunsAt(drawn, 2 * line), (std::vector<DrawnRun>{{"RED.TXT   never reset", Pc(4), Window()}}));
+  EXPECT_EQ(RunsAt(drawn, 3 * line), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", WindowText(), Window()}}));
+}
+
+TEST(ColouredListingTest, DetailLinesCarryColoursFromLineToLineAndTheMatchShowsOverThem) {
+  ViewerSession session;
+  ASSERT_NE(session.OpenListing(kListing), nullptr);
+  SearchResultsWindow* results = session.OpenResults("blue");
+  ASSERT_NE(results, nullptr);
+  session.Activate(results);
+  SendKey(results, VK_RETURN);
+  EntryDetailWindow* detail = ActiveDetail(session);
+  ASSERT_NE(detail, nullptr);
+  TextOutLog log;
+  Repaint(detail);
+  const std::vector<TextOutRecord> drawn = log.Of(detail);
+  const int line = detail->Scroller->YUnit;
+  ASSERT_GT(line, 0);
+  EXPECT_EQ(RunsAt(drawn, 0), ReadmeRuns());
+  EXPECT_EQ(RunsAt(drawn, 0, true), (std::vector<DrawnRun>{{"blue", GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)}}));
+  EXPECT_EQ(RunsAt(drawn, line), (std::vector<DrawnRun>{{"            ", WindowText(), Window()}, {"cyan goes on", Pc(3), Window()}}));
+  EXPECT_EQ(RunsAt(drawn, 2 * line),
+            (std::vector<DrawnRun>{{"            onto this line", Pc(3), Window()}, {", reset", WindowText(), Window()}}))
+      << "the cyan of the line before goes on until it is reset";
+
+  const ClientPixelsForTesting image = GrabClientForTesting(detail->HWindow);
+  const int cell = detail->Scroller->XUnit;
+  const int blue = static_cast<int>(std::string("README.TXT  on ").size());
+  EXPECT_EQ(CellBackground(image, blue * cell, 0, cell, line), GetSysColor(COLOR_HIGHLIGHT)) << "the b of the match";
+  EXPECT_TRUE(CellHolds(image, blue * cell, 0, cell, line, GetSysColor(COLOR_HIGHLIGHTTEXT)));
+  EXPECT_EQ(CellBackground(image, (blue - 1) * cell, 0, cell, line), Pc(1)) << "the blank before the match";
+  EXPECT_TRUE(CellHolds(image, 14 * cell, 2 * line, cell, line, Pc(3))) << "the o of onto in cyan";
+}
+
+TEST(ColouredListingTest, ADetailWindowStartsInTheWindowsColoursWhateverTheEntryBeforeLeft) {
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(kListing);
+  ASSERT_NE(list, nullptr);
+  SendKey(list, VK_END);
+  SendKey(list, VK_RETURN);
+  EntryDetailWindow* detail = ActiveDetail(session);
+  ASSERT_NE(detail, nullptr);
+  TextOutLog log;
+  Repaint(detail);
+  EXPECT_EQ(RunsAt(log.Of(detail), 0), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", WindowText(), Window()}}));
+}
+
+TEST(ColouredListingTest, EightyColumnsShowTheCodesAsTheyAreInTheWindowsColours) {
+  ViewerSession session;
+  session.UseEightyColumns();
+  EntryListWindow* list = session.OpenListing(kListing);
+  ASSERT_NE(list, nullptr);
+  SendKey(list, VK_END);
+  TextOutLog log;
+  Repaint(list);
+  const int line = list->LineHeight;
+  EXPECT_EQ(RunsAt(log.Of(list), 2 * line),
+            (std::vector<DrawnRun>{{"@X0EFILE.ZIP@X07  @X4Fwhite on red@X07 \u2190[2J\u2190[3Amore", WindowText(), Window()}}));
+  EXPECT_EQ(RunsAt(log.Of(list), line),
+            (std::vector<DrawnRun>{{"\u2190[1;33mREADME.TXT\u2190[0m  \u2190[44;37mon blue\u2190[0m plain", WindowText(), Window()}}));
+  std::vector<AccessibleItemForTesting> items = AccessibleItemsForTesting(list->HWindow);
+  ASSERT_GT(items.size(), 2u);
+  EXPECT_EQ(items[2].name, "@X0EFILE.ZIP@X07  @X4Fwhite on red@X07 \u2190[2J\u2190[3Amore") << "named as drawn";
+
+  SendKey(list, VK_HOME);
+  SendKey(list, VK_RETURN);
+  EntryDetailWindow* detail = ActiveDetail(session);
+  ASSERT_NE(detail, nullptr);
+  log.Clear();
+  Repaint(detail);
+  EXPECT_EQ(RunsAt(log.Of(detail), detail->Scroller->YUnit),
+            (std::vector<DrawnRun>{{"            \u2190[36mcyan goes on", WindowText(), Window()}}));
+
+  // Back to whole lines, the same window draws the colours again.
+  session.Command(CM_EIGHTYCOLUMNS);
+  log.Clear();
+  Repaint(detail);
+  EXPECT_EQ(RunsAt(log.Of(detail), detail->Scroller->YUnit),
+            (std::vector<DrawnRun>{{"            ", WindowText(), Window()}, {"cyan goes on", Pc(3), Window()}}));
+}
+
+// Every row and detail line of the coloured fixtures is named by its text without codes (a byte that
+// only looks like the start of one is a character), and what is drawn holds no code either.
+TEST(ColouredListingTest, RowsAndDetailLinesOfTheColouredFixturesAreNamedAndDrawnWithoutCodes) {
+  for (const char* fixture : {"coloured-ansi.txt", "coloured-pcboard.txt"}) {
+    SCOPED_TRACE(fixture);
+    const std::string bytes = ReadFixture(fixture);
+    ASSERT_FALSE(bytes.empty());
+    ViewerSession session;
+    EntryListWindow* list = session.OpenListing(bytes);
+    ASSERT_NE(list, nullptr);
+    session.Activate(list);
+    Repaint(list);
+    const std::vector<AccessibleItemForTesting> items = AccessibleItemsForTesting(list->HWindow);
+    ASSERT_GE(items.size(), 6u);
+    std::vector<std::string> shownLines;
+    for (const std::string& line : LinesOf(bytes)) shownLines.push_back(Trimmed(Cp437ToUtf8(WithoutColourCodes(line))));
+    for (std::size_t row = 0; row < items.size() && row < static_cast<std::size_t>(list->Scroller->YRange); ++row) {
+      SCOPED_TRACE(items[row].name);
+      EXPECT_NE(std::find(shownLines.begin(), shownLines.end(), items[row].name), shownLines.end())
+          << "a line of the listing without its codes";
+      EXPECT_EQ(items[row].name.find("\u2190["), std::string::npos);
+    }
+
+    // The last entry's detail window: its lines as drawn and as named.
+    SendKey(list, VK_END);
+    SendKey(list, VK_RETURN);
+    EntryDetailWindow* detail = ActiveDetail(session);
+    ASSERT_NE(detail, nullptr);
+    TextOutLog log;
+    Repaint(detail);
+    ASSERT_GT(detail->DisplayLineCount(), 1);
+    for (const TextOutRecord& record : log.Of(detail)) {
+      EXPECT_EQ(record.text.find("\u2190["), std::string::npos) << record.text;
+      EXPECT_EQ(record.text.find("@X0"), std::string::npos) << record.text;
+    }
+    // A wrapped display line is a part of its line.
+    const std::vector<AccessibleItemForTesting> lines = AccessibleItemsForTesting(detail->HWindow);
+    ASSERT_GT(lines.size(), 1u);
+    for (const AccessibleItemForTesting& item : lines) {
+      EXPECT_TRUE(std::any_of(shownLines.begin(), shownLines.end(), [&](const std::string& line) {
+        return line.find(Trimmed(item.name)) != std::string::npos;
+      })) << item.name;
+      EXPECT_EQ(item.name.find("\u2190["), std::string::npos) << item.name;
+    }
+  }
+}
+
+// The ANSI fixture's last entry in a narrow detail window: the white on blue that a line begins
+// goes on across the wrap, and the line of codes that set no colour is drawn in the window's.
+TEST(ColouredListingTest, AColourGoesOnAcrossTheWrapOfADetailLine) {
+  const std::string bytes = ReadFixture("coloured-ansi.txt");
+  ASSERT_FALSE(bytes.empty());
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(bytes);
+  ASSERT_NE(list, nullptr);
+  SendKey(list, VK_END);
+  SendKey(list, VK_RETURN);
+  EntryDetailWindow* detail = ActiveDetail(session);
+  ASSERT_NE(detail, nullptr);
+  // The display lines by their y, each the runs drawn on it.
+  const auto paintedLines = [&] {
+    TextOutLog log;
+    Repaint(detail);
+    std::map<int, std::vector<DrawnRun>> lines;
+    for (const TextOutRecord& record : log.Of(detail)) {
+      lines[record.y].push_back({record.text, record.textColor, record.bkColor});
+    }
+    return lines;
+  };
+  bool noColours = false;
+  for (const auto& [y, runs] : paintedLines()) {
+    std::string text;
+    for (const DrawnRun& run : runs) text += run.text;
+    if (text.find("blinking") == std::string::npos) continue;
+    noColours = true;
+    EXPECT_EQ(Trimmed(text), "             blinking, cursor and up are no colours");
+    for (const DrawnRun& run : runs) EXPECT_EQ(run, (DrawnRun{run.text, WindowText(), Window()}));
+  }
+  EXPECT_TRUE(noColours);
+
+  Resize(detail, 360, 400);
+  std::vector<std::string> blueLines;
+  for (const auto& [y, runs] : paintedLines()) {
+    for (const DrawnRun& run : runs) {
+      if (run.foreground == Pc(15) && run.background == Pc(1)) blueLines.push_back(run.text);
+    }
+  }
+  ASSERT_GE(blueLines.size(), 2u) << "the white on blue run shows on more than one display line";
+  std::string blue;
+  for (const std::string& part : blueLines) blue += part;
+  EXPECT_EQ(blue, "and this white on blue runs on across the wrap of a narrow window until it is reset");
+}
+
+}  // namespace
+}  // namespace fylex_windows_test
