@@ -1,6 +1,7 @@
 // EntryDetailWindow: the whole text of one entry in display lines, with the match in the highlight
-// colours wherever it falls (on the 80-column screen: in pieces of at most 80 characters, the match
-// on the line where it starts); a paint reads only the lines it shows.
+// colours wherever it falls and the other places of its text in a paler shade of them (on the
+// 80-column screen: in pieces of at most 80 characters, each place on the line where it starts); a
+// paint reads only the lines it shows.
 #include "ui/entry_detail_window.h"
 
 #include <algorithm>
@@ -8,12 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/character_set.h"
+#include "engine/find_pattern.h"
 #include "engine/listing_index.h"
 
+#include "toolkit/accelerators.h"
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
+#include "ui/search_history.h"
 #include "ui/view_options.h"
 
 namespace {
@@ -23,6 +28,19 @@ constexpr std::streamsize kPieceChars = 80;
 constexpr std::int32_t kDetailColumns = 80;
 // The entry is read in blocks of this size when its display lines are found.
 constexpr std::size_t kReadBlock = 64 * 1024;
+
+// `percent` of colour `a` and the rest of `b`.
+COLORREF Mixed(COLORREF a, COLORREF b, int percent) {
+  const auto mix = [&](std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint8_t>((x * percent + y * (100 - percent)) / 100);
+  };
+  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
+}
+
+// The other places of the match's text: the window's text on half the highlight colour.
+CellMark OtherPlaceMark(std::int64_t start, std::int64_t end) {
+  return {start, end, GetSysColor(COLOR_WINDOWTEXT), Mixed(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW), 50)};
+}
 
 }  // namespace
 
@@ -45,6 +63,9 @@ std::int16_t EntryDetailWindow::GetKind() { return kEntryDetailKind; }
 void EntryDetailWindow::ShowMatch(std::int32_t matchOffset, std::int16_t matchLength) {
   MatchOffset = matchOffset;
   MatchLength = matchLength;
+  findText.clear();
+  matchesFound = false;
+  noMatch = false;
   if (HWindow == nullptr) return;
   InvalidateRect(HWindow, nullptr, TRUE);
   UpdateWindow(HWindow);
@@ -83,6 +104,10 @@ void EntryDetailWindow::WMKeyDown(TMessage& msg) {
   }
   TScroller& scroller = *Scroller;
   const TKeyView key(msg);
+  if (key.Key == VK_F1 + 2) {
+    FindAgain(GetKeyState(VK_SHIFT) < 0);
+    return;
+  }
   const std::int32_t repeat = key.Repeat;
   const std::int32_t page = static_cast<std::int32_t>(
       std::min<std::int64_t>(std::int64_t{scroller.YPage} * repeat, INT32_MAX));
@@ -177,10 +202,8 @@ bool EntryDetailWindow::DrawDisplayLines(HDC dc, std::int32_t first, std::int32_
     if (!PieceCells(static_cast<std::size_t>(line), cells)) return false;
     const std::int32_t pos = lineStarts[static_cast<std::size_t>(line)];
     const std::int64_t count = lineStarts[static_cast<std::size_t>(line) + 1] - pos;
-    // The match shows on the piece where it starts, up to that piece's end.
-    const bool matchHere = MatchLength > 0 && pos <= MatchOffset && MatchOffset <= pos + count;
-    DrawCells(dc, 0, lineHeight * line, cells.data(), cells.size(), cellWidth, matchHere ? MatchOffset : 0,
-              matchHere ? std::min<std::int64_t>(std::int64_t{MatchOffset} + MatchLength, pos + count) : 0);
+    // The match (and each other place) shows on the piece where it starts, up to that piece's end.
+    DrawCells(dc, 0, lineHeight * line, cells.data(), cells.size(), cellWidth, MarksOn(pos, pos + count, true, pos + count));
   }
   return true;
 }
@@ -264,14 +287,171 @@ void EntryDetailWindow::DrawWholeLines(HDC dc, std::int32_t first, std::int32_t 
   // Of a long unwrapped line only the cells in view are drawn.
   const std::size_t shown = static_cast<std::size_t>(cellWidth > 0 ? client.right / cellWidth + 2 : 0);
   const std::size_t column = static_cast<std::size_t>(std::max(0, Scroller->XPos));
-  const std::int64_t matchEnd = std::int64_t{MatchOffset} + (MatchLength > 0 ? MatchLength : 0);
   for (std::int32_t line = first; line < last; ++line) {
     const DisplayCells cells = WholeLineCells(static_cast<std::size_t>(line));
     const std::size_t from = std::min(cells.size(), column);
     const std::size_t to = std::min(cells.size(), column + shown);
-    DrawCells(dc, cellWidth * static_cast<int>(from), lineHeight * line, cells.data() + from, to - from,
-              cellWidth, MatchOffset, matchEnd);
+    if (from == to) continue;  // nothing of the line in view
+    DrawCells(dc, cellWidth * static_cast<int>(from), lineHeight * line, cells.data() + from, to - from, cellWidth,
+              MarksOn(cells[from].offset, cells[to - 1].offset, false, 0));
   }
+}
+
+void EntryDetailWindow::FindMatches() {
+  matchesFound = true;
+  matchOffsets.clear();
+  currentMatch = -1;
+  if (Listing == nullptr || !Listing->is_open()) return;
+  if (findText.empty() && MatchLength > 0 && SetListingTo(*Listing, MatchOffset)) {
+    findText.assign(static_cast<std::size_t>(MatchLength), '\0');
+    Listing->read(findText.data(), MatchLength);
+    findText.resize(static_cast<std::size_t>(Listing->gcount()));
+    Listing->clear();
+  }
+  if (findText.empty()) return;
+  const std::int64_t end = std::min<std::int64_t>(EntryEnd, ShownEndOf(*Listing));
+  std::string text(static_cast<std::size_t>(std::max<std::int64_t>(0, end - EntryStart)), '\0');
+  if (text.empty() || !SetListingTo(*Listing, EntryStart)) return;
+  Listing->read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(Listing->gcount()));
+  Listing->clear();
+  // The search's own matching (letters a to z fold case), each place after the one before.
+  const PatternFinder finder(findText.data(), findText.size());
+  finder.FindEach(text.data(), text.size(), [&](std::size_t at) {
+    matchOffsets.push_back(EntryStart + static_cast<std::int32_t>(at));
+    return at + findText.size();
+  });
+  if (MatchLength > 0) {
+    const auto at = std::lower_bound(matchOffsets.begin(), matchOffsets.end(), MatchOffset);
+    // The match asked for is one of the places even where the entry's bytes say otherwise.
+    if (at == matchOffsets.end() || *at != MatchOffset) {
+      currentMatch = static_cast<std::int32_t>(matchOffsets.insert(at, MatchOffset) - matchOffsets.begin());
+    } else {
+      currentMatch = static_cast<std::int32_t>(at - matchOffsets.begin());
+    }
+  }
+}
+
+const std::vector<std::int32_t>& EntryDetailWindow::MatchOffsets() {
+  if (!matchesFound) FindMatches();
+  return matchOffsets;
+}
+
+std::int32_t EntryDetailWindow::CurrentMatch() {
+  if (!matchesFound) FindMatches();
+  return currentMatch;
+}
+
+void EntryDetailWindow::FindAgain(bool backward) {
+  if (!matchesFound) FindMatches();
+  if (findText.empty()) {
+    // No match of its own: the text Find searched for last, in the listing's bytes.
+    const std::vector<std::string> history = SearchHistory::Load();
+    const std::optional<std::string> text =
+        history.empty() ? std::nullopt : EncodeFromUtf8(ListingCharacterSet, history.front());
+    if (!text || text->empty() || text->size() > static_cast<std::size_t>(INT16_MAX)) return;
+    findText = *text;
+    FindMatches();
+  }
+  noMatch = matchOffsets.empty();
+  if (noMatch) return;
+  const auto count = static_cast<std::int32_t>(matchOffsets.size());
+  if (currentMatch < 0) {
+    currentMatch = backward ? count - 1 : 0;
+  } else {
+    currentMatch = (currentMatch + (backward ? count - 1 : 1)) % count;
+  }
+  MatchOffset = matchOffsets[static_cast<std::size_t>(currentMatch)];
+  MatchLength = static_cast<std::int16_t>(findText.size());
+  ScrollIntoView(MatchOffset);
+  if (HWindow == nullptr) return;
+  InvalidateRect(HWindow, nullptr, TRUE);
+  UpdateWindow(HWindow);
+}
+
+std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t to, bool piece, std::int64_t pieceEnd) {
+  std::vector<CellMark> marks;
+  const std::vector<std::int32_t>& places = MatchOffsets();
+  const auto length = static_cast<std::int64_t>(findText.size());
+  // The places that meet the line; on a piece, those that start on it.
+  auto at = std::lower_bound(places.begin(), places.end(), piece ? from : from - length + 1);
+  for (; at != places.end() && *at <= to; ++at) {
+    if (*at == MatchOffset && MatchLength > 0) continue;
+    marks.push_back(OtherPlaceMark(*at, piece ? std::min(*at + length, pieceEnd) : *at + length));
+  }
+  if (MatchLength > 0) {
+    const std::int64_t end = std::int64_t{MatchOffset} + MatchLength;
+    const bool shown = piece ? from <= MatchOffset && MatchOffset <= pieceEnd : MatchOffset <= to && end > from;
+    if (shown) {
+      marks.push_back({MatchOffset, piece ? std::min(end, pieceEnd) : end, GetSysColor(COLOR_HIGHLIGHTTEXT),
+                       GetSysColor(COLOR_HIGHLIGHT)});
+    }
+  }
+  return marks;
+}
+
+void EntryDetailWindow::FindLinesIfNeeded() {
+  if (CurrentViewOptions().EightyColumns) {
+    if (lineStarts.empty()) FindDisplayLines();
+  } else if (!wholeLinesFound || WrapWidth() != wrappedAt) {
+    FindWholeLines(WrapWidth());
+  }
+}
+
+bool EntryDetailWindow::PositionOf(std::int32_t offset, std::int32_t& line, std::int32_t& column) {
+  FindLinesIfNeeded();
+  const auto firstCellAtOrAfter = [offset](const DisplayCells& cells) {
+    return static_cast<std::int32_t>(
+        std::lower_bound(cells.begin(), cells.end(), offset,
+                         [](const DisplayCell& cell, std::int32_t at) { return cell.offset < at; }) -
+        cells.begin());
+  };
+  if (CurrentViewOptions().EightyColumns) {
+    if (lineStarts.size() < 2 || offset < lineStarts.front() || offset >= lineStarts.back()) return false;
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end() - 1, offset);
+    line = static_cast<std::int32_t>(after - lineStarts.begin()) - 1;
+    DisplayCells cells;
+    if (!PieceCells(static_cast<std::size_t>(line), cells)) return false;
+    column = firstCellAtOrAfter(cells);
+    return true;
+  }
+  const auto after = std::upper_bound(wholeLines.begin(), wholeLines.end(), offset,
+                                      [](std::int32_t at, const WholeLinePart& part) { return at < part.start; });
+  if (after == wholeLines.begin()) return false;
+  auto row = static_cast<std::size_t>(after - wholeLines.begin()) - 1;
+  const std::int32_t start = wholeLines[row].start;
+  while (row > 0 && wholeLines[row - 1].start == start) --row;
+  (void)WholeLineCells(row);
+  const std::int32_t cell = firstCellAtOrAfter(laidOut);
+  while (row + 1 < wholeLines.size() && wholeLines[row + 1].start == start && wholeLines[row + 1].cellBegin <= cell) {
+    ++row;
+  }
+  line = static_cast<std::int32_t>(row);
+  column = cell - wholeLines[row].cellBegin;
+  return true;
+}
+
+void EntryDetailWindow::ScrollIntoView(std::int32_t offset) {
+  if (HWindow == nullptr) return;
+  // The lines are laid out at the width a paint measures.
+  if (charWidth <= 0) UpdateWindow(HWindow);
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+  if (!PositionOf(offset, line, column)) return;
+  Scroller->SetRange(Scroller->XRange, std::max(Scroller->YRange, DisplayLineCount()));
+  std::int32_t x = Scroller->XPos;
+  std::int32_t y = Scroller->YPos;
+  const std::int32_t rows = std::max<std::int32_t>(1, Scroller->YPage);
+  if (line < y) y = line;
+  if (line >= y + rows) y = line - rows + 1;
+  // An unwrapped line scrolls across to the match (the 80-column screen and wrapped lines are in view).
+  if (!CurrentViewOptions().EightyColumns && wrappedAt == 0) {
+    const std::int32_t columns = std::max<std::int32_t>(1, Scroller->XPage);
+    const std::int32_t last = column + std::max<std::int32_t>(1, MatchLength) - 1;
+    if (last >= x + columns) x = last - columns + 1;
+    if (column < x) x = column;
+  }
+  Scroller->ScrollTo(x, y);
 }
 
 std::int32_t EntryDetailWindow::DisplayLineCount() const {
@@ -381,5 +561,9 @@ std::string EntryDetailWindow::StatusText(const ListingIndex& index) {
     shown = std::max<std::int32_t>(1, (client.bottom - client.top) / Scroller->YUnit);
   }
   const std::int32_t last = std::min(lines, first + shown - 1);
-  return text + FormatGroupedNumber(first) + "-" + FormatGroupedNumber(last) + " of " + FormatGroupedNumber(lines);
+  text += FormatGroupedNumber(first) + "-" + FormatGroupedNumber(last) + " of " + FormatGroupedNumber(lines);
+  if (noMatch) return text + "; No match";
+  if (MatchLength <= 0 || CurrentMatch() < 0) return text;
+  return text + "; Match " + FormatGroupedNumber(currentMatch + 1) + " of " +
+         FormatGroupedNumber(static_cast<std::int32_t>(matchOffsets.size()));
 }

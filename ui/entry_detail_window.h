@@ -1,5 +1,6 @@
 // EntryDetailWindow: the full text of one file entry in display lines, with an optional match shown
-// in the highlight colours. Whole lines wrapped at the window's width (or unwrapped, or the pieces of
+// in the highlight colours and every other place of the same text marked; F3 and Shift+F3 step
+// through them. Whole lines wrapped at the window's width (or unwrapped, or the pieces of
 // the 80-column screen, as View says); where each display line starts is found once (again after a
 // resize that changes the width of the wrap), and a paint reads and draws only the lines it shows.
 //
@@ -24,15 +25,26 @@ class EntryDetailWindow : public ViewWindow {
 
   std::int16_t GetKind() override;
   // Highlights the match at `matchOffset` of `matchLength` bytes instead of the one shown (none for
-  // a length of 0) and repaints.
+  // a length of 0), marks the other places of its text anew and repaints.
   void ShowMatch(std::int32_t matchOffset, std::int16_t matchLength);
+  // F3 (Shift+F3: `backward`): the next (previous) place of the text in the entry becomes the match,
+  // scrolled into view; past the last it starts again at the first (and back from the first, at the
+  // last). The text is the match's own bytes; a window without a match takes the text Find searched
+  // for last. Nothing happens when there is no text, or when the entry does not hold it.
+  void FindAgain(bool backward);
+  // Where the text of the match begins in the entry, each place once, in order (a place that would
+  // overlap the one before is left out, as the search would go on after a match).
+  const std::vector<std::int32_t>& MatchOffsets();
+  // The match's number among MatchOffsets, from 0; -1 when there is no match.
+  std::int32_t CurrentMatch();
   // The entry of the index that starts at EntryStart; -1 when none does (the header's window).
   std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
   const char* GetClassName() override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
   void CopyEntry() override;
   // "Entry 1,235, lines 1-20 of 35": the entry counted from 1 (left out when the index has no entry
-  // starting there), the display lines in view and all of them.
+  // starting there), the display lines in view and all of them; then "; Match 2 of 5" while there
+  // is a match, or "; No match" after F3 found none.
   std::string StatusText(const ListingIndex& index) override;
   // Shows the text in `set`, and the file name of a title made of it ("File Detail - ") too.
   void CharacterSetChanged(CharacterSet set) override;
@@ -91,6 +103,19 @@ class EntryDetailWindow : public ViewWindow {
   // The cells of 80-column display line `line` as they are drawn, and whether it read as when the
   // starts were found.
   bool PieceCells(std::size_t line, DisplayCells& cells);
+  // Finds the display lines as a paint would, should the view or the width have changed since.
+  void FindLinesIfNeeded();
+  // The display line that shows the character at listing offset `offset`, and the column of its
+  // first cell there; false when no line does.
+  bool PositionOf(std::int32_t offset, std::int32_t& line, std::int32_t& column);
+  // Scrolls the fewest lines (and columns) that bring the character at `offset` into view.
+  void ScrollIntoView(std::int32_t offset);
+  // Reads the entry and records where the text looked for occurs (MatchOffsets).
+  void FindMatches();
+  // The colours of the places of the text on a display line whose cells show offsets from..to
+  // (inclusive); on an 80-column piece (`piece`, ending before `pieceEnd`) a place shows where it
+  // starts, as the match does.
+  std::vector<CellMark> MarksOn(std::int64_t from, std::int64_t to, bool piece, std::int64_t pieceEnd);
 
   // The 80-column view: where the display lines start, and after them where the last one ends.
   std::vector<std::int32_t> lineStarts;
@@ -103,4 +128,12 @@ class EntryDetailWindow : public ViewWindow {
   // The listing line laid out last (WholeLineCells), by its start.
   std::int32_t laidOutStart = -1;
   DisplayCells laidOut;
+
+  // The listing's bytes looked for: the match's own, or the text searched last; empty for none.
+  std::string findText;
+  bool matchesFound = false;
+  std::vector<std::int32_t> matchOffsets;
+  std::int32_t currentMatch = -1;
+  // F3 looked and the entry does not hold the text.
+  bool noMatch = false;
 };

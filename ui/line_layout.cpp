@@ -121,6 +121,15 @@ void DrawColouredRuns(HDC dc, int x, int y, const DisplayCell* cells, const std:
 
 void DrawCells(HDC dc, int x, int y, const DisplayCell* cells, std::size_t count, int cellWidth,
                std::int64_t matchStart, std::int64_t matchEnd, CellColours colours) {
+  std::vector<CellMark> marks;
+  if (matchEnd > matchStart) {
+    marks.push_back({matchStart, matchEnd, GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)});
+  }
+  DrawCells(dc, x, y, cells, count, cellWidth, marks, colours);
+}
+
+void DrawCells(HDC dc, int x, int y, const DisplayCell* cells, std::size_t count, int cellWidth,
+               const std::vector<CellMark>& marks, CellColours colours) {
   std::u32string glyphs;
   glyphs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) glyphs.push_back(cells[i].glyph);
@@ -132,24 +141,25 @@ void DrawCells(HDC dc, int x, int y, const DisplayCell* cells, std::size_t count
   } else if (!glyphs.empty()) {
     TextOutCells(dc, x, y, glyphs.data(), static_cast<int>(glyphs.size()));
   }
-  if (matchEnd <= matchStart) return;
-  // The matched cells are drawn again over themselves, a run at a time, in the highlight colours.
-  const auto matched = [&](std::size_t i) {
-    return cells[i].offset >= matchStart && cells[i].offset < matchEnd;
-  };
-  for (std::size_t first = 0; first < count;) {
-    if (!matched(first)) {
-      ++first;
-      continue;
+  // The marked cells are drawn again over themselves, a run at a time, in the mark's colours,
+  // whatever colours they had.
+  for (const CellMark& mark : marks) {
+    if (mark.end <= mark.start) continue;
+    const auto marked = [&](std::size_t i) { return cells[i].offset >= mark.start && cells[i].offset < mark.end; };
+    for (std::size_t first = 0; first < count;) {
+      if (!marked(first)) {
+        ++first;
+        continue;
+      }
+      std::size_t last = first;
+      while (last < count && marked(last)) ++last;
+      const COLORREF previousText = SetTextColor(dc, mark.text);
+      const COLORREF previousBk = SetBkColor(dc, mark.background);
+      TextOutCells(dc, x + cellWidth * static_cast<int>(first), y, glyphs.data() + first,
+                   static_cast<int>(last - first));
+      SetTextColor(dc, previousText);
+      SetBkColor(dc, previousBk);
+      first = last;
     }
-    std::size_t last = first;
-    while (last < count && matched(last)) ++last;
-    const COLORREF previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    const COLORREF previousBk = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-    TextOutCells(dc, x + cellWidth * static_cast<int>(first), y, glyphs.data() + first,
-                 static_cast<int>(last - first));
-    SetTextColor(dc, previousText);
-    SetBkColor(dc, previousBk);
-    first = last;
   }
 }

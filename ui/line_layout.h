@@ -68,6 +68,14 @@ std::string ShownText(const DisplayCells& cells);
 // selected row's bar).
 enum class CellColours { Own, Context };
 
+// Listing bytes start..end (exclusive) drawn in colours of their own over the cells that show them.
+struct CellMark {
+  std::int64_t start;
+  std::int64_t end;
+  COLORREF text;
+  COLORREF background;
+};
+
 // Draws `count` cells at (x, y), each in its own colours, `dc`'s text and background colours
 // standing for the window's (or all in `dc`'s colours for CellColours::Context), then the cells that
 // show listing bytes matchStart..matchEnd (exclusive) again in the highlight colours, whatever
@@ -75,3 +83,7 @@ enum class CellColours { Own, Context };
 void DrawCells(HDC dc, int x, int y, const DisplayCell* cells, std::size_t count, int cellWidth,
                std::int64_t matchStart = 0, std::int64_t matchEnd = 0,
                CellColours colours = CellColours::Own);
+// The same with the cells of each mark drawn again in its colours instead of the highlight's, the
+// marks in order (a later one over an earlier one).
+void DrawCells(HDC dc, int x, int y, const DisplayCell* cells, std::size_t count, int cellWidth,
+               const std::vector<CellMark>& marks, CellColours colours = CellColours::Own);

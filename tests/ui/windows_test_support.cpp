@@ -87,6 +87,10 @@ bool IsHighlighted(const TextOutRecord& record) {
          record.bkColor == GetSysColor(COLOR_HIGHLIGHT);
 }
 
+bool IsPlainlyDrawn(const TextOutRecord& record) {
+  return record.textColor == GetSysColor(COLOR_WINDOWTEXT) && record.bkColor == GetSysColor(COLOR_WINDOW);
+}
+
 std::int32_t RowOf(const ListWindow* window, const TextOutRecord& record) {
   return window->Scroller->YPos + record.y / window->LineHeight;
 }

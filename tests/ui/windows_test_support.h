@@ -58,6 +58,8 @@ class TextOutLog {
 };
 
 bool IsHighlighted(const TextOutRecord& record);
+// Drawn in the window's own text and background colours.
+bool IsPlainlyDrawn(const TextOutRecord& record);
 // The row of a list window that `record` drew, from the view the window shows now.
 std::int32_t RowOf(const ListWindow* window, const TextOutRecord& record);
 // The rows that were drawn highlighted.
