@@ -128,6 +128,7 @@ inline constexpr WPARAM VK_DOWN = 40;
 inline constexpr WPARAM VK_INSERT = 45;
 inline constexpr WPARAM VK_DELETE = 46;
 inline constexpr WPARAM VK_F1 = 0x70;  // F2 to F12 follow in order
+inline constexpr WPARAM VK_F3 = VK_F1 + 2;
 inline constexpr WPARAM VK_F4 = VK_F1 + 3;
 inline constexpr WPARAM VK_F6 = VK_F1 + 5;
 

@@ -64,6 +64,7 @@ void EntryDetailWindow::ShowMatch(std::int32_t matchOffset, std::int16_t matchLe
   MatchOffset = matchOffset;
   MatchLength = matchLength;
   findText.clear();
+  textSearchedLast = false;
   matchesFound = false;
   noMatch = false;
   if (HWindow == nullptr) return;
@@ -104,7 +105,7 @@ void EntryDetailWindow::WMKeyDown(TMessage& msg) {
   }
   TScroller& scroller = *Scroller;
   const TKeyView key(msg);
-  if (key.Key == VK_F1 + 2) {
+  if (key.Key == VK_F3) {
     FindAgain(GetKeyState(VK_SHIFT) < 0);
     return;
   }
@@ -344,14 +345,18 @@ std::int32_t EntryDetailWindow::CurrentMatch() {
 
 void EntryDetailWindow::FindAgain(bool backward) {
   if (!matchesFound) FindMatches();
-  if (findText.empty()) {
+  if (findText.empty() || textSearchedLast) {
     // No match of its own: the text Find searched for last, in the listing's bytes.
     const std::vector<std::string> history = SearchHistory::Load();
     const std::optional<std::string> text =
         history.empty() ? std::nullopt : EncodeFromUtf8(ListingCharacterSet, history.front());
     if (!text || text->empty() || text->size() > static_cast<std::size_t>(INT16_MAX)) return;
-    findText = *text;
-    FindMatches();
+    if (*text != findText) {
+      findText = *text;
+      textSearchedLast = true;
+      MatchLength = 0;
+      FindMatches();
+    }
   }
   noMatch = matchOffsets.empty();
   if (noMatch) return;
@@ -448,8 +453,11 @@ void EntryDetailWindow::ScrollIntoView(std::int32_t offset) {
   if (!CurrentViewOptions().EightyColumns && wrappedAt == 0) {
     const std::int32_t columns = std::max<std::int32_t>(1, Scroller->XPage);
     const std::int32_t last = column + std::max<std::int32_t>(1, MatchLength) - 1;
-    if (last >= x + columns) x = last - columns + 1;
-    if (column < x) x = column;
+    if (column < x || last >= x + columns) {
+      // A quarter of the view before it for what leads up to it; from the line's start when it fits.
+      x = last < columns ? 0 : std::max<std::int32_t>(0, column - columns / 4);
+      if (last >= x + columns) x = last - columns + 1;
+    }
   }
   Scroller->ScrollTo(x, y);
 }

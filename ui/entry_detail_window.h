@@ -108,7 +108,8 @@ class EntryDetailWindow : public ViewWindow {
   // The display line that shows the character at listing offset `offset`, and the column of its
   // first cell there; false when no line does.
   bool PositionOf(std::int32_t offset, std::int32_t& line, std::int32_t& column);
-  // Scrolls the fewest lines (and columns) that bring the character at `offset` into view.
+  // Scrolls the fewest lines that bring the character at `offset` into view, and across to it when
+  // unwrapped lines do not show it.
   void ScrollIntoView(std::int32_t offset);
   // Reads the entry and records where the text looked for occurs (MatchOffsets).
   void FindMatches();
@@ -131,6 +132,8 @@ class EntryDetailWindow : public ViewWindow {
 
   // The listing's bytes looked for: the match's own, or the text searched last; empty for none.
   std::string findText;
+  // findText is the text searched last, which F3 takes again should Find have searched since.
+  bool textSearchedLast = false;
   bool matchesFound = false;
   std::vector<std::int32_t> matchOffsets;
   std::int32_t currentMatch = -1;

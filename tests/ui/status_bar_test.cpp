@@ -8,6 +8,7 @@
 #include "tests/ui/shell_test_support.h"
 #include "tests/ui/windows_test_support.h"
 #include "toolkit/system.h"
+#include "toolkit/testing.h"
 #include "ui/entry_detail_window.h"
 #include "ui/entry_list_window.h"
 #include "ui/search_results_window.h"
@@ -83,6 +84,24 @@ TEST_F(StatusBarTest, ADetailWindowSaysItsEntryAndTheLinesInView) {
   SendKey(detail, VK_END);
   const std::string end = Status();
   EXPECT_EQ(end.substr(end.size() - 9), "-61 of 61") << end;
+}
+
+TEST_F(StatusBarTest, ADetailWindowOfAHitSaysWhichMatchOfHowMany) {
+  const std::string text = ListingText(3) + "KERMIT.ZIP   kermit for the PC\r\n   Kermit docs, more KERMIT\r\n";
+  OpenThroughMenu(WriteListing("matches", text, true));
+  Find("kermit");
+  auto* results = dynamic_cast<SearchResultsWindow*>(ActiveChild());
+  ASSERT_NE(results, nullptr);
+  SendKey(results, VK_RETURN);
+  auto* detail = dynamic_cast<EntryDetailWindow*>(ActiveChild());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(Status(), "Entry 4, lines 1-2 of 2; Match 1 of 4");
+  for (const char* said : {"Match 2 of 4", "Match 3 of 4", "Match 4 of 4", "Match 1 of 4"}) {
+    SendKeyForTesting(detail->HWindow, VK_F3, 0);
+    EXPECT_EQ(Status(), "Entry 4, lines 1-2 of 2; " + std::string(said));
+  }
+  SendKeyForTesting(detail->HWindow, VK_F3, FSHIFT);
+  EXPECT_EQ(Status(), "Entry 4, lines 1-2 of 2; Match 4 of 4");
 }
 
 TEST_F(StatusBarTest, TheStatusFollowsTheActiveChild) {
