@@ -16,6 +16,11 @@ inline constexpr UINT CM_ABOUT = 999;
 // The View popup: whole lines wrapped in detail windows, and the 80-column screen.
 inline constexpr UINT CM_WRAPLINES = 4001;
 inline constexpr UINT CM_EIGHTYCOLUMNS = 4002;
+// The font of every listing window: chosen in a dialog, one size larger or smaller, the default size.
+inline constexpr UINT CM_FONT = 4003;
+inline constexpr UINT CM_ZOOMIN = 4004;
+inline constexpr UINT CM_ZOOMOUT = 4005;
+inline constexpr UINT CM_ZOOMNORMAL = 4006;
 // View|Character Set: one command per set, from CM_CHARACTERSET on in the order of kCharacterSets.
 inline constexpr UINT CM_CHARACTERSET = 4101;
 inline constexpr int kCharacterSetItems = 6;

@@ -55,14 +55,21 @@ void RegisterFrameMenu() {
                              {{"&Wrap lines", CM_WRAPLINES, 0},
                               {"&80 columns", CM_EIGHTYCOLUMNS, 0},
                               {"", 0, 0},
-                              {"&Character Set", 0, 0, CharacterSetItems()}}},
+                              {"&Character Set", 0, 0, CharacterSetItems()},
+                              // The font of every listing window, after the items above.
+                              {"", 0, 0},
+                              {"&Font...", CM_FONT, 0},
+                              {"Zoom &In", CM_ZOOMIN, 0},
+                              {"Zoom &Out", CM_ZOOMOUT, 0},
+                              {"&Normal Size", CM_ZOOMNORMAL, 0}}},
                             {"&Help", {{"&Read me...", CM_README, 0}, {"&About...", CM_ABOUT, 0}}},
                         }});
 }
 
 // The keys desktop programs share: Ctrl+O, F and G for Open, Find and Goto, Ctrl+Q to quit, Ctrl+F4
 // to close the active child, Ctrl+F6 and Ctrl+Tab to the next child, Ctrl+Shift+Tab to the previous
-// one, F1 for the read-me. A menu shows the first key of its item.
+// one, F1 for the read-me; Ctrl with plus (either key, with or without Shift), minus and 0 zoom the
+// listing windows' font. A menu shows the first key of its item.
 void RegisterFrameAccelerators() {
   RegisterAcceleratorTemplate({kFrameAcceleratorsId,
                                {{'O', FCONTROL, CM_FILEOPEN},
@@ -73,7 +80,14 @@ void RegisterFrameAccelerators() {
                                 {VK_F6, FCONTROL, CM_NEXTCHILD},
                                 {VK_TAB, FCONTROL, CM_NEXTCHILD},
                                 {VK_TAB, FCONTROL | FSHIFT, CM_PREVCHILD},
-                                {VK_F1, 0, CM_README}}});
+                                {VK_F1, 0, CM_README},
+                                {VK_ADD, FCONTROL, CM_ZOOMIN},
+                                {VK_ADD, FCONTROL | FSHIFT, CM_ZOOMIN},
+                                {VK_OEM_PLUS, FCONTROL, CM_ZOOMIN},
+                                {VK_OEM_PLUS, FCONTROL | FSHIFT, CM_ZOOMIN},
+                                {VK_SUBTRACT, FCONTROL, CM_ZOOMOUT},
+                                {VK_OEM_MINUS, FCONTROL, CM_ZOOMOUT},
+                                {'0', FCONTROL, CM_ZOOMNORMAL}}});
 }
 
 // The progress dialog of the index build and the search: three labelled numbers over one button.

@@ -56,6 +56,10 @@ int QtKeyOf(WPARAM key) {
                     int(Qt::Key_Down), int(Qt::Key_Insert), int(Qt::Key_Delete)}) {
     if (VirtualKeyOf(qtKey) == key) return qtKey;
   }
+  if (key == VK_ADD) return Qt::Key_Plus;
+  if (key == VK_SUBTRACT) return Qt::Key_Minus;
+  if (key == VK_OEM_PLUS) return Qt::Key_Equal;
+  if (key == VK_OEM_MINUS) return Qt::Key_Minus;
   if (key >= VK_F1 && key < VK_F1 + 12) return Qt::Key_F1 + static_cast<int>(key - VK_F1);
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return static_cast<int>(key);
   return 0;
@@ -89,6 +93,10 @@ KeyStroke KeyStrokeOf(const QKeyEvent& event) {
     // Shift+Tab arrives as a key of its own.
     stroke.key = VK_TAB;
     stroke.flags |= FSHIFT;
+  } else if ((event.modifiers() & Qt::KeypadModifier) && event.key() == Qt::Key_Plus) {
+    stroke.key = VK_ADD;
+  } else if ((event.modifiers() & Qt::KeypadModifier) && event.key() == Qt::Key_Minus) {
+    stroke.key = VK_SUBTRACT;
   } else {
     stroke.key = VirtualKeyOf(event.key());
   }
@@ -176,7 +184,9 @@ void SendKeyForTesting(HWND window, WPARAM key, UINT flags) {
   if (target == nullptr) return;
   const QPointer<QWidget> guard(target);
   const int qtKey = key == VK_TAB && (flags & FSHIFT) ? int(Qt::Key_Backtab) : QtKeyOf(key);
-  const Qt::KeyboardModifiers modifiers = ModifiersOf(flags);
+  Qt::KeyboardModifiers modifiers = ModifiersOf(flags);
+  // The number pad's keys come with the modifier that tells them from the main block's.
+  if (key == VK_ADD || key == VK_SUBTRACT) modifiers |= Qt::KeypadModifier;
   QKeyEvent shortcutOverride(QEvent::ShortcutOverride, qtKey, modifiers);
   shortcutOverride.ignore();
   QApplication::sendEvent(target, &shortcutOverride);

@@ -3,11 +3,13 @@
 #include "toolkit/gdi.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPalette>
 #include <QRawFont>
 
+#include <algorithm>
 #include <array>
 
 #include "engine/character_set.h"
@@ -44,16 +46,50 @@ QChar Cp437Cell(char byte) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kStockFixedFace = "DejaVu Sans Mono";
+constexpr int kStockFixedPointSize = 10;
+
+}  // namespace
+
+QFont FixedFontOf(const QString& face, int pointSize) {
+  QFont fixed(face);
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  fixed.setPointSize(pointSize);
+  fixed.setKerning(false);
+  return fixed;
+}
+
 const QFont& OemFixedFont() {
-  static const QFont font = [] {
-    QFont fixed("DejaVu Sans Mono");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setFixedPitch(true);
-    fixed.setPointSize(10);
-    fixed.setKerning(false);
-    return fixed;
-  }();
+  static const QFont font = FixedFontOf(QString::fromLatin1(kStockFixedFace), kStockFixedPointSize);
   return font;
+}
+
+FixedFontChoice GetStockFixedFontChoice() { return {kStockFixedFace, kStockFixedPointSize}; }
+
+std::vector<std::string> GetFixedPitchFaces() {
+  std::vector<std::string> faces;
+  for (const QString& family : QFontDatabase::families()) {
+    // Faces the database keeps apart from the user's choice (symbol and private ones) are left out.
+    if (QFontDatabase::isPrivateFamily(family) || !QFontDatabase::isFixedPitch(family)) continue;
+    faces.push_back(family.toStdString());
+  }
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  return faces;
+}
+
+HFONT CreateFixedFont(const FixedFontChoice& choice) {
+  if (choice.PointSize < 1) return nullptr;
+  return new GdiObject{FixedFontOf(QString::fromStdString(choice.FaceName), choice.PointSize), QRawFont(), false};
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  if (object == nullptr || object->stock) return FALSE;
+  delete object;
+  return TRUE;
 }
 
 const QFont& DialogFont() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/window_types.h"
 
@@ -24,6 +25,23 @@ void EndPaint(HWND window, const PAINTSTRUCT* paintInfo);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 
 HGDIOBJ GetStockObject(int stockObject);
+
+// A fixed-pitch font as the user picks one: its face (family) name and its size in points.
+struct FixedFontChoice {
+  std::string FaceName;
+  int PointSize = 0;
+  bool operator==(const FixedFontChoice&) const = default;
+};
+// The face and size of the stock OEM_FIXED_FONT.
+FixedFontChoice GetStockFixedFontChoice();
+// The faces of the fixed-pitch fonts the system has, sorted by name.
+std::vector<std::string> GetFixedPitchFaces();
+// Makes a font object for `choice`, drawn and measured as the stock fixed font is: one cell a
+// character. Owned by the caller, who gives it back with DeleteObject once no context selects it.
+// A face the system lacks gets the system's nearest font; null for a size below 1.
+HFONT CreateFixedFont(const FixedFontChoice& choice);
+// Deletes a font made by CreateFixedFont; stock objects and null are left alone.
+BOOL DeleteObject(HGDIOBJ object);
 // Selects `object` (a font) into `dc`; answers the previously selected one.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);

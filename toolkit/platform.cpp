@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -734,6 +735,119 @@ HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::
     dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
   }
   return element;
+}
+
+namespace {
+
+// A sample of what listings hold: letters, digits and the code page 437 drawing characters.
+constexpr const char* kFontSample = "AaBbYyZz 0123456789 \u2554\u2550\u2557 \u2591\u2592\u2593 \u00E9\u00FC";
+
+QListWidget* FontDialogListOf(HWND dialog, FontDialogList list) {
+  if (!IsLiveElement(dialog) || !dialog->outer) return nullptr;
+  return dialog->outer->findChild<QListWidget*>(list == FontDialogList::Faces ? QStringLiteral("faces")
+                                                                              : QStringLiteral("sizes"));
+}
+
+}  // namespace
+
+HWND CreateFontDialogElement(ElementOwner* object, HWND ownerWindow, const std::string& title,
+                             const std::vector<std::string>& faces, int selectedFace,
+                             const std::vector<int>& sizes, int selectedSize) {
+  QWidget* owner = nullptr;
+  HWND element = nullptr;
+  DialogWindow* dialog = MakeDialogWindow(object, ownerWindow, title, owner, element);
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  element->outer = dialog;
+  RegisterElement(element, dialog);
+
+  auto* layout = new QGridLayout(dialog);
+  const auto addList = [&](const char* prompt, const char* name, int column) {
+    auto* label = new QLabel(QString::fromUtf8(prompt), dialog);
+    auto* list = new QListWidget(dialog);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setAccessibleName(QString::fromUtf8(prompt).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    label->setBuddy(list);
+    layout->addWidget(label, 0, column);
+    layout->addWidget(list, 1, column);
+    return list;
+  };
+  QListWidget* faceList = addList("&Font:", "faces", 0);
+  QListWidget* sizeList = addList("&Size:", "sizes", 1);
+  for (const std::string& face : faces) faceList->addItem(QString::fromStdString(face));
+  for (int size : sizes) sizeList->addItem(QString::number(size));
+  const QFontMetrics metrics(faceList->font());
+  faceList->setMinimumSize(metrics.averageCharWidth() * 32, metrics.height() * 10);
+  sizeList->setMinimumSize(metrics.averageCharWidth() * 8, metrics.height() * 10);
+  layout->setColumnStretch(0, 1);
+
+  auto* sampleLabel = new QLabel(QStringLiteral("Sample:"), dialog);
+  auto* sample = new QLabel(QString::fromUtf8(kFontSample), dialog);
+  sample->setObjectName(QStringLiteral("sample"));
+  sample->setAccessibleName(QStringLiteral("Sample"));
+  sample->setFrameShape(QFrame::StyledPanel);
+  // Room for a sample up to 24 points; larger ones are cut at the edges.
+  sample->setMinimumHeight(QFontMetrics(FixedFontOf(OemFixedFont().family(), 24)).height());
+  sample->setAlignment(Qt::AlignCenter);
+  layout->addWidget(sampleLabel, 2, 0, 1, 2);
+  layout->addWidget(sample, 3, 0, 1, 2);
+  const auto showSample = [faceList, sizeList, sample] {
+    const QListWidgetItem* face = faceList->currentItem();
+    const QListWidgetItem* size = sizeList->currentItem();
+    if (face == nullptr || size == nullptr) return;
+    sample->setFont(FixedFontOf(face->text(), size->text().toInt()));
+  };
+  QObject::connect(faceList, &QListWidget::currentRowChanged, sample, showSample);
+  QObject::connect(sizeList, &QListWidget::currentRowChanged, sample, showSample);
+  if (selectedFace >= 0 && selectedFace < faceList->count()) faceList->setCurrentRow(selectedFace);
+  if (selectedSize >= 0 && selectedSize < sizeList->count()) sizeList->setCurrentRow(selectedSize);
+  showSample();
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  layout->addLayout(buttons, 4, 0, 1, 2);
+  for (const int id : {IDOK, IDCANCEL}) {
+    auto* button = new QPushButton(ButtonText(id, ""), dialog);
+    button->setAutoDefault(false);
+    button->setDefault(id == IDOK);
+    buttons->addWidget(button);
+    auto* control = new WindowElement;
+    control->kind = ElementKind::Control;
+    control->outer = button;
+    control->id = id;
+    RegisterElement(control, button);
+    ConnectClick(button, control, element);
+    element->controls[id] = control;
+    if (id == IDOK) {
+      QObject::connect(faceList, &QListWidget::itemActivated, button, &QPushButton::click);
+      QObject::connect(sizeList, &QListWidget::itemActivated, button, &QPushButton::click);
+    }
+  }
+  faceList->setFocus();
+  if (QListWidgetItem* current = faceList->currentItem()) faceList->scrollToItem(current);
+  if (owner != nullptr) {
+    dialog->adjustSize();
+    dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+  }
+  return element;
+}
+
+int GetFontDialogSelection(HWND dialog, FontDialogList which) {
+  QListWidget* list = FontDialogListOf(dialog, which);
+  return list != nullptr ? list->currentRow() : -1;
+}
+
+void SetFontDialogSelection(HWND dialog, FontDialogList which, int place) {
+  if (QListWidget* list = FontDialogListOf(dialog, which)) list->setCurrentRow(place);
+}
+
+std::string GetFontDialogSample(HWND dialog, std::string* face, int* pointSize) {
+  auto* sample = IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<QLabel*>(QStringLiteral("sample"))
+                                                        : nullptr;
+  if (sample == nullptr) return {};
+  if (face != nullptr) *face = sample->font().family().toStdString();
+  if (pointSize != nullptr) *pointSize = sample->font().pointSize();
+  return sample->text().toStdString();
 }
 
 int GetListDialogSelection(HWND dialog) {

@@ -43,6 +43,21 @@ HWND CreateListDialogElement(ElementOwner* owner, HWND ownerWindow, const std::s
 // The place of the item chosen in a list dialog, or -1; SetListDialogSelection chooses one.
 int GetListDialogSelection(HWND dialog);
 void SetListDialogSelection(HWND dialog, int place);
+// A dialog window captioned `title` for the choice of a font: the list of `faces` under "&Font:" and
+// the list of `sizes` (in points) under "&Size:", the ones at `selectedFace` and `selectedSize`
+// chosen, a sample line shown in the face and size chosen, and the buttons OK (control IDOK, taken
+// too by Enter and a double-click on an item) and Cancel (control IDCANCEL, and Escape).
+HWND CreateFontDialogElement(ElementOwner* owner, HWND ownerWindow, const std::string& title,
+                             const std::vector<std::string>& faces, int selectedFace,
+                             const std::vector<int>& sizes, int selectedSize);
+// The list of a font dialog: its faces or its sizes.
+enum class FontDialogList { Faces, Sizes };
+// The place of the item chosen in one of a font dialog's lists, or -1; SetFontDialogSelection
+// chooses one.
+int GetFontDialogSelection(HWND dialog, FontDialogList list);
+void SetFontDialogSelection(HWND dialog, FontDialogList list, int place);
+// The text of a font dialog's sample line and the face and size it is shown in.
+std::string GetFontDialogSample(HWND dialog, std::string* face, int* pointSize);
 // Binds `owner` to `dialog`'s template control `id` and leaves the control's text in `text`; null
 // when there is no such control or it is bound already.
 HWND BindDialogControl(ElementOwner* owner, HWND dialog, int id, std::string& text);

@@ -18,6 +18,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
+#include "ui/listing_font.h"
 #include "ui/search_history.h"
 #include "ui/view_options.h"
 
@@ -492,6 +493,19 @@ void EntryDetailWindow::ViewOptionsChanged() {
 
 void EntryDetailWindow::WMSize(TMessage& msg) {
   TWindow::WMSize(msg);
+  RewrapKeepingTop();
+}
+
+void EntryDetailWindow::FontChanged() {
+  if (HWindow == nullptr) return;
+  std::int32_t lineHeight = 0;
+  MeasureListingFont(charWidth, lineHeight);
+  Scroller->SetUnits(charWidth, lineHeight);
+  RewrapKeepingTop();
+  ViewWindow::FontChanged();
+}
+
+void EntryDetailWindow::RewrapKeepingTop() {
   if (CurrentViewOptions().EightyColumns || !wholeLinesFound || WrapWidth() == wrappedAt) return;
   // The line at the top of the view stays there, wrapped anew.
   const std::size_t top = static_cast<std::size_t>(std::max(0, Scroller->YPos));
@@ -510,7 +524,7 @@ void EntryDetailWindow::WMSize(TMessage& msg) {
 }
 
 void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
-  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+  HGDIOBJ previousFont = SelectObject(dc, ListingFontObject());
   TEXTMETRIC metrics;
   GetTextMetrics(dc, &metrics);
   charWidth = metrics.tmAveCharWidth;

@@ -57,6 +57,8 @@ class EntryDetailWindow : public ViewWindow {
   // The visible display lines, named by ShownLineText; none is selected.
   bool GetAccessibleRows(AccessibleRows& rows) override;
   void ViewOptionsChanged() override;
+  // Wraps the lines again at the width the new font gives, the line at the top still there.
+  void FontChanged() override;
 
   ListingStream* Listing;
   std::int32_t EntryStart;
@@ -72,6 +74,9 @@ class EntryDetailWindow : public ViewWindow {
   void WMSize(TMessage& msg);
 
  private:
+  // When the lines are wrapped and the window's width in whole cells is no longer the one they were
+  // wrapped at: wraps them again, with the part of a line that was at the top of the view still there.
+  void RewrapKeepingTop();
   // Reads the entry once and records where each display line starts, as reading it line by line
   // with getline would cut it.
   void FindDisplayLines();

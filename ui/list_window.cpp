@@ -12,6 +12,7 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "ui/entry_detail_window.h"
+#include "ui/listing_font.h"
 #include "ui/view_options.h"
 
 namespace {
@@ -39,22 +40,39 @@ const char* ListWindow::GetClassName() { return "FylexViewer"; }
 
 void ListWindow::SetupWindow() {
   ViewWindow::SetupWindow();
-  HDC dc = GetDC(HWindow);
-  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
-  TEXTMETRIC metrics;
-  GetTextMetrics(dc, &metrics);
-  CharWidth = static_cast<std::int16_t>(metrics.tmAveCharWidth);
-  LineHeight = static_cast<std::int16_t>(metrics.tmHeight);
+  MeasureFont();
+}
+
+void ListWindow::MeasureFont() {
+  std::int32_t charWidth = 0;
+  std::int32_t lineHeight = 0;
+  MeasureListingFont(charWidth, lineHeight);
+  CharWidth = static_cast<std::int16_t>(charWidth);
+  LineHeight = static_cast<std::int16_t>(lineHeight);
   Scroller->SetUnits(CharWidth, LineHeight);
-  SelectObject(dc, previousFont);
-  ReleaseDC(HWindow, dc);
+}
+
+void ListWindow::FontChanged() {
+  if (HWindow == nullptr) return;
+  TScroller& scroller = *Scroller;
+  const bool selectionShown =
+      Selection >= scroller.YPos && std::int64_t{Selection} <= std::int64_t{scroller.YPos} + scroller.YPage;
+  MeasureFont();
+  // The top row stays; a selected row that was in view and no longer fits becomes the last fully
+  // visible row.
+  std::int32_t top = scroller.YPos;
+  if (selectionShown && std::int64_t{Selection} > std::int64_t{top} + scroller.YPage) top = Selection - scroller.YPage;
+  InvalidateRect(HWindow, nullptr, TRUE);
+  scroller.ScrollTo(scroller.XPos, top);
+  UpdateColumnRange();
+  UpdateWindow(HWindow);
 }
 
 bool ListWindow::IsListingOpen() const { return Listing != nullptr && Listing->is_open(); }
 
 void ListWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   if (!IsListingOpen() || LineHeight <= 0) return;
-  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+  HGDIOBJ previousFont = SelectObject(dc, ListingFontObject());
   const RECT& update = paintInfo.rcPaint;
   std::int32_t row = Scroller->YPos;
   std::int64_t y = 0;

@@ -42,6 +42,7 @@ class ListWindow : public ViewWindow {
   // Selects `row`, scrolls it to the middle of the view and repaints; -1 and rows outside the list
   // change nothing.
   void GotoEntry(std::int32_t row);
+  void FontChanged() override;
 
   // The longest part of a line that a whole-line row reads.
   static constexpr std::size_t kWholeRowBytes = 16384;
@@ -59,6 +60,8 @@ class ListWindow : public ViewWindow {
   void WMSize(TMessage& msg);
 
   bool IsListingOpen() const;
+  // Measures the listing font into CharWidth and LineHeight, the scroller's units.
+  void MeasureFont();
   // Reads the first line at `offset` into `buffer` (filled with blanks beforehand): at most `limit`
   // characters, stopping before a line feed or at the end of the file, the last character read made
   // a blank when it is a line end (the carriage return of a CR LF line). Answers the characters

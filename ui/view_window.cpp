@@ -5,6 +5,7 @@
 #include "resources/viewer_ids.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/colour_codes.h"
@@ -15,6 +16,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
+#include "ui/listing_font.h"
 
 ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(parent, title) {
   Attr.Style |= WS_VSCROLL | WS_HSCROLL;
@@ -101,6 +103,53 @@ void ViewWindow::ViewOptionsChanged() {
   if (HWindow == nullptr) return;
   InvalidateRect(HWindow, nullptr, TRUE);
   UpdateWindow(HWindow);
+}
+
+void ViewWindow::FontChanged() {
+  if (HWindow == nullptr) return;
+  InvalidateRect(HWindow, nullptr, TRUE);
+  UpdateWindow(HWindow);
+}
+
+bool ViewWindow::DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) {
+  static constexpr ResponseEntry<ViewWindow> kResponses[] = {
+      OnMessage(WM_MOUSEWHEEL, &ViewWindow::WMMouseWheel),
+  };
+  return Respond(*this, kResponses, route, number, msg) || TWindow::DispatchResponse(route, number, msg);
+}
+
+void ViewWindow::WMMouseWheel(TMessage& msg) {
+  if ((GET_KEYSTATE_WPARAM(msg.WParam) & MK_CONTROL) == 0) {
+    zoomWheelRest = 0;
+    TWindow::WMMouseWheel(msg);
+    return;
+  }
+  const std::int32_t delta = GET_WHEEL_DELTA_WPARAM(msg.WParam);
+  // Turning the other way forgets what was gathered, as the scroller does.
+  if ((delta > 0) != (zoomWheelRest > 0)) zoomWheelRest = 0;
+  zoomWheelRest += delta;
+  while (std::abs(zoomWheelRest) >= WHEEL_DELTA && HWindow != nullptr && Parent != nullptr &&
+         IsWindow(Parent->HWindow)) {
+    const bool in = zoomWheelRest > 0;
+    zoomWheelRest -= in ? WHEEL_DELTA : -WHEEL_DELTA;
+    // Away from the user makes the text larger, as in a browser.
+    SendMessage(Parent->HWindow, WM_COMMAND, in ? CM_ZOOMIN : CM_ZOOMOUT, 0);
+  }
+}
+
+void ViewWindow::MeasureListingFont(std::int32_t& charWidth, std::int32_t& lineHeight) const {
+  charWidth = 0;
+  lineHeight = 0;
+  if (HWindow == nullptr) return;
+  HDC dc = GetDC(HWindow);
+  HGDIOBJ previousFont = SelectObject(dc, ListingFontObject());
+  TEXTMETRIC metrics;
+  if (GetTextMetrics(dc, &metrics)) {
+    charWidth = metrics.tmAveCharWidth;
+    lineHeight = metrics.tmHeight;
+  }
+  SelectObject(dc, previousFont);
+  ReleaseDC(HWindow, dc);
 }
 
 std::optional<std::int32_t> ViewWindow::SelectedEntry(const ListingIndex&) const { return std::nullopt; }

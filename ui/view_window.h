@@ -43,6 +43,10 @@ class ViewWindow : public TWindow {
   virtual void ViewOptionsChanged();
   // The listing is read in `set` from now on: the window shows its text in it, as ViewOptionsChanged.
   virtual void CharacterSetChanged(CharacterSet set);
+  // The listing font changed (CurrentListingFont): the window measures it again, lays its text out
+  // anew and repaints, the rows or lines it showed at the top still there (and a list's selected
+  // row still in view).
+  virtual void FontChanged();
 
   // The character set the window reads the listing's bytes in.
   CharacterSet ListingCharacterSet = CharacterSet::kCp437;
@@ -53,6 +57,13 @@ class ViewWindow : public TWindow {
   static std::string ClipboardTextOf(std::string_view bytes, CharacterSet set);
 
  protected:
+  // Ctrl with the wheel zooms the listing font (the frame's Zoom In and Zoom Out, a notch a step);
+  // the wheel without it scrolls.
+  bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
+  void WMMouseWheel(TMessage& msg);
+  // The listing font's average character width and character height in pixels (0 without a window).
+  void MeasureListingFont(std::int32_t& charWidth, std::int32_t& lineHeight) const;
+
   // The accessibility tree's rows of a window whose rows `first` on are drawn `rowHeight` pixels
   // apart from the top of the client area: those the area shows, of the `count` rows there are,
   // each named by `textOf` its row number without the blanks that end it (nothing shows there);
@@ -100,5 +111,9 @@ class ViewWindow : public TWindow {
   // Whether a child opening in `frame` opens maximised: when the window with the keyboard focus is
   // maximised or, when nothing has the focus (a dialog has just closed), the active child is.
   static bool OpensMaximised(TWindow* frame);
+
+ private:
+  // The wheel's turn with Ctrl held that has not made a whole notch yet (a touchpad's).
+  std::int32_t zoomWheelRest = 0;
 };
 

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/character_set.h"
 #include "engine/index_location.h"
@@ -15,6 +17,7 @@
 #include "toolkit/application.h"
 #include "toolkit/common_dialogs.h"
 #include "toolkit/drop_files.h"
+#include "toolkit/font_dialog.h"
 #include "toolkit/profile.h"
 #include "toolkit/system.h"
 #include "ui/entry_list_window.h"
@@ -128,6 +131,7 @@ void ViewerFrame::SetupWindow() {
   WindowMenu = GetSubMenu(menuBar, 2);
   ViewMenu = GetSubMenu(menuBar, 3);
   ApplyViewOptions(ViewOptions::Load(), OptionsSaving::None);
+  ApplyListingFont(ListingFont::Load(), OptionsSaving::None);
   ShowCharacterSet();
   RestorePlace();
   DragAcceptFiles(HWindow, TRUE);
@@ -146,6 +150,10 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_WRAPLINES, &ViewerFrame::CMWrapLines),
       OnCommand(CM_EIGHTYCOLUMNS, &ViewerFrame::CMEightyColumns),
       OnCommands(CM_CHARACTERSET, kCharacterSetItems, &ViewerFrame::CMCharacterSet),
+      OnCommand(CM_FONT, &ViewerFrame::CMFont),
+      OnCommand(CM_ZOOMIN, &ViewerFrame::CMZoomIn),
+      OnCommand(CM_ZOOMOUT, &ViewerFrame::CMZoomOut),
+      OnCommand(CM_ZOOMNORMAL, &ViewerFrame::CMZoomNormal),
       OnCommands(CM_RECENTLISTING, kRecentListingItems, &ViewerFrame::CMRecentListing),
       OnMessage(WM_DROPFILES, &ViewerFrame::WMDropFiles),
       OnMessage(WM_ENTERIDLE, &ViewerFrame::WMEnterIdle),
@@ -508,6 +516,43 @@ void ViewerFrame::ApplyViewOptions(const ViewOptions& options, OptionsSaving sav
       view->ViewOptionsChanged();
     }
   }
+}
+
+void ViewerFrame::CMFont(TMessage&) {
+  FixedFontChoice choice = CurrentListingFont().Choice;
+  const std::span<const int> sizes = ListingFont::ZoomSizes();
+  auto dialog = std::make_unique<TChooseFontDialog>(this, choice, std::vector<int>(sizes.begin(), sizes.end()));
+  if (GetApplicationObject()->ExecDialog(std::move(dialog)) != IDOK) return;
+  ListingFont font;
+  font.Choice.FaceName = choice.FaceName;
+  font.Choice.PointSize = std::clamp(choice.PointSize, ListingFont::kLeastPointSize, ListingFont::kMostPointSize);
+  ApplyListingFont(font, OptionsSaving::ToProfile);
+}
+
+void ViewerFrame::CMZoomIn(TMessage&) { ApplyListingFont(CurrentListingFont().ZoomedIn(), OptionsSaving::ToProfile); }
+
+void ViewerFrame::CMZoomOut(TMessage&) { ApplyListingFont(CurrentListingFont().ZoomedOut(), OptionsSaving::ToProfile); }
+
+void ViewerFrame::CMZoomNormal(TMessage&) { ApplyListingFont(CurrentListingFont().NormalSize(), OptionsSaving::ToProfile); }
+
+void ViewerFrame::ApplyListingFont(const ListingFont& font, OptionsSaving saving) {
+  const bool changed = !(font == CurrentListingFont());
+  SetCurrentListingFont(font);
+  if (saving == OptionsSaving::ToProfile && !font.Save()) {
+    Tell("The font cannot be kept for the next run: the settings file " + GetProfileFileName() +
+         " cannot be written.");
+  }
+  if (ViewMenu != nullptr) {
+    EnableMenuItem(ViewMenu, CM_ZOOMIN, MF_BYCOMMAND | (font.CanZoomIn() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(ViewMenu, CM_ZOOMOUT, MF_BYCOMMAND | (font.CanZoomOut() ? MF_ENABLED : MF_GRAYED));
+  }
+  if (!changed) return;
+  for (TWindow* child : GetChildren()) {
+    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
+      view->FontChanged();
+    }
+  }
+  ShowStatus();
 }
 
 void ViewerFrame::CMReadme(TMessage&) {

@@ -15,6 +15,7 @@
 #include "engine/listing_stream.h"
 #include "resources/viewer_ids.h"
 #include "toolkit/mdi.h"
+#include "ui/listing_font.h"
 #include "ui/recent_listings.h"
 #include "ui/view_options.h"
 
@@ -113,6 +114,13 @@ class ViewerFrame : public TMDIFrame {
   // View|Character Set: reads the open listing in the set chosen from now on, in every window of
   // it, and remembers the choice for the listing.
   void CMCharacterSet(TMessage& msg);
+  // View|Font...: the listing windows' face and size chosen in the font dialog. Zoom In and Zoom
+  // Out: the next size up or down (ListingFont::ZoomSizes); Normal Size: the default size. Each
+  // keeps the choice in the settings file and shows every listing window in the new font.
+  void CMFont(TMessage& msg);
+  void CMZoomIn(TMessage& msg);
+  void CMZoomOut(TMessage& msg);
+  void CMZoomNormal(TMessage& msg);
   // One of the File popup's recent listings: opened as File|Open opens it, or, when it no longer
   // exists, reported and taken off the list.
   void CMRecentListing(TMessage& msg);
@@ -165,6 +173,9 @@ class ViewerFrame : public TMDIFrame {
   // Makes `options` the view of every window, saves them as `saving` says, checks the View popup's
   // items by them and repaints the viewer's children.
   void ApplyViewOptions(const ViewOptions& options, OptionsSaving saving);
+  // Makes `font` the listing windows' font, saves it as `saving` says and has every viewer child
+  // measure it anew.
+  void ApplyListingFont(const ListingFont& font, OptionsSaving saving);
   // Checks the View popup's item of ListingSet, every item grayed while no listing is open.
   void ShowCharacterSet();
 

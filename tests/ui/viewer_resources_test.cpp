@@ -1,6 +1,7 @@
 // The menu as the frame shows it and the dialog templates the viewer registers.
 #include "resources/viewer_resources.h"
 #include "tests/ui/shell_test_support.h"
+#include "toolkit/accelerators.h"
 #include "toolkit/resource.h"
 #include "toolkit/system.h"
 
@@ -45,10 +46,26 @@ TEST_F(ResourcesTest, FrameMenuHoldsEveryItemWithItsNumberAndStartState) {
   // Nothing else in the first popups; the Window popup lists the open children after its items.
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 0)), 2);
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 1)), 2);
-  // The View popup ends with a separator and the Character Set popup: one item per set, in the
-  // order of the sets, grayed while no listing is open, code page 437 checked.
+  // The View popup goes on with a separator and the Character Set popup: one item per set, in the
+  // order of the sets, grayed while no listing is open, code page 437 checked. After a separator
+  // come the font's items, the zoom keys shown beside them.
   const HMENU view = GetSubMenu(menuBar, 3);
-  EXPECT_EQ(GetMenuItemCount(view), 4);
+  EXPECT_EQ(GetMenuItemCount(view), 9);
+  const struct {
+    const char* text;
+    UINT command;
+    const char* key;
+  } fontItems[] = {{"&Font...", 4003, ""},
+                   {"Zoom &In", 4004, "Ctrl++"},
+                   {"Zoom &Out", 4005, "Ctrl+-"},
+                   {"&Normal Size", 4006, "Ctrl+0"}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(fontItems[i].text);
+    EXPECT_EQ(GetMenuItemID(view, 5 + i), fontItems[i].command);
+    EXPECT_EQ(GetMenuString(view, fontItems[i].command, MF_BYCOMMAND), fontItems[i].text);
+    EXPECT_EQ(GetMenuState(view, fontItems[i].command, MF_BYCOMMAND), static_cast<int>(MF_ENABLED));
+    EXPECT_EQ(GetMenuAcceleratorText(view, fontItems[i].command), fontItems[i].key);
+  }
   const HMENU sets = GetSubMenu(view, 0);
   ASSERT_NE(sets, nullptr);
   const char* setNames[] = {"Code page 437 (DOS)", "Code page 850 (DOS Western)", "Code page 866 (DOS Cyrillic)",

@@ -12,6 +12,7 @@
 struct GdiObject {
   QFont font;
   QRawFont raw;  // the font's glyph access, made on first use
+  bool stock = true;  // stock objects live for the whole run; others go with DeleteObject
 
   const QRawFont& Raw() {
     if (!raw.isValid()) raw = QRawFont::fromFont(font);
@@ -49,4 +50,6 @@ class PaintContext {
 HGDIOBJ StockFixedFont();
 // The stock fixed-pitch font and the dialog font.
 const QFont& OemFixedFont();
+// The fixed-pitch font of `face` at `pointSize` points, set up as the stock one is.
+QFont FixedFontOf(const QString& face, int pointSize);
 const QFont& DialogFont();
