@@ -43,6 +43,12 @@ FixedFontChoice TChooseFontDialog::GetSelection() const {
   return chosen;
 }
 
+FixedFontChoice TChooseFontDialog::GetSampleFont() const {
+  FixedFontChoice shown;
+  (void)GetFontDialogSample(HWindow, &shown.FaceName, &shown.PointSize);
+  return shown;
+}
+
 bool TChooseFontDialog::SelectFace(const std::string& face) {
   const int place = PlaceOf(faces, face);
   if (place < 0) return false;

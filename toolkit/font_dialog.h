@@ -18,6 +18,8 @@ class TChooseFontDialog : public TDialog {
   const std::vector<int>& Sizes() const { return sizes; }
   // The face and size chosen in the lists now; an empty face or a size of 0 where none is.
   FixedFontChoice GetSelection() const;
+  // The face and size the sample line is shown in now.
+  FixedFontChoice GetSampleFont() const;
   // Chooses `face` or `pointSize` in its list, as a click on it does; false when the list has none.
   bool SelectFace(const std::string& face);
   bool SelectSize(int pointSize);

@@ -16,6 +16,7 @@
 #include "toolkit/dialog.h"
 #include "toolkit/messages.h"
 #include "toolkit/system.h"
+#include "ui/listing_font.h"
 #include "ui/view_options.h"
 #include "ui/view_window.h"
 
@@ -250,6 +251,7 @@ void ShellTest::SetUp() {
   RegisterViewerResources();
   // What an earlier test chose in the View popup is not this one's view.
   ASSERT_TRUE(ViewOptions{}.Save());
+  ASSERT_TRUE(ListingFont::Default().Save());
   StartRun();
 }
 

@@ -10,6 +10,7 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
+#include "ui/listing_font.h"
 #include "ui/view_options.h"
 
 namespace fylex_windows_test {
@@ -115,6 +116,7 @@ char* gArgv[] = {gProgram, nullptr};
 ViewerSession::ViewerSession() {
   // What an earlier test chose in the View popup is not this one's view.
   if (!ViewOptions{}.Save()) ADD_FAILURE() << "the view's defaults cannot be saved";
+  if (!ListingFont::Default().Save()) ADD_FAILURE() << "the default font cannot be saved";
   RegisterViewerResources();
   application = std::make_unique<ViewerApplication>(kApplicationName, gArgc, gArgv);
   application->InitInstance();
