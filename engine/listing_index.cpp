@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -67,10 +71,24 @@ std::int32_t SampledPosition(std::int32_t k, std::int32_t entries) {
 constexpr CheckSite kPathCopied{"fileName != NULL", "ZV", 89};
 
 // True when each of the `count` offsets is greater than the one before it (the first greater than
-// `previous`) and the last is below `limit`. Compares without an early exit, so that it vectorises.
+// `previous`) and the last is below `limit`. Compares without an early exit, eight offsets a step
+// where SSE2 is there: an opening checks millions of them.
 bool AscendingBelow(const std::int32_t* offsets, std::int32_t count, std::int32_t previous, std::int32_t limit) {
   int descents = offsets[0] <= previous ? 1 : 0;
-  for (std::int32_t i = 1; i < count; ++i) descents |= offsets[i] <= offsets[i - 1] ? 1 : 0;
+  std::int32_t i = 1;
+#ifdef __SSE2__
+  // All ones in each lane while every offset compared exceeds the one before it.
+  __m128i rising = _mm_set1_epi32(-1);
+  for (; i + 8 <= count; i += 8) {
+    const __m128i now0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i));
+    const __m128i now1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i + 4));
+    const __m128i before0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i - 1));
+    const __m128i before1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i + 3));
+    rising = _mm_and_si128(rising, _mm_and_si128(_mm_cmpgt_epi32(now0, before0), _mm_cmpgt_epi32(now1, before1)));
+  }
+  descents |= _mm_movemask_epi8(rising) != 0xFFFF ? 1 : 0;
+#endif
+  for (; i < count; ++i) descents |= offsets[i] <= offsets[i - 1] ? 1 : 0;
   return descents == 0 && offsets[count - 1] < limit;
 }
 

@@ -457,6 +457,24 @@ TEST_F(IndexFileTest, LargeIndexIsCheckedInEveryPartItIsReadIn) {
   }
 }
 
+// The offsets are compared several at a time: one that repeats the offset before it, or is below
+// it, makes the index stale wherever it stands, in any lane of a step or among the last few after
+// the steps.
+TEST_F(IndexFileTest, AnOffsetOutOfOrderIsFoundWhereverItStands) {
+  constexpr int kEntries = 43;
+  const std::vector<std::int32_t> words = WriteListingAndIndexOf(kEntries);
+  ASSERT_EQ(OpenWithIndexBytes(LittleEndianWords(words)), Done);
+  for (int entry = 1; entry < kEntries; ++entry) {
+    SCOPED_TRACE(testing::Message() << "entry " << entry);
+    std::vector<std::int32_t> repeated = words;
+    repeated[2 + entry] = words[2 + entry - 1];
+    EXPECT_EQ(OpenWithIndexBytes(LittleEndianWords(repeated)), Stale) << "repeats the offset before it";
+    std::vector<std::int32_t> swapped = words;
+    std::swap(swapped[2 + entry - 1], swapped[2 + entry]);
+    EXPECT_EQ(OpenWithIndexBytes(LittleEndianWords(swapped)), Stale) << "changed places with the offset before it";
+  }
+}
+
 TEST_F(IndexFileTest, LoadWithTheHeapRefusingGrowthKeepsTheFirst2000) {
   const std::vector<std::int32_t> words = WriteListingAndIndexOf(2500);
   ListingIndex index;
