@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 
 #include "toolkit/messages.h"
 #include "toolkit/profile.h"
@@ -37,8 +38,7 @@ ListingFont ListingFont::Default() { return ListingFont{}; }
 ListingFont ListingFont::ZoomedIn() const {
   ListingFont zoomed = *this;
   const auto next = std::upper_bound(kZoomSizes.begin(), kZoomSizes.end(), Choice.PointSize);
-  zoomed.Choice.PointSize = next != kZoomSizes.end() ? *next : std::max(Choice.PointSize, kMostPointSize);
-  zoomed.Choice.PointSize = std::min(zoomed.Choice.PointSize, kMostPointSize);
+  zoomed.Choice.PointSize = next != kZoomSizes.end() ? *next : kMostPointSize;
   return zoomed;
 }
 
