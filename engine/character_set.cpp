@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // What the DOS screen shows for the bytes 0x00-0x1F (a zero byte as a blank) and for 0x7F.
@@ -293,7 +297,18 @@ void CharacterSetGuess::Feed(std::string_view bytes) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // Plain ASCII, the bulk of a listing, is passed over eight bytes at a time.
+#ifdef __SSE2__
+    // Plain ASCII, the bulk of a listing, is passed over 64 bytes at a time; the first block with a
+    // byte of 0x80 or more is looked into eight bytes at a time.
+    while (bytes.size() - at >= 64) {
+      const auto* block = reinterpret_cast<const __m128i*>(bytes.data() + at);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      at += 64;
+    }
+#endif
+    // Plain ASCII is passed over eight bytes at a time.
     std::uint64_t word;
     if (bytes.size() - at >= sizeof word) {
       std::memcpy(&word, bytes.data() + at, sizeof word);

@@ -258,7 +258,9 @@ void ViewerFrame::OpenListing(const std::string& path) {
       return;
     }
   }
-  ListingSet = ListingCharacterSets::Find(path).value_or(GuessFromListing(Listing));
+  // The listing is read for a guess only when no set was chosen for it.
+  const std::optional<CharacterSet> chosen = ListingCharacterSets::Find(path);
+  ListingSet = chosen.has_value() ? *chosen : GuessFromListing(Listing);
   Listing.clear();
   Listing.seekg(0);
   // Beside the listing first, else in the cache folder where the listing's folder is read-only.

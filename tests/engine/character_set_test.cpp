@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/engine/engine_test_support.h"
 
@@ -193,6 +195,82 @@ TEST(CharacterSetTest, FirstOpeningGuessesUtf8OnlyForValidMultiByteText) {
       EXPECT_EQ(guess.Result(), c.guess);
     }
   }
+}
+
+// Plain ASCII is passed over many bytes at a time: a multi-byte character or a byte that begins no
+// sequence decides the guess wherever it stands in a long run of ASCII, fed whole or in parts.
+TEST(CharacterSetTest, TheGuessSeesAByteAboveAsciiAtEveryPlaceOfALongRun) {
+  constexpr std::size_t kRun = 200;
+  // The guess of `bytes` fed whole and in parts of 7, 64 and 65 bytes.
+  const auto expectGuess = [](const std::string& bytes, CharacterSet expected) {
+    EXPECT_EQ(GuessCharacterSet(bytes), expected);
+    for (const std::size_t part : {std::size_t{7}, std::size_t{64}, std::size_t{65}}) {
+      CharacterSetGuess guess;
+      for (std::size_t from = 0; from < bytes.size(); from += part) guess.Feed(std::string_view(bytes).substr(from, part));
+      EXPECT_EQ(guess.Result(), expected) << "in parts of " << part;
+    }
+  };
+  struct Case {
+    const char* why;
+    std::string bytes;
+    CharacterSet guess;
+  };
+  const Case cases[] = {
+      {"a two-byte character", "\xC3\xA9", CharacterSet::kUtf8},
+      {"a four-byte character", "\xF0\x9F\x9A\x80", CharacterSet::kUtf8},
+      {"a byte that begins no sequence", "\x82", CharacterSet::kCp437},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at + c.bytes.size() <= kRun; ++at) {
+      SCOPED_TRACE(testing::Message() << c.why << " at " << at);
+      std::string bytes(kRun - c.bytes.size(), 'a');
+      bytes.insert(at, c.bytes);
+      expectGuess(bytes, c.guess);
+    }
+  }
+  for (std::size_t run = 0; run <= kRun; ++run) {
+    SCOPED_TRACE(testing::Message() << run << " bytes of ASCII");
+    expectGuess(std::string(run, 'a') + "\xE2\x94", CharacterSet::kCp437);  // cut by the end
+    // A byte that begins no sequence after a character decides for code page 437.
+    expectGuess("\xC3\xA9" + std::string(run, 'a') + "\x82", CharacterSet::kCp437);
+  }
+}
+
+// Each real listing is guessed as a byte-by-byte reading of its UTF-8 would have it.
+TEST(CharacterSetRealListingsTest, EveryRealListingIsGuessedAsItsBytesSay) {
+  // Valid UTF-8 with at least one multi-byte character, read one sequence at a time.
+  const auto utf8WithCharacter = [](std::string_view bytes) {
+    bool multiByte = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const auto lead = static_cast<unsigned char>(bytes[at]);
+      if (lead < 0x80) {
+        ++at;
+        continue;
+      }
+      const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+      if (length == 0 || at + length > bytes.size()) return false;
+      const auto second = static_cast<unsigned char>(bytes[at + 1]);
+      const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+      if (second < low || second > high) return false;
+      for (std::size_t k = 2; k < length; ++k) {
+        if ((static_cast<unsigned char>(bytes[at + k]) & 0xC0) != 0x80) return false;
+      }
+      multiByte = true;
+      at += length;
+    }
+    return multiByte;
+  };
+  int listings = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kListingsDir)) {
+    if (entry.path().filename() == "SOURCES.md") continue;
+    SCOPED_TRACE(entry.path().string());
+    const std::string bytes = ReadBytes(entry.path().string());
+    EXPECT_EQ(GuessCharacterSet(bytes), utf8WithCharacter(bytes) ? CharacterSet::kUtf8 : CharacterSet::kCp437);
+    ++listings;
+  }
+  EXPECT_GE(listings, 10);
 }
 
 TEST(CharacterSetRealListingsTest, EveryRealListingOpensInCodePage437) {
