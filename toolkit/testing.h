@@ -50,6 +50,11 @@ void SendKeyForTesting(HWND window, WPARAM key, UINT flags);
 // widget under that point, whatever it is (the window, a scroll bar, another window, the workspace).
 void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT flags);
 
+// Delivers the left button's `message` (WM_LBUTTONDOWN, WM_MOUSEMOVE with the button held,
+// WM_LBUTTONUP, WM_LBUTTONDBLCLK) at the point (x, y) of `window`'s client area with the modifiers
+// `flags` (FSHIFT, FCONTROL, FALT), as the window system would: Qt's mouse event to the client area.
+void SendMouseForTesting(HWND window, UINT message, int x, int y, UINT flags);
+
 // The width in pixels that `text` takes in the font of `control` (a dialog control), as the control
 // draws it; 0 for a stale handle.
 int TextWidthForTesting(HWND control, const std::string& text);

@@ -14,6 +14,7 @@
 #include "engine/listing_index.h"
 
 #include "toolkit/accelerators.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/gdi.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
@@ -36,6 +37,19 @@ COLORREF Mixed(COLORREF a, COLORREF b, int percent) {
     return static_cast<std::uint8_t>((x * percent + y * (100 - percent)) / 100);
   };
   return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
+}
+
+// A character of a word as a double-click takes it: letters, digits and the '.', '_' and '-' of
+// file names. Beyond ASCII, letters of the Latin, Greek and other scripts count, the
+// punctuation, arrows, box drawing, blocks and shapes of U+2000 to U+2BFF and the signs of Latin-1
+// do not.
+bool IsWordCharacter(char32_t c) {
+  if (c < 0x80) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||
+           c == '-';
+  }
+  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
+  return c < 0x2000 || c > 0x2BFF;
 }
 
 // The other places of the match's text: the window's text on half the highlight colour.
@@ -79,6 +93,11 @@ std::optional<std::int32_t> EntryDetailWindow::SelectedEntry(const ListingIndex&
 
 const char* EntryDetailWindow::GetClassName() { return "FylexDetail"; }
 
+void EntryDetailWindow::GetWindowClass(WindowClassInfo& info) {
+  ViewWindow::GetWindowClass(info);
+  info.Style |= CS_DBLCLKS;
+}
+
 void EntryDetailWindow::CharacterSetChanged(CharacterSet set) {
   ViewWindow::CharacterSetChanged(set);
   if (Listing != nullptr && HWindow != nullptr && GetWindowText(HWindow).starts_with(kDetailTitlePrefix)) {
@@ -94,6 +113,11 @@ bool EntryDetailWindow::DispatchResponse(ResponseRoute route, UINT number, TMess
   static constexpr ResponseEntry<EntryDetailWindow> kResponses[] = {
       OnMessage(WM_KEYDOWN, &EntryDetailWindow::WMKeyDown),
       OnMessage(WM_SIZE, &EntryDetailWindow::WMSize),
+      OnMessage(WM_LBUTTONDOWN, &EntryDetailWindow::WMLButtonDown),
+      OnMessage(WM_MOUSEMOVE, &EntryDetailWindow::WMMouseMove),
+      OnMessage(WM_LBUTTONUP, &EntryDetailWindow::WMLButtonUp),
+      OnMessage(WM_LBUTTONDBLCLK, &EntryDetailWindow::WMLButtonDblClk),
+      OnMessage(WM_TIMER, &EntryDetailWindow::WMTimer),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          ViewWindow::DispatchResponse(route, number, msg);
@@ -101,13 +125,22 @@ bool EntryDetailWindow::DispatchResponse(ResponseRoute route, UINT number, TMess
 
 void EntryDetailWindow::WMKeyDown(TMessage& msg) {
   if (IsCopyKey(msg)) {
-    CopyEntry();
+    if (HasSelection()) {
+      (void)SetClipboardText(SelectedText());
+    } else {
+      CopyEntry();
+    }
     return;
   }
   TScroller& scroller = *Scroller;
   const TKeyView key(msg);
   if (key.Key == VK_F3) {
     FindAgain(GetKeyState(VK_SHIFT) < 0);
+    return;
+  }
+  const bool arrow = key.Key == VK_LEFT || key.Key == VK_RIGHT || key.Key == VK_UP || key.Key == VK_DOWN;
+  if (arrow && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0) {
+    for (std::int32_t step = 0; step < std::max(1, key.Repeat); ++step) MoveSelectionEnd(key.Key);
     return;
   }
   const std::int32_t repeat = key.Repeat;
@@ -369,7 +402,7 @@ void EntryDetailWindow::FindAgain(bool backward) {
   }
   MatchOffset = matchOffsets[static_cast<std::size_t>(currentMatch)];
   MatchLength = static_cast<std::int16_t>(findText.size());
-  ScrollIntoView(MatchOffset);
+  ScrollIntoView(MatchOffset, MatchLength);
   if (HWindow == nullptr) return;
   InvalidateRect(HWindow, nullptr, TRUE);
   UpdateWindow(HWindow);
@@ -393,7 +426,195 @@ std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t
                        GetSysColor(COLOR_HIGHLIGHT)});
     }
   }
+  if (!HasSelection() || SelectionEnd() <= from || SelectionStart() > to) return marks;
+  // The selection over all of them; where it covers a place, a darker shade tells the two apart.
+  const std::size_t placesMarked = marks.size();
+  const COLORREF selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  marks.push_back({SelectionStart(), SelectionEnd(), selectedText, GetSysColor(COLOR_HIGHLIGHT)});
+  const COLORREF selectedPlace = Mixed(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 0, 0), 60);
+  for (std::size_t i = 0; i < placesMarked; ++i) {
+    const std::int64_t start = std::max<std::int64_t>(marks[i].start, SelectionStart());
+    const std::int64_t end = std::min<std::int64_t>(marks[i].end, SelectionEnd());
+    if (start < end) marks.push_back({start, end, selectedText, selectedPlace});
+  }
   return marks;
+}
+
+std::string EntryDetailWindow::SelectedText() {
+  if (!HasSelection() || Listing == nullptr || !Listing->is_open() || !SetListingTo(*Listing, SelectionStart())) {
+    return {};
+  }
+  std::string bytes(static_cast<std::size_t>(SelectionEnd() - SelectionStart()), '\0');
+  Listing->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(Listing->gcount()));
+  Listing->clear();
+  return ClipboardTextOf(bytes, ListingCharacterSet);
+}
+
+DisplayCells EntryDetailWindow::LineCells(std::int32_t line) {
+  FindLinesIfNeeded();
+  if (line < 0 || line >= DisplayLineCount()) return {};
+  if (!CurrentViewOptions().EightyColumns) return WholeLineCells(static_cast<std::size_t>(line));
+  DisplayCells cells;
+  return PieceCells(static_cast<std::size_t>(line), cells) ? cells : DisplayCells();
+}
+
+std::int32_t EntryDetailWindow::LineEndOffset(std::int32_t line) {
+  FindLinesIfNeeded();
+  if (line < 0 || line >= DisplayLineCount()) return EntryStart;
+  const auto at = static_cast<std::size_t>(line);
+  if (CurrentViewOptions().EightyColumns) return lineStarts[at + 1];
+  const WholeLinePart& part = wholeLines[at];
+  (void)WholeLineCells(at);
+  const auto next = static_cast<std::size_t>(part.cellEnd);
+  return next < laidOut.size() ? laidOut[next].offset : part.end;
+}
+
+std::int32_t EntryDetailWindow::BoundaryOf(std::int32_t line, std::int32_t column) {
+  const DisplayCells cells = LineCells(line);
+  if (column >= 0 && static_cast<std::size_t>(column) < cells.size()) return cells[static_cast<std::size_t>(column)].offset;
+  return column < 0 && !cells.empty() ? cells.front().offset : LineEndOffset(line);
+}
+
+bool EntryDetailWindow::CellAt(int x, int y, std::int32_t& line, std::int32_t& column) {
+  FindLinesIfNeeded();
+  const std::int32_t width = Scroller->XUnit;
+  const std::int32_t height = Scroller->YUnit;
+  if (width <= 0 || height <= 0 || DisplayLineCount() == 0) return false;
+  const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  line = floorDiv(y, height) + Scroller->YPos;
+  column = floorDiv(x, width) + Scroller->XPos;
+  return true;
+}
+
+std::int32_t EntryDetailWindow::BoundaryAt(int x, int y) {
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+  // The place between two cells nearest x: half a cell to the right.
+  if (!CellAt(x + Scroller->XUnit / 2, y, line, column)) return -1;
+  const std::int32_t lines = DisplayLineCount();
+  if (line < 0) return BoundaryOf(0, 0);
+  if (line >= lines) return LineEndOffset(lines - 1);
+  return BoundaryOf(line, std::max(0, column));
+}
+
+void EntryDetailWindow::SelectWordAt(int x, int y) {
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+  if (!CellAt(x, y, line, column) || line < 0 || line >= DisplayLineCount() || column < 0) return;
+  // The word may go on past the row's edge: it is looked for in the whole line.
+  DisplayCells cells = LineCells(line);
+  std::int32_t lineEnd = LineEndOffset(line);
+  std::size_t at = static_cast<std::size_t>(column);
+  if (!CurrentViewOptions().EightyColumns) {
+    const WholeLinePart& part = wholeLines[static_cast<std::size_t>(line)];
+    at += static_cast<std::size_t>(part.cellBegin);
+    cells = laidOut;
+    lineEnd = part.end;
+  }
+  if (at >= cells.size()) return;
+  std::size_t first = at;
+  std::size_t last = at + 1;
+  if (IsWordCharacter(cells[at].glyph)) {
+    while (first > 0 && IsWordCharacter(cells[first - 1].glyph)) --first;
+    while (last < cells.size() && IsWordCharacter(cells[last].glyph)) ++last;
+  }
+  // A tab's cells are one character.
+  while (last < cells.size() && cells[last].offset == cells[last - 1].offset) ++last;
+  while (first > 0 && cells[first - 1].offset == cells[first].offset) --first;
+  SetSelection(cells[first].offset, last < cells.size() ? cells[last].offset : lineEnd);
+}
+
+void EntryDetailWindow::MoveSelectionEnd(UINT key) {
+  const std::int32_t lines = DisplayLineCount();
+  if (lines == 0) return;
+  // Without a selection the end starts at the first character in view.
+  const std::int32_t caret = selectionCaret >= 0 ? selectionCaret
+                                                 : BoundaryOf(std::clamp(Scroller->YPos, 0, lines - 1), Scroller->XPos);
+  const std::int32_t anchor = selectionAnchor >= 0 ? selectionAnchor : caret;
+  std::int32_t line = lines - 1;
+  std::int32_t column = static_cast<std::int32_t>(LineCells(lines - 1).size());
+  if (caret < LineEndOffset(lines - 1)) (void)PositionOf(caret, line, column);
+  // Every place between two characters of display line `n`, in order.
+  const auto placesOf = [this](std::int32_t n) {
+    std::vector<std::int32_t> places;
+    for (const DisplayCell& cell : LineCells(n)) {
+      if (places.empty() || places.back() != cell.offset) places.push_back(cell.offset);
+    }
+    places.push_back(LineEndOffset(n));
+    return places;
+  };
+  std::int32_t moved = caret;
+  switch (key) {
+    case VK_LEFT:
+      for (std::int32_t n = line; n >= std::max(0, line - 1) && moved == caret; --n) {
+        const std::vector<std::int32_t> places = placesOf(n);
+        const auto before = std::lower_bound(places.begin(), places.end(), caret);
+        if (before != places.begin()) moved = *(before - 1);
+      }
+      break;
+    case VK_RIGHT:
+      for (std::int32_t n = line; n <= std::min(lines - 1, line + 1) && moved == caret; ++n) {
+        const std::vector<std::int32_t> places = placesOf(n);
+        const auto after = std::upper_bound(places.begin(), places.end(), caret);
+        if (after != places.end()) moved = *after;
+      }
+      break;
+    case VK_UP: moved = line > 0 ? BoundaryOf(line - 1, column) : BoundaryOf(0, 0); break;
+    case VK_DOWN: moved = line + 1 < lines ? BoundaryOf(line + 1, column) : LineEndOffset(lines - 1); break;
+    default: return;
+  }
+  SetSelection(anchor, moved);
+  ScrollIntoView(moved, 1);
+}
+
+void EntryDetailWindow::SetSelection(std::int32_t anchor, std::int32_t caret) {
+  if (anchor == selectionAnchor && caret == selectionCaret) return;
+  const bool shownBefore = HasSelection();
+  selectionAnchor = anchor;
+  selectionCaret = caret;
+  if (HWindow != nullptr && (shownBefore || HasSelection())) InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+void EntryDetailWindow::WMLButtonDown(TMessage& msg) {
+  TWindow::WMLButtonDown(msg);
+  dragX = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(msg.LParam)));
+  dragY = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(msg.LParam)));
+  const std::int32_t at = BoundaryAt(dragX, dragY);
+  if (at < 0) return;
+  dragging = true;
+  SetSelection((msg.WParam & MK_SHIFT) != 0 && selectionAnchor >= 0 ? selectionAnchor : at, at);
+}
+
+void EntryDetailWindow::WMMouseMove(TMessage& msg) {
+  if (!dragging) return;
+  if ((msg.WParam & MK_LBUTTON) == 0) {
+    dragging = false;
+    return;
+  }
+  dragX = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(msg.LParam)));
+  dragY = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(msg.LParam)));
+  const std::int32_t at = BoundaryAt(dragX, dragY);
+  if (at >= 0) SetSelection(selectionAnchor, at);
+}
+
+void EntryDetailWindow::WMLButtonUp(TMessage& msg) {
+  dragging = false;
+  TWindow::WMLButtonUp(msg);
+}
+
+void EntryDetailWindow::WMLButtonDblClk(TMessage& msg) {
+  dragging = false;
+  SelectWordAt(static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(msg.LParam))),
+               static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(msg.LParam))));
+}
+
+void EntryDetailWindow::WMTimer(TMessage& msg) {
+  TWindow::WMTimer(msg);
+  // The text scrolled under a pointer held beyond the edge: the selection's end follows it.
+  if (!dragging) return;
+  const std::int32_t at = BoundaryAt(dragX, dragY);
+  if (at >= 0) SetSelection(selectionAnchor, at);
 }
 
 void EntryDetailWindow::FindLinesIfNeeded() {
@@ -437,7 +658,7 @@ bool EntryDetailWindow::PositionOf(std::int32_t offset, std::int32_t& line, std:
   return true;
 }
 
-void EntryDetailWindow::ScrollIntoView(std::int32_t offset) {
+void EntryDetailWindow::ScrollIntoView(std::int32_t offset, std::int32_t length) {
   if (HWindow == nullptr) return;
   // The lines are laid out at the width a paint measures.
   if (charWidth <= 0) UpdateWindow(HWindow);
@@ -453,7 +674,7 @@ void EntryDetailWindow::ScrollIntoView(std::int32_t offset) {
   // An unwrapped line scrolls across to the match (the 80-column screen and wrapped lines are in view).
   if (!CurrentViewOptions().EightyColumns && wrappedAt == 0) {
     const std::int32_t columns = std::max<std::int32_t>(1, Scroller->XPage);
-    const std::int32_t last = column + std::max<std::int32_t>(1, MatchLength) - 1;
+    const std::int32_t last = column + std::max<std::int32_t>(1, length) - 1;
     if (column < x || last >= x + columns) {
       // A quarter of the view before it for what leads up to it; from the line's start when it fits.
       x = last < columns ? 0 : std::max<std::int32_t>(0, column - columns / 4);

@@ -1,12 +1,14 @@
 // EntryDetailWindow: the full text of one file entry in display lines, with an optional match shown
 // in the highlight colours and every other place of the same text marked; F3 and Shift+F3 step
-// through them. Whole lines wrapped at the window's width (or unwrapped, or the pieces of
+// through them. A drag, a double-click (a word) or Shift and the arrows select text, kept as listing
+// offsets so that it outlasts a new wrap; the copy keys copy it. Whole lines wrapped at the window's width (or unwrapped, or the pieces of
 // the 80-column screen, as View says); where each display line starts is found once (again after a
 // resize that changes the width of the wrap), and a paint reads and draws only the lines it shows.
 //
 // Borrows the frame's listing stream, which outlives it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,8 +42,18 @@ class EntryDetailWindow : public ViewWindow {
   // The entry of the index that starts at EntryStart; -1 when none does (the header's window).
   std::optional<std::int32_t> SelectedEntry(const ListingIndex& index) const override;
   const char* GetClassName() override;
+  // The toolkit's class, with double-clicks: one selects a word.
+  void GetWindowClass(WindowClassInfo& info) override;
   void Paint(HDC dc, PAINTSTRUCT& paintInfo) override;
   void CopyEntry() override;
+  // The selected listing bytes run from SelectionStart to SelectionEnd (exclusive); nothing is
+  // selected when they are equal.
+  std::int32_t SelectionStart() const { return std::min(selectionAnchor, selectionCaret); }
+  std::int32_t SelectionEnd() const { return std::max(selectionAnchor, selectionCaret); }
+  bool HasSelection() const { return selectionAnchor >= 0 && selectionAnchor != selectionCaret; }
+  // The selection as the clipboard gets it: decoded as a copy of the whole entry is, tabs kept,
+  // colour codes left out.
+  std::string SelectedText();
   // "Entry 1,235, lines 1-20 of 35": the entry counted from 1 (left out when the index has no entry
   // starting there), the display lines in view and all of them; then "; Match 2 of 5" while there
   // is a match, or "; No match" after F3 found none.
@@ -68,8 +80,17 @@ class EntryDetailWindow : public ViewWindow {
 
  protected:
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
-  // The copy keys; the arrows, Page Up and Down, Home and End scroll the text through the scroller.
+  // The copy keys (the selection, or else the whole entry); F3; Shift and an arrow move the end of
+  // the selection; the arrows, Page Up and Down, Home and End scroll the text through the scroller.
   void WMKeyDown(TMessage& msg);
+  // A press starts a selection at the nearest place between two characters (with Shift, moves the
+  // end of the one there is); a move with the button down takes its end along, as does the
+  // scrolling beyond the window's edges; a double-click selects the word under the pointer.
+  void WMLButtonDown(TMessage& msg);
+  void WMMouseMove(TMessage& msg);
+  void WMLButtonUp(TMessage& msg);
+  void WMLButtonDblClk(TMessage& msg);
+  void WMTimer(TMessage& msg);
   // Wraps the lines again when the window's width of whole cells changed.
   void WMSize(TMessage& msg);
 
@@ -113,9 +134,25 @@ class EntryDetailWindow : public ViewWindow {
   // The display line that shows the character at listing offset `offset`, and the column of its
   // first cell there; false when no line does.
   bool PositionOf(std::int32_t offset, std::int32_t& line, std::int32_t& column);
-  // Scrolls the fewest lines that bring the character at `offset` into view, and across to it when
-  // unwrapped lines do not show it.
-  void ScrollIntoView(std::int32_t offset);
+  // Scrolls the fewest lines that bring the `length` characters at `offset` into view, and across
+  // to them when unwrapped lines do not show them.
+  void ScrollIntoView(std::int32_t offset, std::int32_t length);
+  // The cells of display line `line` as drawn (empty for none).
+  DisplayCells LineCells(std::int32_t line);
+  // The place after the last character of display line `line`: where the next row of a wrapped
+  // line starts, or the line's end.
+  std::int32_t LineEndOffset(std::int32_t line);
+  // The place before the cell at `column` of display line `line`, or its end past its last cell.
+  std::int32_t BoundaryOf(std::int32_t line, std::int32_t column);
+  // The place between two characters nearest the client point (x, y); -1 without lines.
+  std::int32_t BoundaryAt(int x, int y);
+  // The display line and cell under the client point (x, y); false when no line is there.
+  bool CellAt(int x, int y, std::int32_t& line, std::int32_t& column);
+  void SelectWordAt(int x, int y);
+  // Shift and an arrow: the end of the selection a character across or a line up or down.
+  void MoveSelectionEnd(UINT key);
+  // Makes anchor..caret the selection and repaints when it changed.
+  void SetSelection(std::int32_t anchor, std::int32_t caret);
   // Reads the entry and records where the text looked for occurs (MatchOffsets).
   void FindMatches();
   // The colours of the places of the text on a display line whose cells show offsets from..to
@@ -144,4 +181,12 @@ class EntryDetailWindow : public ViewWindow {
   std::int32_t currentMatch = -1;
   // F3 looked and the entry does not hold the text.
   bool noMatch = false;
+
+  // Where the selection started and where its moving end is (listing offsets; -1: none).
+  std::int32_t selectionAnchor = -1;
+  std::int32_t selectionCaret = -1;
+  // The left button went down in the window and is held; the pointer's last place.
+  bool dragging = false;
+  int dragX = 0;
+  int dragY = 0;
 };

@@ -533,7 +533,8 @@ TEST_F(EntryListWindowTest, OtherSystemCommandsGetTheDefaultProcessing) {
   EXPECT_TRUE(session.Frame().Listing.is_open());
 }
 
-TEST_F(EntryListWindowTest, ListWindowsAskForDoubleClicksAndDetailWindowsDoNot) {
+// A list window's double-click opens a detail window; a detail window's selects a word.
+TEST_F(EntryListWindowTest, ListAndDetailWindowsAskForDoubleClicks) {
   WindowClassInfo listClass;
   list->GetWindowClass(listClass);
   EXPECT_STREQ(list->GetClassName(), "FylexViewer");
@@ -544,7 +545,7 @@ TEST_F(EntryListWindowTest, ListWindowsAskForDoubleClicksAndDetailWindowsDoNot) 
   WindowClassInfo detailClass;
   detail->GetWindowClass(detailClass);
   EXPECT_STREQ(detail->GetClassName(), "FylexDetail");
-  EXPECT_EQ(detailClass.Style & CS_DBLCLKS, 0u);
+  EXPECT_NE(detailClass.Style & CS_DBLCLKS, 0u);
 }
 
 }  // namespace

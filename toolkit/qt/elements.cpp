@@ -316,6 +316,29 @@ void ClientSurface::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void SendMouseForTesting(HWND window, UINT message, int x, int y, UINT flags) {
+  if (!IsLiveElement(window)) return;
+  QWidget* client = window->client ? window->client.data() : window->outer.data();
+  if (client == nullptr) return;
+  Qt::KeyboardModifiers modifiers;
+  if (flags & FSHIFT) modifiers |= Qt::ShiftModifier;
+  if (flags & FCONTROL) modifiers |= Qt::ControlModifier;
+  if (flags & FALT) modifiers |= Qt::AltModifier;
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::NoButton;
+  Qt::MouseButtons held = Qt::LeftButton;
+  switch (message) {
+    case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+    case WM_LBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+    case WM_LBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; held = Qt::NoButton; break;
+    case WM_MOUSEMOVE: break;
+    default: return;
+  }
+  const QPointF at(x, y);
+  QMouseEvent event(type, at, QPointF(client->mapToGlobal(QPoint(x, y))), button, held, modifiers);
+  QApplication::sendEvent(client, &event);
+}
+
 void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT flags) {
   if (!IsLiveElement(window)) return;
   QWidget* client = window->client ? window->client.data() : window->outer.data();
