@@ -90,7 +90,13 @@ std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t s
   if (listing == nullptr || length <= 0) return 0;
   listing->clear();
   listing->seekg(start);
-  if (!*listing) return 0;
-  listing->read(slice.Text(), std::min(length, kSliceBufferBytes));
-  return static_cast<std::int32_t>(listing->gcount());
+  if (!*listing) {
+    if (start < listingLength) readShort = true;
+    return 0;
+  }
+  const std::int32_t wanted = std::min(length, kSliceBufferBytes);
+  listing->read(slice.Text(), wanted);
+  const auto got = static_cast<std::int32_t>(listing->gcount());
+  if (got < std::clamp(listingLength - start, 0, wanted)) readShort = true;
+  return got;
 }

@@ -33,6 +33,12 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // Done).
   void Finish() { state = Done; }
 
+  // True when a read came back with fewer bytes than the listing held when the search began: the
+  // listing was cut while it was searched, and the entries past the cut went unsearched. Also once
+  // NoteReadShort has said so for a threaded search of the same listing.
+  bool ReadShort() const { return readShort; }
+  void NoteReadShort() { readShort = true; }
+
   // The descriptor of the file the search reads, for a threaded search of the very same file; -1
   // when it reads no ListingStream (ListingFileDescriptor).
   int ListingDescriptor() const;
@@ -54,6 +60,7 @@ class ListingSearch final : public ListingArray<SearchHit> {
   struct BatchedHits;
 
   std::int32_t nextEntry = 0;
+  bool readShort = false;
   // Hits a slice gathers before they go into the array together (KeepAll), so that the array grows
   // once for them: more than a slice holds in the listings met in practice.
   static constexpr std::int32_t kHitsStoredTogether = 512;

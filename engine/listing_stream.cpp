@@ -30,7 +30,45 @@ bool ListingFileBuffer::Open(const std::string& path) {
 void ListingFileBuffer::Close() {
   if (descriptor >= 0) ::close(descriptor);
   descriptor = -1;
+  watchedLength = -1;
+  changeSeen = false;
+  onChange = nullptr;
   MoveTo(0);
+}
+
+void ListingFileBuffer::WatchLength(std::int64_t length, std::function<void()> changed) {
+  watchedLength = length;
+  changeSeen = false;
+  onChange = std::move(changed);
+}
+
+bool ListingFileBuffer::LengthChanged() {
+  if (watchedLength < 0) return false;
+  struct stat info;
+  if (!changeSeen && descriptor >= 0 && ::fstat(descriptor, &info) == 0) CheckLength(info.st_size);
+  return changeSeen;
+}
+
+void ListingFileBuffer::SeeChange() {
+  changeSeen = true;
+  if (onChange) onChange();
+}
+
+void ListingFileBuffer::CheckLength(std::int64_t length) {
+  if (watchedLength >= 0 && !changeSeen && length != watchedLength) SeeChange();
+}
+
+void ListingFileBuffer::CheckRead(std::int64_t count, std::int64_t position, std::int64_t got) {
+  if (watchedLength < 0 || changeSeen) return;
+  // Up to the recorded end every byte asked for must come; a file cut meanwhile gives fewer.
+  const std::int64_t due = std::clamp<std::int64_t>(watchedLength - position, 0, count);
+  if (got < due) {
+    SeeChange();
+    return;
+  }
+  // A read that was whole says nothing of bytes added after the recorded end.
+  struct stat info;
+  if (::fstat(descriptor, &info) == 0) CheckLength(info.st_size);
 }
 
 void ListingFileBuffer::MoveTo(std::int64_t position) {
@@ -39,7 +77,10 @@ void ListingFileBuffer::MoveTo(std::int64_t position) {
 }
 
 std::int64_t ListingFileBuffer::ReadAt(char* target, std::int64_t count, std::int64_t position) {
-  return static_cast<std::int64_t>(ReadFully(descriptor, target, static_cast<std::size_t>(count), position));
+  const auto got =
+      static_cast<std::int64_t>(ReadFully(descriptor, target, static_cast<std::size_t>(count), position));
+  CheckRead(count, position, got);
+  return got;
 }
 
 ListingFileBuffer::int_type ListingFileBuffer::underflow() {
@@ -88,6 +129,7 @@ ListingFileBuffer::pos_type ListingFileBuffer::seekoff(off_type offset, std::ios
     struct stat info;
     if (::fstat(descriptor, &info) != 0) return failed;
     origin = info.st_size;
+    CheckLength(origin);
   }
   const std::int64_t target = origin + offset;
   if (target < 0) return failed;

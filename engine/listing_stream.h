@@ -3,15 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A read-only stream buffer over a file. Positioning only records the new position (no system call);
 // an absolute one drops what was buffered, so the next read fetches from the file as it is then,
 // while a relative step within the buffered bytes keeps them. Reads at least as large as its buffer go straight into the
 // caller's memory; smaller ones (lines) are served from a buffer of kBufferBytes. Owns the file
-// descriptor; not copyable.
+// descriptor; not copyable. A watch (WatchLength) notices a file that no longer has the length its
+// index recorded.
 class ListingFileBuffer : public std::streambuf {
  public:
   static constexpr std::size_t kBufferBytes = 4096;
@@ -30,6 +33,16 @@ class ListingFileBuffer : public std::streambuf {
   // The open file's descriptor, still owned here, for readers that pread the same file; -1 when closed.
   int Descriptor() const { return descriptor; }
 
+  // From now on, until Close or the next watch, each read from the file checks it against
+  // `length` (what the listing's index recorded): a read that comes back with fewer bytes than were
+  // asked before `length`, or a file whose length is no longer `length`, calls `changed` once, after
+  // which the watch only remembers it. The file is always the one opened: one renamed over its path
+  // is not looked at.
+  void WatchLength(std::int64_t length, std::function<void()> changed);
+  // Whether the watch has seen the file differ from its length, after checking the length now.
+  // False without a watch.
+  bool LengthChanged();
+
  protected:
   int_type underflow() override;
   std::streamsize xsgetn(char_type* target, std::streamsize count) override;
@@ -43,8 +56,15 @@ class ListingFileBuffer : public std::streambuf {
   void MoveTo(std::int64_t position);
   // Reads into `target` at file offset `position`, retrying short reads; answers the bytes read.
   std::int64_t ReadAt(char* target, std::int64_t count, std::int64_t position);
+  // The watch's checks: a read of `count` bytes at `position` that gave `got`; the file's length.
+  void CheckRead(std::int64_t count, std::int64_t position, std::int64_t got);
+  void CheckLength(std::int64_t length);
+  void SeeChange();
 
   int descriptor = -1;
+  std::int64_t watchedLength = -1;  // -1: no watch
+  bool changeSeen = false;
+  std::function<void()> onChange;
   std::int64_t windowStart = 0;  // file offset of the buffer's first byte
   std::vector<char> buffer;
   std::string lastError;
@@ -62,6 +82,11 @@ class ListingStream : public std::istream {
   void close();
   const std::string& LastError() const { return file.LastError(); }
   int Descriptor() const { return file.Descriptor(); }
+  // ListingFileBuffer's watch of the file's length; close ends it.
+  void WatchLength(std::int64_t length, std::function<void()> changed) {
+    file.WatchLength(length, std::move(changed));
+  }
+  bool LengthChanged() { return file.LengthChanged(); }
 
  private:
   ListingFileBuffer file;

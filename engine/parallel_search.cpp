@@ -47,6 +47,7 @@ struct Batch {
   std::int32_t count = 0;
   std::int32_t nextEntry = 0;  // the first entry after the entries searched
   bool ended = false;          // the listing ended within the batch: no later entry is searched
+  bool readShort = false;      // a read gave fewer bytes than the listing held at the search's start
   // The samples the index left for the scan (ListingIndex::LeftSamples) among the batch's entries,
   // and whether each begins an entry.
   std::int32_t firstSample = 0;
@@ -87,6 +88,8 @@ class SearchJob final : public OrderedJob {
   bool Stopped() const { return stopped; }
   // A sample the index left for the scan begins no entry: the index does not match the listing.
   bool FoundStale() const { return foundStale; }
+  // A batch handed over read short: the listing was cut while it was searched.
+  bool ReadShort() const { return readShort; }
   // Checks the samples left for the scan that no delivered batch has checked (the listing ended
   // before them); false when one begins no entry.
   bool CheckSamplesNotReached();
@@ -103,6 +106,13 @@ class SearchJob final : public OrderedJob {
   std::int64_t ReadAt(char* into, std::int64_t bytes, std::int64_t position) const {
     if (position < 0 || bytes <= 0) return 0;
     return static_cast<std::int64_t>(ReadFully(descriptor, into, static_cast<std::size_t>(bytes), position));
+  }
+  // The same for a read of the batch's search, noting in it a read that gives fewer bytes than the
+  // listing held there when the search began.
+  std::int64_t ReadFor(Batch& batch, char* into, std::int64_t bytes, std::int64_t position) const {
+    const std::int64_t got = ReadAt(into, bytes, position);
+    if (got < std::clamp<std::int64_t>(listingLength - position, 0, bytes)) batch.readShort = true;
+    return got;
   }
   void Record(const SearchHit& hit, Batch& batch) const {
     if (!countOnly) {
@@ -130,6 +140,7 @@ class SearchJob final : public OrderedJob {
   std::int32_t sampleCursor = 0;    // the first sample not yet handed out with a batch
   std::int32_t samplesChecked = 0;  // those before it were checked by delivered batches
   bool foundStale = false;
+  bool readShort = false;
 };
 
 bool SearchJob::Describe(std::int64_t, std::size_t slot) {
@@ -187,20 +198,21 @@ bool SearchJob::CheckSamplesNotReached() {
 void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
   batch.count = 0;
   batch.ended = false;
+  batch.readShort = false;
   batch.nextEntry = batch.endEntry;
   if (batch.alone) {
     const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, slices);
     SearchHit hit;
     const AloneSearch alone = SearchEntryAlone(
         finder, textLength, index, span, listingLength, buffer.data(), static_cast<std::int64_t>(buffer.size()),
-        [&](char* into, std::int64_t bytes, std::int64_t position) { return ReadAt(into, bytes, position); },
+        [&](char* into, std::int64_t bytes, std::int64_t position) { return ReadFor(batch, into, bytes, position); },
         hit);
     if (alone == AloneSearch::Hit) Record(hit, batch);
     batch.ended = alone == AloneSearch::ReadNothing;
     return;
   }
   const auto wanted = static_cast<std::size_t>(batch.end - batch.start);
-  const std::int64_t available = ReadAt(buffer.data(), static_cast<std::int64_t>(wanted), batch.start);
+  const std::int64_t available = ReadFor(batch, buffer.data(), static_cast<std::int64_t>(wanted), batch.start);
   for (std::int32_t entry = batch.firstEntry; entry < batch.endEntry;) {
     const SearchSliceSpan span = SearchSliceAt(index, entry, listingLength, slices);
     const std::int64_t sliceBytes = std::min<std::int64_t>(std::max<std::int64_t>(span.length, 0), kSliceBufferBytes);
@@ -231,6 +243,7 @@ bool SearchJob::Deliver(std::size_t slot) {
   }
   samplesChecked = batch.endSample;
   delivered = batch.nextEntry;
+  readShort = readShort || batch.readShort;
   if (!receiver.Receive(countOnly ? nullptr : batch.hits.data(), batch.count, batch.nextEntry)) {
     stopped = true;
     return false;
@@ -264,6 +277,7 @@ SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchRece
   running.reset();
   threadsUsed = 0;
   nextEntry = 0;
+  readShort = false;
   struct stat info;
   if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return SearchOutcome::CannotRead;
   const auto listingLength =
@@ -301,6 +315,7 @@ SearchOutcome ParallelSearch::Finish() {
   if (running == nullptr) return SearchOutcome::Stopped;
   running->work->Stop();
   const SearchJob& job = *running->job;
+  readShort = job.ReadShort();
   const SearchOutcome outcome = job.Stopped() || running->stopped ? SearchOutcome::Stopped
                                 : job.FoundStale() ? SearchOutcome::IndexStale
                                 : running->job->CheckSamplesNotReached() ? SearchOutcome::Done

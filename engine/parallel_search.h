@@ -84,6 +84,10 @@ class ParallelSearch {
 
   // The threads the last Run used (the calling one when no helper started).
   int ThreadsUsed() const { return threadsUsed; }
+  // After Finish (or Run): true when a read of the hits handed over came back with fewer bytes than
+  // the listing held when the search began (it was cut meanwhile), so that entries went unsearched
+  // although the search ended Done.
+  bool ReadShort() const { return readShort; }
   // Percent of the listing before the last entry handed over so far; callable from Receive.
   std::int32_t PercentDone() const;
 
@@ -94,6 +98,7 @@ class ParallelSearch {
   std::int64_t singleThreadBytes;
   int threadsUsed = 0;
   std::int32_t nextEntry = 0;  // every entry before it handed over
+  bool readShort = false;
   struct Running;
   std::unique_ptr<Running> running;  // the search Start began, until Finish
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -237,3 +238,112 @@ TEST(ListingStreamChangeTest, APositionedReadSeesTheFileAsItIsNowNotAsItWasBuffe
   EXPECT_EQ(stream.gcount(), 0);
   EXPECT_TRUE(stream.eof());
 }
+
+namespace {
+
+// A listing stream watched against the length its index recorded, and how often it told.
+class ListingStreamWatchTest : public testing::Test {
+ public:
+  void SetUp() override {
+    path = folder.File("watched");
+    WriteBytes(path, PatternBytes());
+    ASSERT_TRUE(stream.open(path));
+    stream.WatchLength(10000, [this] { ++told; });
+  }
+  // Reads `count` bytes at `at` afresh and answers how many came.
+  std::streamsize ReadAt(std::int64_t at, std::streamsize count) {
+    std::vector<char> into(static_cast<std::size_t>(count));
+    stream.clear();
+    stream.seekg(at);
+    stream.read(into.data(), count);
+    return stream.gcount();
+  }
+  // Reads a line at `at`, as the windows read rows.
+  void ReadLineAt(std::int64_t at) {
+    char line[80];
+    stream.clear();
+    stream.seekg(at);
+    stream.getline(line, sizeof line);
+  }
+  TempDir folder;
+  std::string path;
+  ListingStream stream;
+  int told = 0;
+};
+
+TEST_F(ListingStreamWatchTest, ReadsOfTheRecordedLengthTellNothingUntilTheFileIsCut) {
+  // Lines, large reads, reads that run past the end and the length: all as recorded.
+  ReadLineAt(0);
+  ReadLineAt(9900);
+  EXPECT_EQ(ReadAt(5000, 8000), 5000);
+  EXPECT_EQ(ReadAt(10000, 100), 0);
+  EXPECT_EQ(ListingLengthOf(stream), 10000);
+  EXPECT_FALSE(stream.LengthChanged());
+  EXPECT_EQ(told, 0);
+
+  ASSERT_EQ(::truncate(path.c_str(), 4000), 0);
+  ReadLineAt(100);  // a row before the cut, whose buffer's read comes back short
+  EXPECT_EQ(told, 1);
+  ReadLineAt(6000);
+  EXPECT_EQ(ReadAt(3000, 5000), 1000);
+  EXPECT_EQ(told, 1) << "told once";
+  EXPECT_TRUE(stream.LengthChanged());
+}
+
+TEST_F(ListingStreamWatchTest, EachWayTheFileChangesIsTold) {
+  struct Case {
+    const char* name;
+    std::int64_t newLength;
+    std::function<void(ListingStreamWatchTest&)> read;
+  };
+  const Case cases[] = {
+      {"a row past a cut", 5000, [](ListingStreamWatchTest& t) { t.ReadLineAt(7000); }},
+      {"a large read past a cut", 5000, [](ListingStreamWatchTest& t) { (void)t.ReadAt(0, 9000); }},
+      {"emptied", 0, [](ListingStreamWatchTest& t) { t.ReadLineAt(0); }},
+      {"grown, read before the old end", 20000, [](ListingStreamWatchTest& t) { t.ReadLineAt(200); }},
+      {"grown, measured", 20000, [](ListingStreamWatchTest& t) { (void)ListingLengthOf(t.stream); }},
+      {"grown, asked", 20000, [](ListingStreamWatchTest& t) { (void)t.stream.LengthChanged(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, PatternBytes());
+    ASSERT_TRUE(stream.open(path));
+    told = 0;
+    stream.WatchLength(10000, [this] { ++told; });
+    ReadLineAt(0);
+    ASSERT_EQ(told, 0);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.newLength)), 0);
+    c.read(*this);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(stream.LengthChanged());
+  }
+}
+
+TEST_F(ListingStreamWatchTest, AFileRenamedOverThePathIsNotTheOneReadAndTellsNothing) {
+  const std::string other = folder.File("other");
+  WriteBytes(other, "NEW.ZIP  a shorter file\n");
+  std::filesystem::rename(other, path);
+  char line[80];
+  stream.clear();
+  stream.seekg(0);
+  stream.getline(line, sizeof line);
+  EXPECT_EQ(std::string(line), PatternBytes().substr(0, sizeof line - 1));
+  EXPECT_EQ(ReadAt(9000, 1000), 1000);
+  EXPECT_FALSE(stream.LengthChanged());
+  EXPECT_EQ(told, 0);
+  // A watch of another length over the file read does tell.
+  stream.WatchLength(9999, [this] { ++told; });
+  ReadLineAt(0);
+  EXPECT_EQ(told, 1);
+}
+
+TEST_F(ListingStreamWatchTest, ClosingEndsTheWatch) {
+  stream.close();
+  ASSERT_TRUE(stream.open(path));
+  ASSERT_EQ(::truncate(path.c_str(), 10), 0);
+  ReadLineAt(500);
+  EXPECT_FALSE(stream.LengthChanged());
+  EXPECT_EQ(told, 0);
+}
+
+}  // namespace

@@ -275,6 +275,47 @@ TEST(ParallelSearchTest, AListingCutWhileTheThreadsReadEndsTheSearchWithHitsFrom
   }
 }
 
+// A search the listing was cut under says so, though it ends Done; one over the whole listing, with
+// the same hits handed over, does not. The sliced search the same way, for both slice sizes.
+TEST(ParallelSearchTest, ACutWhileSearchedIsToldAsAShortReadAndAWholeSearchIsNot) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  std::string text;
+  for (int copy = 0; copy < 8; ++copy) text += GeneratedListing(5);
+  const Offsets offsets = BuildOffsets(text, kLargeSlices);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    WriteBytes(path, text);
+    ListingIndex index;
+    FillIndex(index, offsets);
+    ParallelSearch search(index, kLargeSlices, 8, 0);
+    CuttingCollector collector(path);
+    if (!cut) collector.path = dir.File("not the listing");
+    WriteBytes(collector.path, text);
+    EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
+    EXPECT_FALSE(collector.found.empty());
+    EXPECT_EQ(search.ReadShort(), cut);
+  }
+  for (const SliceSchedule slices : {kLargeSlices, kSmallSlices}) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (slices == kLargeSlices ? "large" : "small") << " slices, " << (cut ? "cut" : "whole"));
+      WriteBytes(path, text);
+      ListingStream stream(path);
+      ListingIndex index;
+      FillIndex(index, offsets);
+      ListingSearch search(&stream);
+      search.SearchSlice(index, "zip", slices);
+      EXPECT_FALSE(search.ReadShort()) << "the first slice read whole";
+      if (cut) {
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(text.size() / 2)), 0);
+      }
+      SearchToEnd(search, index, "zip", slices);
+      EXPECT_GT(search.GetCount(), 0);
+      EXPECT_EQ(search.ReadShort(), cut);
+    }
+  }
+}
+
 // A helper thread refused at its start, whichever it is, leaves the others (or the calling thread
 // alone) to find the very same hits.
 TEST(ParallelSearchTest, AThreadRefusedAtAnyStartGivesTheSameHits) {
