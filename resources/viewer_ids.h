@@ -29,10 +29,12 @@ inline constexpr UINT CM_RECENTLISTING = 1101;
 inline constexpr int kRecentListingItems = 4;
 
 // The viewer's own messages: the listing named on the command line, posted to the frame by
-// OpenAtStart, and a window's status text that may have changed, sent to the frame
-// (ViewWindow::StatusText).
+// OpenAtStart; a window's status text that may have changed, sent to the frame
+// (ViewWindow::StatusText); and a read that found the shown listing changed since it was indexed,
+// posted to the frame with the number of the listing's opening as wParam.
 inline constexpr UINT WM_OPENATSTART = WM_USER + 100;
 inline constexpr UINT WM_STATUSCHANGED = WM_USER + 101;
+inline constexpr UINT WM_LISTINGCHANGED = WM_USER + 102;
 
 // The frame's accelerator table: the keys of the menu commands and of the MDI children.
 inline constexpr int kFrameAcceleratorsId = 1001;

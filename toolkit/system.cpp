@@ -165,6 +165,13 @@ BOOL QueryPerformanceFrequency(LONGLONG* frequency) {
 
 BOOL IsWindow(HWND window) { return IsLiveElement(window) ? TRUE : FALSE; }
 
+BOOL IsWindowEnabled(HWND window) {
+  if (!IsLiveElement(window) || !window->outer) return FALSE;
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != window->outer->window()) return FALSE;
+  return window->outer->isEnabled() ? TRUE : FALSE;
+}
+
 BOOL ShowWindow(HWND window, int command) {
   if (!IsLiveElement(window) || !window->outer) return FALSE;
   const bool wasVisible = window->outer->isVisible();

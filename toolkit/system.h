@@ -31,6 +31,9 @@ BOOL QueryPerformanceFrequency(LONGLONG* frequency);
 
 // Whether `window` is a live screen element.
 BOOL IsWindow(HWND window);
+// Whether `window` takes the user's input: FALSE for a disabled element, and while a modal dialog or
+// message box other than `window` itself keeps the user from it.
+BOOL IsWindowEnabled(HWND window);
 // Shows (SW_SHOW, SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED) or hides (SW_HIDE) a window; an MDI child
 // shown is made the active child and given the focus. An MDI client shows with its frame.
 BOOL ShowWindow(HWND window, int command);

@@ -58,6 +58,7 @@ void SearchProgressDialog::RunSearch() {
              searching = false;
              // Every entry searched, or the listing ended: the search is over either way.
              (void)search.Finish();
+             if (search.ReadShort()) SearchObject->NoteReadShort();
              SearchObject->Finish();
            },
            [&] {
@@ -70,6 +71,15 @@ void SearchProgressDialog::RunSearch() {
   search.Stop();
   if (Stopped) return;
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;
-  ShowProgress(SearchObject->GetNextEntry(), 100, SearchObject->GetCount());
+  const bool changed = SearchObject->ReadShort() || SearchObject->GetListingLength() != Job->GetListingLength();
+  if (changed) {
+    ShowProgress(SearchObject->EntriesSearched(*Job), SearchObject->PercentDone(*Job), SearchObject->GetCount());
+    if (EndsWhenListingChanged) {
+      CloseWindow(IDOK);
+      return;
+    }
+  } else {
+    ShowProgress(SearchObject->GetNextEntry(), 100, SearchObject->GetCount());
+  }
   ShowOkButton();
 }

@@ -32,4 +32,8 @@ class SearchProgressDialog : public ProgressDialog {
   ListingSearch* SearchObject;
   std::string SearchText;
   std::string ShownText;
+  // A search that found the listing changed (a read came back short, or the listing's length is no
+  // longer its index's) shows how far it got, never 100%, and with this set ends at once with OK
+  // instead of showing the OK button.
+  bool EndsWhenListingChanged = false;
 };

@@ -40,6 +40,7 @@ constexpr const char* kNotIndexedQuestion = "File is not indexed.  OK to proceed
 constexpr const char* kCorruptedQuestion = "Index is corrupted. Reindex file?";
 // After the listing's file name.
 constexpr const char* kChangedWhileIndexed = " changed while it was indexed. Index it again?";
+constexpr const char* kChangedSinceIndexed = " has changed since it was indexed. Reindex file?";
 
 // The input box takes one character less: texts of 1 to 78 characters.
 constexpr int kSearchTextBuffer = 79;
@@ -161,6 +162,7 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnMessage(WM_OPENATSTART, &ViewerFrame::WMOpenAtStart),
       OnMessage(WM_MDIACTIVECHANGED, &ViewerFrame::WMStatusChanged),
       OnMessage(WM_STATUSCHANGED, &ViewerFrame::WMStatusChanged),
+      OnMessage(WM_LISTINGCHANGED, &ViewerFrame::WMListingChanged),
   };
   return Respond(*this, kResponses, route, number, msg) ||
          TMDIFrame::DispatchResponse(route, number, msg);
@@ -226,13 +228,27 @@ void ViewerFrame::OpenChosenListing() {
       outcome = ReindexListing();
       break;
   }
+  ShowOpenedListing(outcome);
+}
+
+void ViewerFrame::ShowOpenedListing(int outcome) {
   // Refused before the build or grown to 2 GiB during it: the listing is closed and nothing shown.
   if (Index.GetState() == TooLarge) {
     Listing.close();
     outcome = 0;
   }
   Index.Close();
-  if (outcome == IDOK) EntryList = static_cast<EntryListWindow*>(CreateChild());
+  if (outcome == IDOK) {
+    // From here on every read checks the listing against the length its index recorded; what the
+    // watch of an earlier opening posted is not about this one.
+    const std::uint32_t opening = ++listingOpening;
+    changeAsked = false;
+    changePending = false;
+    Listing.WatchLength(Index.GetListingLength(), [this, opening] {
+      PostMessage(HWindow, WM_LISTINGCHANGED, static_cast<WPARAM>(opening), 0);
+    });
+    EntryList = static_cast<EntryListWindow*>(CreateChild());
+  }
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   if (EntryList != nullptr) {
     ShownListing = FileName;
@@ -381,12 +397,23 @@ void ViewerFrame::CMFind(TMessage&) {
     return;
   }
 
+  // A listing known to have changed is asked about first; indexed again, the new one is searched.
+  if (!changeAsked && ListingLooksChanged() && AskToReindexChanged() && EntryList == nullptr) return;
+  if (!Listing.is_open()) return;
+
   auto search = std::make_unique<ListingSearch>(&Listing);
   auto dialog = std::make_unique<SearchProgressDialog>(this, &Index, search.get(), *searched, text);
+  // Cut short by a change, the run ends at once when the question follows it.
+  dialog->EndsWhenListingChanged = !changeAsked;
   SearchDialog = dialog.get();
   const int endCode = application->ExecDialog(std::move(dialog));
   SearchDialog = nullptr;
-  if (endCode == IDCANCEL || search->GetCount() == 0) return;
+  if (endCode == IDCANCEL) return;
+  // Hits of a listing that changed under the search are shown only once the user has been told:
+  // indexed again, they are dropped.
+  const bool changed = search->ReadShort() || search->GetListingLength() != Index.GetListingLength();
+  if (!changeAsked && (changed || ListingLooksChanged()) && AskToReindexChanged()) return;
+  if (search->GetCount() == 0) return;
   const bool incomplete = search->IsIncomplete();
   const std::int32_t hits = search->GetCount();
   // The search may have met the end of the listing; the windows read from a clear state.
@@ -409,6 +436,10 @@ int ViewerFrame::ReindexListing() {
     Listing.close();
     return IDCANCEL;
   }
+  return RunReindex();
+}
+
+int ViewerFrame::RunReindex() {
   std::string saveFailure;
   int endCode = IDCANCEL;
   while (true) {
@@ -578,6 +609,45 @@ void ViewerFrame::CMReadme(TMessage&) {
 }
 
 void ViewerFrame::WMStatusChanged(TMessage&) { ShowStatus(); }
+
+void ViewerFrame::HandleMessage(TMessage& msg) {
+  TMDIFrame::HandleMessage(msg);
+  // The question put off comes once the dialog or message box is gone, as a message of its own, so
+  // that it never stands in the middle of what the frame is doing.
+  if (changePending && !changeAsked && HWindow != nullptr && IsWindowEnabled(HWindow)) {
+    changePending = false;
+    PostMessage(HWindow, WM_LISTINGCHANGED, static_cast<WPARAM>(listingOpening), 0);
+  }
+}
+
+void ViewerFrame::WMListingChanged(TMessage& msg) {
+  if (msg.WParam != static_cast<WPARAM>(listingOpening) || changeAsked || !Listing.is_open()) return;
+  // Never over a progress dialog, a dialog or another message box: asked when it has ended.
+  if (!IsWindowEnabled(HWindow) || ReindexDialog != nullptr || SearchDialog != nullptr) {
+    changePending = true;
+    return;
+  }
+  (void)AskToReindexChanged();
+}
+
+bool ViewerFrame::ListingLooksChanged() { return Listing.is_open() && (changePending || Listing.LengthChanged()); }
+
+bool ViewerFrame::AskToReindexChanged() {
+  changeAsked = true;
+  changePending = false;
+  if (BWCCMessageBox(HWindow, ListingName() + kChangedSinceIndexed, kReindexCaption,
+                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    return false;
+  }
+  // Read afresh from its path, as a listing that changed while it was indexed is.
+  FileName = ShownListing;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  (void)CloseChildren();
+  UpdateWindow(HWindow);
+  const int outcome = ReopenToRebuild() ? RunReindex() : IDCANCEL;
+  ShowOpenedListing(outcome);
+  return true;
+}
 
 void ViewerFrame::ShowStatus() {
   auto* view = dynamic_cast<ViewWindow*>(GetActiveChild());

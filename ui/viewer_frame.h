@@ -72,6 +72,8 @@ class ViewerFrame : public TMDIFrame {
   // Asks whether to (re)index the listing and runs the reindex under its progress dialog; answers
   // the dialog's end code: IDOK when the listing may be shown.
   int ReindexListing();
+  // Then, after any message, asks the question a read put off while a dialog or message box was up.
+  void HandleMessage(TMessage& msg) override;
 
   ListingStream Listing;
   ListingIndex Index;
@@ -131,6 +133,9 @@ class ViewerFrame : public TMDIFrame {
   void WMOpenAtStart(TMessage& msg);
   // Another child became active, or the active one's status text may have changed: ShowStatus.
   void WMStatusChanged(TMessage& msg);
+  // A read found the listing shown no longer as it was indexed: asked about once per opening
+  // (AskToReindexChanged), or once no dialog or message box is up.
+  void WMListingChanged(TMessage& msg);
 
  private:
   // File|Open from the chosen listing in FileName on: closes every child, opens the listing, loads
@@ -157,6 +162,19 @@ class ViewerFrame : public TMDIFrame {
   // Opens the listing at FileName afresh for a build that replaces its index, whatever the index
   // file holds; false (after saying why) when it cannot be opened, or is too large to index.
   bool ReopenToRebuild();
+  // Runs the reindex under its progress dialog, and again for as long as the listing changes while
+  // it is read and the user wants it indexed again; answers the end code as ReindexListing.
+  int RunReindex();
+  // After a listing was opened and its index loaded or run (`outcome`, IDOK when it may be shown):
+  // shows it in a new entry list window and watches it, or closes it and says why not.
+  void ShowOpenedListing(int outcome);
+
+  // "NAME has changed since it was indexed. Reindex file?", asked once per opening of the listing
+  // shown. OK closes its windows and indexes it afresh from its path, then shows it as File|Open
+  // would (answering true); Cancel keeps showing what can still be read (false).
+  bool AskToReindexChanged();
+  // Whether the listing shown is known to differ from its index, or now found to.
+  bool ListingLooksChanged();
 
   // A message box captioned with the program's name, for what the user must be told.
   void Tell(const std::string& text);
@@ -185,4 +203,11 @@ class ViewerFrame : public TMDIFrame {
   std::string listingError;
   // The listing OpenAtStart was given, until its message arrives.
   std::string startListing;
+
+  // The number of the listing's opening the list shows (each one's watch posts its own), whether
+  // the change of that opening was asked about, and whether a question waits for the dialog or
+  // message box that put it off to end.
+  std::uint32_t listingOpening = 0;
+  bool changeAsked = false;
+  bool changePending = false;
 };

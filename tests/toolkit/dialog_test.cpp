@@ -131,6 +131,26 @@ TEST(ExecDialogTest, TheOwnerIsToldOnceEachTimeTheLoopGoesIdle) {
   EXPECT_EQ(app.Frame()->otherIdles, 0);
 }
 
+// The owner takes no input while its modal dialog runs, the dialog does; both before and after it
+// ends the owner takes input again.
+TEST(ExecDialogTest, TheOwnerIsNotEnabledWhileItsDialogRuns) {
+  IdleApplication app;
+  HookReset reset;
+  HWND frame = app.Frame()->HWindow;
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  int idles = 0;
+  SetModalIdleHook([&](TDialog& dialog) {
+    ++idles;
+    EXPECT_FALSE(IsWindowEnabled(frame));
+    EXPECT_TRUE(IsWindowEnabled(dialog.HWindow));
+    dialog.CloseWindow(IDOK);
+  });
+  EXPECT_EQ(app.ExecDialog(std::make_unique<TDialog>(app.Frame(), kTestDialogId)), IDOK);
+  EXPECT_EQ(idles, 1);
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  EXPECT_FALSE(IsWindowEnabled(nullptr));
+}
+
 TEST(ExecDialogTest, AnOpenMenuWithoutADialogSendsNoDialogIdle) {
   IdleApplication app;
   QMenu* file = app.Frame()->HWindow->outer->findChild<QMenu*>();
