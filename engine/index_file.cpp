@@ -138,6 +138,7 @@ bool IndexFile::OpenWith(const std::string& path, int flags) {
   Close();
   OpenFailure failure;
   const int fd = OpenRegularFile(path, flags, &failure);
+  openError = fd < 0 && !failure.opened ? failure.error : 0;
   if (fd < 0) {
     if (failure.opened) {
       lastError = "not a regular file";

@@ -100,6 +100,9 @@ class IndexFile {
   const std::string& LastError() const { return lastError; }
   // Sets the reason a caller refused to write, in the same words as LastError.
   void SetLastError(const std::string& reason) { lastError = reason; }
+  // The system's error number of the last open that failed (as "Too many open files" is EMFILE);
+  // 0 after one that succeeded or found something other than a regular file.
+  int OpenErrorNumber() const { return openError; }
 
  private:
   // Opens `path` with `flags` (never waiting on a FIFO) and keeps it only when it is a regular file.
@@ -116,6 +119,7 @@ class IndexFile {
   bool created = false;       // made by CreateBeside and not yet put in place
   std::string temporaryName;  // the name of that file, when it has one
   std::string lastError;
+  int openError = 0;
   static void* Sync(void* file);
   pthread_t syncer{};                   // the sync SyncInBackground started, until FinishSync
   bool syncerStarted = false;

@@ -114,6 +114,7 @@ ListingState ListingIndex::BeginOpening(const std::string& path, std::istream* s
   listingPath = listingFile;
   incomplete = false;
   leftCount = 0;
+  indexReadError = 0;
   currentLength = stream != nullptr ? ListingLengthOf(*stream) : -1;
   if (currentLength > kLargestListing) return TooLarge;
   // A listing that would be its own index file has no index: it is read, never written.
@@ -130,7 +131,9 @@ ListingState ListingIndex::Open(const std::string& path, std::istream* stream, c
 
   std::int32_t recordedLength = 0;
   std::int32_t entries = 0;
-  bool sound = indexFile.OpenForReading(path) && indexFile.ReadHeader(recordedLength, entries);
+  const bool opened = indexFile.OpenForReading(path);
+  if (!opened) indexReadError = indexFile.OpenErrorNumber();
+  bool sound = opened && indexFile.ReadHeader(recordedLength, entries);
   if (sound) listingLength = recordedLength;
   sound = sound && listingLength == currentLength && entries >= 0 && indexFile.Size() == IndexFileBytes(entries);
   CheckedOffsets checked;

@@ -163,6 +163,9 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   const std::string& GetFileError() const { return indexFile.LastError(); }
   // True while the index file created by the build is open for writing.
   bool IsWritingFile() const { return indexFile.IsWritable(); }
+  // The system's error number when the last Open found an index file but could not open it to read
+  // (EACCES, EMFILE, ...), which made the index Stale; 0 otherwise.
+  int IndexReadError() const { return indexReadError; }
   // True when Open found that the index path names the listing itself (a listing named "*.zvx"):
   // no index file is ever read or written for it.
   bool NamesListing() const { return namesListing; }
@@ -243,6 +246,7 @@ class ListingIndex final : public ListingArray<std::int32_t> {
   std::unique_ptr<char, GlobalBlockFree> fileName;
   bool fileWasSound = false;  // Open found a sound index file at `fileName`
   bool namesListing = false;  // `fileName` names the listing itself
+  int indexReadError = 0;     // see IndexReadError
   std::string listingPath;    // where the listing was read from, when Open was told
   CheckedOffsets preloaded;
   std::int32_t validated = 0;  // offsets Open found sound, all that Load may take

@@ -1323,6 +1323,7 @@ TEST(ZvxOpenFiles, EveryFailureForWantOfDescriptorsNamesTheSystemsReason) {
       {{"index", "list.txt"}, false},         {{"search", "list.txt", "program"}, false},
       {{"search", "list.txt", "program"}, true}, {{"show", "list.txt", "3"}, true},
       {{"export", "list.txt"}, true},          {{"export", "--format", "csv", "list.txt"}, false},
+      {{"check", "list.txt"}, true},
   };
   for (const Case& c : cases) {
     std::string words;

@@ -204,6 +204,18 @@ int RunCheck(const std::vector<std::string>& listings, const CommandOptions& opt
       continue;
     }
     const ListingState state = session.GetOpenState();
+    // An index file that is there but cannot be read is named with the system's reason. Where the
+    // reason is the process's or the system's own want (of descriptors, of memory) or the medium's
+    // failure, nothing is known of the index: an error, and no state.
+    if (const int error = session.Index().IndexReadError(); error != 0) {
+      const char* indexPath = session.Index().GetFileName();
+      std::fprintf(stderr, "zvx: cannot read the index file %s: %s\n", indexPath != nullptr ? indexPath : listing.c_str(),
+                   std::strerror(error));
+      if (error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO) {
+        status = kExitError;
+        continue;
+      }
+    }
     if (options.json) {
       out.Write("{\"listing\":");
       out.Write(TextEncoder::QuotedName(listing, TextStyle::Json));
