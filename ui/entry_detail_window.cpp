@@ -427,15 +427,17 @@ std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t
     }
   }
   if (!HasSelection() || SelectionEnd() <= from || SelectionStart() > to) return marks;
-  // The selection over all of them; where it covers a place, a darker shade tells the two apart.
+  // The selection over all of them; where it covers a place, a darker shade tells the two apart,
+  // and a darker one still the match.
   const std::size_t placesMarked = marks.size();
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
-  marks.push_back({SelectionStart(), SelectionEnd(), selectedText, GetSysColor(COLOR_HIGHLIGHT)});
-  const COLORREF selectedPlace = Mixed(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 0, 0), 60);
+  marks.push_back({SelectionStart(), SelectionEnd(), selectedText, highlight});
   for (std::size_t i = 0; i < placesMarked; ++i) {
     const std::int64_t start = std::max<std::int64_t>(marks[i].start, SelectionStart());
     const std::int64_t end = std::min<std::int64_t>(marks[i].end, SelectionEnd());
-    if (start < end) marks.push_back({start, end, selectedText, selectedPlace});
+    const bool match = marks[i].background == highlight;
+    if (start < end) marks.push_back({start, end, selectedText, Mixed(highlight, RGB(0, 0, 0), match ? 40 : 70)});
   }
   return marks;
 }

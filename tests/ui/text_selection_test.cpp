@@ -211,5 +211,43 @@ TEST(TextSelectionOverAMatchTest, ASelectedPlaceOfTheTextShowsInAShadeOfItsOwn) 
   EXPECT_NE(shade, GetSysColor(COLOR_HIGHLIGHT));
 }
 
+TEST(TextSelectionOverAMatchTest, TheMatchAndTheOtherPlacesUnderTheSelectionShowApart) {
+  ViewerSession session;
+  ASSERT_NE(session.OpenListing(kListing), nullptr);
+  SearchResultsWindow* results = session.OpenResults("caf");
+  ASSERT_NE(results, nullptr);
+  SendKey(results, VK_RETURN);
+  ProcessPendingEvents();
+  auto* detail = dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
+  ASSERT_NE(detail, nullptr);
+  Repaint(detail);
+  ASSERT_EQ(detail->MatchOffsets().size(), 2u) << "CAFE.ZIP and caf\x82";
+  // From the line's start to the middle of the other place.
+  const int w = detail->Scroller->XUnit;
+  const int y = detail->Scroller->YUnit / 2;
+  SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, 0, y, 0);
+  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 12 * w, y, 0);
+  SendMouseForTesting(detail->HWindow, WM_LBUTTONUP, 12 * w, y, 0);
+  ProcessPendingEvents();
+
+  TextOutLog log;
+  Repaint(detail);
+  std::vector<std::pair<std::string, COLORREF>> shaded;
+  for (const TextOutRecord& record : log.Of(detail)) {
+    if (record.bkColor != GetSysColor(COLOR_WINDOW) && !IsHighlighted(record)) {
+      shaded.emplace_back(record.text, record.bkColor);
+    }
+  }
+  // The other place unselected, then the other place and the match under the selection.
+  ASSERT_EQ(shaded.size(), 3u);
+  EXPECT_EQ(shaded[0].first, "caf");
+  EXPECT_EQ(shaded[1].first, "ca");
+  EXPECT_EQ(shaded[2].first, "CAF");
+  EXPECT_NE(shaded[1].second, shaded[2].second);
+  EXPECT_NE(shaded[0].second, shaded[1].second);
+  EXPECT_NE(shaded[1].second, GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_NE(shaded[2].second, GetSysColor(COLOR_HIGHLIGHT));
+}
+
 }  // namespace
 }  // namespace fylex_windows_test
