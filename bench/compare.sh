@@ -14,8 +14,9 @@
 # from the disk. Those rows are skipped otherwise.
 #
 # The index build and the three counting searches are timed once more on two cores alone (taskset -c
-# 0,1, or PINNED_CORES), against the memchr line count and rg -F -i -c on the same cores, warm and (as
-# root) cold: zvx then chooses its threads from the cores it may run on, as on a two-core machine.
+# 0,1, or PINNED_CORES), against the memchr line count and rg -F -i -c on the same cores (the build
+# against both), warm and (as root) the searches cold: zvx then chooses its threads from the cores it
+# may run on, as on a two-core machine.
 #
 # Usage: bench/compare.sh BUILD_DIR
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing, bench/count_lines and bench/stored_search.
@@ -301,6 +302,7 @@ if ((cold)); then
 fi
 if [[ -n $pinned ]]; then
   ratio "cores $pinned: zvx index --force / memchr line count" "${ms[pinned_index]}" "${ms[pinned_memchr]}" 1.0 0.8
+  ratio "cores $pinned: zvx index --force / rg (${words[2]})" "${ms[pinned_index]}" "${ms[pinned_rg_absent]}" 1.0
   for i in 0 2 1; do
     ratio "cores $pinned: search --count ${words[i]} / rg (${kinds[i]})" "${ms[pinned_search_${kinds[i]}]}" \
       "${ms[pinned_rg_${kinds[i]}]}" 1.0 0.7
