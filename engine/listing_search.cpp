@@ -91,12 +91,12 @@ std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t s
   listing->clear();
   listing->seekg(start);
   if (!*listing) {
-    if (start < listingLength) readShort = true;
+    if (start < listingLength) NoteReadShort(start);
     return 0;
   }
   const std::int32_t wanted = std::min(length, kSliceBufferBytes);
   listing->read(slice.Text(), wanted);
   const auto got = static_cast<std::int32_t>(listing->gcount());
-  if (got < std::clamp(listingLength - start, 0, wanted)) readShort = true;
+  if (got < std::clamp(listingLength - start, 0, wanted)) NoteReadShort(std::int64_t{start} + got);
   return got;
 }

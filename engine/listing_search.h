@@ -2,6 +2,7 @@
 // recording one hit per entry that holds the text, at its first occurrence.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <istream>
@@ -36,8 +37,12 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // True when a read came back with fewer bytes than the listing held when the search began: the
   // listing was cut while it was searched, and the entries past the cut went unsearched. Also once
   // NoteReadShort has said so for a threaded search of the same listing.
-  bool ReadShort() const { return readShort; }
-  void NoteReadShort() { readShort = true; }
+  bool ReadShort() const { return shortReadEnd >= 0; }
+  // Where the first read that came back short ended: the listing's bytes before it were searched;
+  // -1 when none did.
+  std::int64_t ShortReadEnd() const { return shortReadEnd; }
+  // A read of a threaded search of the same listing ended short at `end`; the earliest is kept.
+  void NoteReadShort(std::int64_t end) { shortReadEnd = shortReadEnd < 0 ? end : std::min(shortReadEnd, end); }
 
   // The descriptor of the file the search reads, for a threaded search of the very same file; -1
   // when it reads no ListingStream (ListingFileDescriptor).
@@ -60,7 +65,7 @@ class ListingSearch final : public ListingArray<SearchHit> {
   struct BatchedHits;
 
   std::int32_t nextEntry = 0;
-  bool readShort = false;
+  std::int64_t shortReadEnd = -1;
   // Hits a slice gathers before they go into the array together (KeepAll), so that the array grows
   // once for them: more than a slice holds in the listings met in practice.
   static constexpr std::int32_t kHitsStoredTogether = 512;

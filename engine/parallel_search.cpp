@@ -47,7 +47,9 @@ struct Batch {
   std::int32_t count = 0;
   std::int32_t nextEntry = 0;  // the first entry after the entries searched
   bool ended = false;          // the listing ended within the batch: no later entry is searched
-  bool readShort = false;      // a read gave fewer bytes than the listing held at the search's start
+  // Where the batch's first read that gave fewer bytes than the listing held at the search's start
+  // ended; -1 when none did.
+  std::int64_t shortReadEnd = -1;
   // The samples the index left for the scan (ListingIndex::LeftSamples) among the batch's entries,
   // and whether each begins an entry.
   std::int32_t firstSample = 0;
@@ -88,8 +90,9 @@ class SearchJob final : public OrderedJob {
   bool Stopped() const { return stopped; }
   // A sample the index left for the scan begins no entry: the index does not match the listing.
   bool FoundStale() const { return foundStale; }
-  // A batch handed over read short: the listing was cut while it was searched.
-  bool ReadShort() const { return readShort; }
+  // Where the first short read of the batches handed over ended (the listing was cut while it was
+  // searched); -1 when none read short.
+  std::int64_t ShortReadEnd() const { return shortReadEnd; }
   // Checks the samples left for the scan that no delivered batch has checked (the listing ended
   // before them); false when one begins no entry.
   bool CheckSamplesNotReached();
@@ -111,7 +114,9 @@ class SearchJob final : public OrderedJob {
   // listing held there when the search began.
   std::int64_t ReadFor(Batch& batch, char* into, std::int64_t bytes, std::int64_t position) const {
     const std::int64_t got = ReadAt(into, bytes, position);
-    if (got < std::clamp<std::int64_t>(listingLength - position, 0, bytes)) batch.readShort = true;
+    if (got < std::clamp<std::int64_t>(listingLength - position, 0, bytes)) {
+      batch.shortReadEnd = batch.shortReadEnd < 0 ? position + got : std::min(batch.shortReadEnd, position + got);
+    }
     return got;
   }
   void Record(const SearchHit& hit, Batch& batch) const {
@@ -140,7 +145,7 @@ class SearchJob final : public OrderedJob {
   std::int32_t sampleCursor = 0;    // the first sample not yet handed out with a batch
   std::int32_t samplesChecked = 0;  // those before it were checked by delivered batches
   bool foundStale = false;
-  bool readShort = false;
+  std::int64_t shortReadEnd = -1;
 };
 
 bool SearchJob::Describe(std::int64_t, std::size_t slot) {
@@ -198,7 +203,7 @@ bool SearchJob::CheckSamplesNotReached() {
 void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
   batch.count = 0;
   batch.ended = false;
-  batch.readShort = false;
+  batch.shortReadEnd = -1;
   batch.nextEntry = batch.endEntry;
   if (batch.alone) {
     const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, slices);
@@ -243,7 +248,9 @@ bool SearchJob::Deliver(std::size_t slot) {
   }
   samplesChecked = batch.endSample;
   delivered = batch.nextEntry;
-  readShort = readShort || batch.readShort;
+  if (batch.shortReadEnd >= 0 && (shortReadEnd < 0 || batch.shortReadEnd < shortReadEnd)) {
+    shortReadEnd = batch.shortReadEnd;
+  }
   if (!receiver.Receive(countOnly ? nullptr : batch.hits.data(), batch.count, batch.nextEntry)) {
     stopped = true;
     return false;
@@ -277,7 +284,7 @@ SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchRece
   running.reset();
   threadsUsed = 0;
   nextEntry = 0;
-  readShort = false;
+  shortReadEnd = -1;
   struct stat info;
   if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return SearchOutcome::CannotRead;
   const auto listingLength =
@@ -315,7 +322,7 @@ SearchOutcome ParallelSearch::Finish() {
   if (running == nullptr) return SearchOutcome::Stopped;
   running->work->Stop();
   const SearchJob& job = *running->job;
-  readShort = job.ReadShort();
+  shortReadEnd = job.ShortReadEnd();
   const SearchOutcome outcome = job.Stopped() || running->stopped ? SearchOutcome::Stopped
                                 : job.FoundStale() ? SearchOutcome::IndexStale
                                 : running->job->CheckSamplesNotReached() ? SearchOutcome::Done

@@ -86,8 +86,9 @@ class ParallelSearch {
   int ThreadsUsed() const { return threadsUsed; }
   // After Finish (or Run): true when a read of the hits handed over came back with fewer bytes than
   // the listing held when the search began (it was cut meanwhile), so that entries went unsearched
-  // although the search ended Done.
-  bool ReadShort() const { return readShort; }
+  // although the search ended Done; ShortReadEnd is where the first such read ended (-1: none).
+  bool ReadShort() const { return shortReadEnd >= 0; }
+  std::int64_t ShortReadEnd() const { return shortReadEnd; }
   // Percent of the listing before the last entry handed over so far; callable from Receive.
   std::int32_t PercentDone() const;
 
@@ -98,7 +99,7 @@ class ParallelSearch {
   std::int64_t singleThreadBytes;
   int threadsUsed = 0;
   std::int32_t nextEntry = 0;  // every entry before it handed over
-  bool readShort = false;
+  std::int64_t shortReadEnd = -1;
   struct Running;
   std::unique_ptr<Running> running;  // the search Start began, until Finish
 };

@@ -1,5 +1,7 @@
 #include "ui/search_progress_dialog.h"
 
+#include <algorithm>
+
 #include "engine/parallel_search.h"
 #include "toolkit/system.h"
 
@@ -58,7 +60,7 @@ void SearchProgressDialog::RunSearch() {
              searching = false;
              // Every entry searched, or the listing ended: the search is over either way.
              (void)search.Finish();
-             if (search.ReadShort()) SearchObject->NoteReadShort();
+             if (search.ReadShort()) SearchObject->NoteReadShort(search.ShortReadEnd());
              SearchObject->Finish();
            },
            [&] {
@@ -73,7 +75,16 @@ void SearchProgressDialog::RunSearch() {
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;
   const bool changed = SearchObject->ReadShort() || SearchObject->GetListingLength() != Job->GetListingLength();
   if (changed) {
-    ShowProgress(SearchObject->EntriesSearched(*Job), SearchObject->PercentDone(*Job), SearchObject->GetCount());
+    // As far as the search could read: to where a read came back short, or to the end of what the
+    // listing still held; the entries that begin before it, and its share of the indexed length.
+    const std::int64_t readTo = SearchObject->ReadShort()
+                                    ? SearchObject->ShortReadEnd()
+                                    : std::min<std::int64_t>(SearchObject->GetListingLength(), Job->GetListingLength());
+    const std::int32_t* offsets = Job->Offsets();
+    const auto entriesRead =
+        static_cast<std::int32_t>(std::lower_bound(offsets, offsets + Job->GetCount(), readTo) - offsets);
+    ShowProgress(entriesRead, PercentOfListing(static_cast<std::int32_t>(readTo), Job->GetListingLength()),
+                 SearchObject->GetCount());
     if (EndsWhenListingChanged) {
       CloseWindow(IDOK);
       return;

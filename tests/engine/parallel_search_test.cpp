@@ -295,6 +295,13 @@ TEST(ParallelSearchTest, ACutWhileSearchedIsToldAsAShortReadAndAWholeSearchIsNot
     EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
     EXPECT_FALSE(collector.found.empty());
     EXPECT_EQ(search.ReadShort(), cut);
+    // Where the first short read ended: at the cut, or where the search met the listing's end.
+    if (cut) {
+      EXPECT_GT(search.ShortReadEnd(), 0);
+      EXPECT_LE(search.ShortReadEnd(), static_cast<std::int64_t>(text.size() / 2));
+    } else {
+      EXPECT_EQ(search.ShortReadEnd(), -1);
+    }
   }
   for (const SliceSchedule slices : {kLargeSlices, kSmallSlices}) {
     for (const bool cut : {false, true}) {
@@ -312,6 +319,7 @@ TEST(ParallelSearchTest, ACutWhileSearchedIsToldAsAShortReadAndAWholeSearchIsNot
       SearchToEnd(search, index, "zip", slices);
       EXPECT_GT(search.GetCount(), 0);
       EXPECT_EQ(search.ReadShort(), cut);
+      EXPECT_EQ(search.ShortReadEnd(), cut ? static_cast<std::int64_t>(text.size() / 2) : -1);
     }
   }
 }

@@ -260,10 +260,13 @@ TEST_F(ListingFaultsTest, CancelKeepsShowingWhatCanBeReadAndIsNotAskedAgain) {
   Command(CM_FIND);
   ProcessPendingEvents();
   EXPECT_EQ(script->boxes.size(), 1u);
-  // The search reads what is left: entry 3's hit, not 100% of the listing.
+  // The search reads what is left: entry 3's hit, in the 50 entries before the cut, and the
+  // share of the listing they were.
   ASSERT_FALSE(script->progressShown.empty());
   EXPECT_EQ(script->progressShown.back().hits, "1");
-  EXPECT_NE(script->progressShown.back().percent, "100%");
+  EXPECT_EQ(script->progressShown.back().count, "50");
+  EXPECT_EQ(script->progressShown.back().percent,
+            std::to_string(std::int64_t{Frame().Index[50]} * 100 / Frame().Index.GetListingLength()) + "%");
   const std::vector<std::string> titles = ChildTitles();
   EXPECT_NE(std::find(titles.begin(), titles.end(), "Search Results - kermit"), titles.end());
   EXPECT_EQ(Frame().EntryList->ShownRowText(Frame().EntryList->RowOfEntry(3)).substr(0, 12), "FILE0003.ZIP");
