@@ -10,6 +10,9 @@ inline constexpr int kFrameMenuId = 1001;
 inline constexpr UINT CM_FILEOPEN = CM_CREATECHILD;  // "&Open..."
 inline constexpr UINT CM_FIND = 2001;
 inline constexpr UINT CM_GOTO = 2002;
+// In a detail window, the next or the previous place of the text searched for (F3, Shift+F3).
+inline constexpr UINT CM_FINDNEXT = 2003;
+inline constexpr UINT CM_FINDPREVIOUS = 2004;
 inline constexpr UINT CM_DETAIL = 3001;
 inline constexpr UINT CM_README = 998;
 inline constexpr UINT CM_ABOUT = 999;

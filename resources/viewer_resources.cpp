@@ -37,7 +37,13 @@ void RegisterFrameMenu() {
   RegisterMenuTemplate({kFrameMenuId,
                         {
                             {"&File", {{"&Open...", CM_FILEOPEN, 0}, {"E&xit", CM_EXIT, 0}}},
-                            {"&Search", {{"&Find...", CM_FIND, MF_GRAYED}, {"&Goto", CM_GOTO, MF_GRAYED}}},
+                            {"&Search",
+                             {{"&Find...", CM_FIND, MF_GRAYED},
+                              {"&Goto", CM_GOTO, MF_GRAYED},
+                              // Finding again in a detail window, after the menu's own items.
+                              {"", 0, 0},
+                              {"Find &Next", CM_FINDNEXT, MF_GRAYED},
+                              {"Find &Previous", CM_FINDPREVIOUS, MF_GRAYED}}},
                             {"&Window",
                              {{"&Cascade", CM_CASCADECHILDREN, 0},
                               {"&Tile", CM_TILECHILDREN, 0},
@@ -68,7 +74,7 @@ void RegisterFrameMenu() {
 
 // The keys desktop programs share: Ctrl+O, F and G for Open, Find and Goto, Ctrl+Q to quit, Ctrl+F4
 // to close the active child, Ctrl+F6 and Ctrl+Tab to the next child, Ctrl+Shift+Tab to the previous
-// one, F1 for the read-me; Ctrl with plus (either key, with or without Shift), minus and 0 zoom the
+// one, F1 for the read-me, F3 and Shift+F3 to find again; Ctrl with plus (either key, with or without Shift), minus and 0 zoom the
 // listing windows' font. A menu shows the first key of its item.
 void RegisterFrameAccelerators() {
   RegisterAcceleratorTemplate({kFrameAcceleratorsId,
@@ -81,6 +87,8 @@ void RegisterFrameAccelerators() {
                                 {VK_TAB, FCONTROL, CM_NEXTCHILD},
                                 {VK_TAB, FCONTROL | FSHIFT, CM_PREVCHILD},
                                 {VK_F1, 0, CM_README},
+                                {VK_F3, 0, CM_FINDNEXT},
+                                {VK_F3, FSHIFT, CM_FINDPREVIOUS},
                                 {VK_ADD, FCONTROL, CM_ZOOMIN},
                                 {VK_ADD, FCONTROL | FSHIFT, CM_ZOOMIN},
                                 {VK_OEM_PLUS, FCONTROL, CM_ZOOMIN},

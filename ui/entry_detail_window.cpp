@@ -12,6 +12,7 @@
 #include "engine/character_set.h"
 #include "engine/find_pattern.h"
 #include "engine/listing_index.h"
+#include "resources/viewer_ids.h"
 
 #include "toolkit/accelerators.h"
 #include "toolkit/clipboard.h"
@@ -134,10 +135,6 @@ void EntryDetailWindow::WMKeyDown(TMessage& msg) {
   }
   TScroller& scroller = *Scroller;
   const TKeyView key(msg);
-  if (key.Key == VK_F3) {
-    FindAgain(GetKeyState(VK_SHIFT) < 0);
-    return;
-  }
   const bool arrow = key.Key == VK_LEFT || key.Key == VK_RIGHT || key.Key == VK_UP || key.Key == VK_DOWN;
   if (arrow && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0) {
     for (std::int32_t step = 0; step < std::max(1, key.Repeat); ++step) MoveSelectionEnd(key.Key);
@@ -393,7 +390,16 @@ void EntryDetailWindow::FindAgain(bool backward) {
     }
   }
   noMatch = matchOffsets.empty();
-  if (noMatch) return;
+  // The frame's command, not a key of the window's own: the status bar is told.
+  const auto tellStatus = [this] {
+    if (HWindow != nullptr && Parent != nullptr && IsWindow(Parent->HWindow)) {
+      SendMessage(Parent->HWindow, WM_STATUSCHANGED, 0, 0);
+    }
+  };
+  if (noMatch) {
+    tellStatus();
+    return;
+  }
   const auto count = static_cast<std::int32_t>(matchOffsets.size());
   if (currentMatch < 0) {
     currentMatch = backward ? count - 1 : 0;
@@ -406,6 +412,7 @@ void EntryDetailWindow::FindAgain(bool backward) {
   if (HWindow == nullptr) return;
   InvalidateRect(HWindow, nullptr, TRUE);
   UpdateWindow(HWindow);
+  tellStatus();
 }
 
 std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t to, bool piece, std::int64_t pieceEnd) {

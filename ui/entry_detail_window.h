@@ -80,7 +80,7 @@ class EntryDetailWindow : public ViewWindow {
 
  protected:
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
-  // The copy keys (the selection, or else the whole entry); F3; Shift and an arrow move the end of
+  // The copy keys (the selection, or else the whole entry); Shift and an arrow move the end of
   // the selection; the arrows, Page Up and Down, Home and End scroll the text through the scroller.
   void WMKeyDown(TMessage& msg);
   // A press starts a selection at the nearest place between two characters (with Shift, moves the

@@ -20,6 +20,7 @@
 #include "toolkit/font_dialog.h"
 #include "toolkit/profile.h"
 #include "toolkit/system.h"
+#include "ui/entry_detail_window.h"
 #include "ui/entry_list_window.h"
 #include "ui/listing_character_sets.h"
 #include "ui/progress_dialog.h"
@@ -145,6 +146,8 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_FILEOPEN, &ViewerFrame::CMFileOpen),
       OnCommand(CM_FIND, &ViewerFrame::CMFind),
       OnCommand(CM_GOTO, &ViewerFrame::CMGoto),
+      OnCommand(CM_FINDNEXT, &ViewerFrame::CMFindNext),
+      OnCommand(CM_FINDPREVIOUS, &ViewerFrame::CMFindPrevious),
       OnCommand(CM_DETAIL, &ViewerFrame::CMDetail),
       OnCommand(CM_README, &ViewerFrame::CMReadme),
       OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
@@ -485,6 +488,14 @@ void ViewerFrame::CMGoto(TMessage&) {
   ActivateChild(EntryList);
 }
 
+void ViewerFrame::CMFindNext(TMessage&) {
+  if (auto* detail = dynamic_cast<EntryDetailWindow*>(GetActiveChild())) detail->FindAgain(false);
+}
+
+void ViewerFrame::CMFindPrevious(TMessage&) {
+  if (auto* detail = dynamic_cast<EntryDetailWindow*>(GetActiveChild())) detail->FindAgain(true);
+}
+
 void ViewerFrame::CMDetail(TMessage&) {
   if (auto* list = dynamic_cast<ListWindow*>(GetActiveChild())) list->ShowDetail();
 }
@@ -673,6 +684,7 @@ void ViewerFrame::WMInitMenuPopup(TMessage& msg) {
   } else if (popup == SearchMenu && SearchMenu != nullptr) {
     EnableMenuItem(SearchMenu, CM_FIND, state(active != nullptr && Listing.is_open()));
     EnableMenuItem(SearchMenu, CM_GOTO, state(kind == kSearchResultsKind || kind == kEntryDetailKind));
+    for (UINT command : {CM_FINDNEXT, CM_FINDPREVIOUS}) EnableMenuItem(SearchMenu, command, state(kind == kEntryDetailKind));
   } else if (popup == WindowMenu && WindowMenu != nullptr) {
     EnableMenuItem(WindowMenu, CM_DETAIL,
                    state(active != nullptr && kind != kEntryDetailKind));

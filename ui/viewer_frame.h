@@ -106,6 +106,9 @@ class ViewerFrame : public TMDIFrame {
   // it in a new results window.
   void CMFind(TMessage& msg);
   void CMGoto(TMessage& msg);
+  // F3 and Shift+F3: the active detail window's next or previous place of the text searched for.
+  void CMFindNext(TMessage& msg);
+  void CMFindPrevious(TMessage& msg);
   void CMDetail(TMessage& msg);
   void CMReadme(TMessage& msg);
   void CMAbout(TMessage& msg);

@@ -104,6 +104,28 @@ TEST_F(StatusBarTest, ADetailWindowOfAHitSaysWhichMatchOfHowMany) {
   EXPECT_EQ(Status(), "Entry 4, lines 1-2 of 2; Match 4 of 4");
 }
 
+TEST_F(StatusBarTest, SearchFindNextAndPreviousAreOfferedInADetailWindowOnly) {
+  const std::string text = ListingText(3) + "KERMIT.ZIP   kermit for the PC\r\n   Kermit docs\r\n";
+  OpenThroughMenu(WriteListing("offered", text, true));
+  for (UINT command : {CM_FINDNEXT, CM_FINDPREVIOUS}) EXPECT_EQ(ItemState(frame->SearchMenu, command), MF_GRAYED);
+  Find("kermit");
+  auto* results = dynamic_cast<SearchResultsWindow*>(ActiveChild());
+  ASSERT_NE(results, nullptr);
+  for (UINT command : {CM_FINDNEXT, CM_FINDPREVIOUS}) EXPECT_EQ(ItemState(frame->SearchMenu, command), MF_GRAYED);
+  // F3 while its item is grayed does nothing.
+  SendKeyForTesting(results->HWindow, VK_F3, 0);
+  EXPECT_EQ(Status(), "Hit 1 of 1 for \"kermit\"");
+  SendKey(results, VK_RETURN);
+  auto* detail = dynamic_cast<EntryDetailWindow*>(ActiveChild());
+  ASSERT_NE(detail, nullptr);
+  for (UINT command : {CM_FINDNEXT, CM_FINDPREVIOUS}) EXPECT_EQ(ItemState(frame->SearchMenu, command), MF_ENABLED);
+  Command(CM_FINDNEXT);
+  EXPECT_EQ(Status(), "Entry 4, lines 1-2 of 2; Match 2 of 3");
+  Command(CM_FINDPREVIOUS);
+  Command(CM_FINDPREVIOUS);
+  EXPECT_EQ(Status(), "Entry 4, lines 1-2 of 2; Match 3 of 3");
+}
+
 TEST_F(StatusBarTest, TheStatusFollowsTheActiveChild) {
   OpenThroughMenu(WriteListing("follow", ListingWithWord(30, {2, 5}, "kermit"), true));
   SendKey(frame->EntryList, VK_DOWN, 4);

@@ -45,7 +45,21 @@ TEST_F(ResourcesTest, FrameMenuHoldsEveryItemWithItsNumberAndStartState) {
   }
   // Nothing else in the first popups; the Window popup lists the open children after its items.
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 0)), 2);
-  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menuBar, 1)), 2);
+  // The Search popup goes on with a separator and finding again, its keys shown beside it.
+  const HMENU search = GetSubMenu(menuBar, 1);
+  EXPECT_EQ(GetMenuItemCount(search), 5);
+  const struct {
+    const char* text;
+    UINT command;
+    const char* key;
+  } findAgainItems[] = {{"Find &Next", 2003, "F3"}, {"Find &Previous", 2004, "Shift+F3"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(findAgainItems[i].text);
+    EXPECT_EQ(GetMenuItemID(search, 3 + i), findAgainItems[i].command);
+    EXPECT_EQ(GetMenuString(search, findAgainItems[i].command, MF_BYCOMMAND), findAgainItems[i].text);
+    EXPECT_EQ(GetMenuState(search, findAgainItems[i].command, MF_BYCOMMAND), static_cast<int>(MF_GRAYED));
+    EXPECT_EQ(GetMenuAcceleratorText(search, findAgainItems[i].command), findAgainItems[i].key);
+  }
   // The View popup goes on with a separator and the Character Set popup: one item per set, in the
   // order of the sets, grayed while no listing is open, code page 437 checked. After a separator
   // come the font's items, the zoom keys shown beside them.
