@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Finding again and selecting text in a detail window of a real listing, under openbox.
 
-A Find for a common word and Enter on the hit whose entry holds the word most often: the status bar
-(read through the accessibility bus) says "Match 1 of N"; F3 moves the match on (the status says
-"Match 2 of N" and the window's pixels change), Shift+F3 brings it back (the same pixels as before).
-A drag with the mouse from the start of the first display line past its end (and, where the entry
-has more lines, to the start of the second), and a
+A Find for a common word and Enter on the hit whose entry holds the word most often: Search offers
+Find Next and Find Previous; the status bar (read through the accessibility bus) says "Match 1 of
+N"; F3 moves the match on (the status says "Match 2 of N" and the window's pixels change), Shift+F3
+brings it back (the same pixels as before). A drag with the mouse from the start of the first
+display line past its end (and, where the entry has more lines, to the start of the second), and a
 double-click on the entry's file name, are copied with Ctrl+C and read back with xclip.
 """
 import hashlib
@@ -109,6 +109,11 @@ class FindAndSelectScenario(Scenario):
         self.wait_status(f"; Match 1 of {count:,}", "the detail window of a hit")
         self.check(self.status().startswith(f"Entry {grouped}, lines 1-"), f"the status is {self.status()!r}")
         before = self.pixels(shown)
+
+        self.step("Search offers Find Next and Find Previous in the detail window")
+        self.expect_menu("Search", "s", {"Find...": True, "Goto": True, "Find Next": True,
+                                         "Find Previous": True}, "with a detail window active")
+        screen.wait_focused_child(title)
 
         self.step("F3 moves the match on, Shift+F3 back")
         screen.keys("F3")
