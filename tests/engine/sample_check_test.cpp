@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,61 @@ TEST(PageCacheViewTest, BytesJustReadAreHeldAndNoFileCannotTell) {
   const PageCacheView none(-1, 100);
   EXPECT_FALSE(none.Tells());
   EXPECT_TRUE(none.Holds(0, 100)) << "what it cannot tell counts as in memory";
+}
+
+// With the system's own answer, a sample whose piece runs into a page that is not in memory is not
+// taken from the part that is: its name, behind colour codes, lies past the page border. It is
+// read whole when asked to be checked now, and left to the scan otherwise.
+TEST_F(SampleCheckTest, APieceAcrossAPageBorderIsNotJudgedByItsFirstPage) {
+  const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 100);
+  // Far enough from the start that nothing read there brings its pages in with it.
+  const std::int64_t border = 128 * page;
+  const std::string codes = "\x1b[0;1;33;44;5;7m\x1b[0;1;33;44;5;7m";  // 38 bytes of colour codes
+  // One entry, then lines of blanks, which begin none, up to 20 bytes before the border.
+  std::string filler = "FIRST.ZIP 1\n";
+  while (static_cast<std::int64_t>(filler.size()) < border - 20 - 80) filler += std::string(79, ' ') + "\n";
+  filler += std::string(static_cast<std::size_t>(border - 20 - static_cast<std::int64_t>(filler.size()) - 1), ' ') + "\n";
+  const auto crossing = static_cast<std::int32_t>(filler.size());  // 20 bytes before the border
+  ASSERT_EQ(crossing, border - 20);
+  listing = filler + codes + "CROSSING.ZIP 2\n" + std::string(static_cast<std::size_t>(border), 'x') + "\nLAST.ZIP 3\n";
+  WriteBytes(listingPath, listing);
+  // The listing's own build gives the offsets, the crossing entry among them.
+  Offsets offsets;
+  {
+    std::ifstream built(listingPath, std::ios::binary);
+    ListingIndex index;
+    ASSERT_EQ(index.Open(indexPath, &built), Pending);
+    fylex_test::BuildToEnd(index, kLargeSlices);
+    ASSERT_TRUE(index.Save());
+    offsets = fylex_test::Elements(index);
+  }
+  ASSERT_EQ(offsets, (Offsets{0, crossing, static_cast<std::int32_t>(listing.size()) - 11})) << "every entry a sample";
+  for (const SampleCheck check : {SampleCheck::Now, SampleCheck::AsScanned}) {
+    SCOPED_TRACE(check == SampleCheck::Now ? "checked now" : "left to the scan");
+    // The listing out of memory, then the page before the border alone read back in.
+    const int descriptor = ::open(listingPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::fdatasync(descriptor), 0);
+    ASSERT_EQ(::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ASSERT_EQ(::posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM), 0);
+    char before[16];
+    ASSERT_EQ(::pread(descriptor, before, sizeof before, border - page), static_cast<ssize_t>(sizeof before));
+    {
+      const PageCacheView cache(descriptor, static_cast<std::int64_t>(listing.size()));
+      ASSERT_TRUE(cache.Holds(border - page, page)) << "the page before the border is in memory";
+      // A file system whose files live in memory (tmpfs) keeps every page: nothing to show there.
+      if (cache.Holds(border, 1)) GTEST_SKIP() << "the listing's pages cannot be put out of memory here";
+    }
+    ::close(descriptor);
+    ListingIndex index;
+    EXPECT_EQ(OpenIndex(index, check), Done);
+    const Offsets left = Left(index);
+    EXPECT_EQ(std::find(left.begin(), left.end(), crossing) != left.end(), check == SampleCheck::AsScanned);
+    ASSERT_TRUE(index.Load());
+    EXPECT_TRUE(index.CheckLeftSamples());
+    EXPECT_EQ(index.GetState(), Done);
+  }
 }
 
 }  // namespace
