@@ -282,7 +282,7 @@ TEST(BuildStepTest, StepsGiveTheSlicesEntriesAndIndexFileWhateverTheyWait) {
       index.Close();
       EXPECT_EQ(fylex_test::ReadBytes(stepped), fylex_test::ReadBytes(sliced));
       EXPECT_GT(steps, 1);
-      EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0) << "none are left once the build is done";
+      EXPECT_EQ(fylex_test::WorkThreadsLeftAfterJoin(), 0) << "none are left once the build is done";
     }
   }
 }
@@ -305,7 +305,7 @@ TEST(BuildStepTest, ThreadsStoppedInTheMiddleEndAndTheBuildGoesOnAlone) {
   EXPECT_EQ(fylex_test::WorkThreadsRunning(), 4);
   index.BuildStep(kLargeSlices, 4, std::chrono::nanoseconds::zero(), 0);
   index.StopThreads();
-  EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
+  EXPECT_EQ(fylex_test::WorkThreadsLeftAfterJoin(), 0);
   while (!IsFinished(index.GetState())) index.BuildSlice(kLargeSlices);
   EXPECT_EQ(Elements(index), ModelBySliceEnd(listing, true).offsets);
 }

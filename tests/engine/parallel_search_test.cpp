@@ -473,7 +473,7 @@ TEST(ParallelSearchTest, TurnsGiveTheSlicedHitsWhateverTheyWait) {
         EXPECT_EQ(search.Finish(), SearchOutcome::Done);
         ::close(descriptor);
         EXPECT_EQ(collector.found, expected);
-        EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
+        EXPECT_EQ(fylex_test::WorkThreadsLeftAfterJoin(), 0);
       }
     }
   }
@@ -498,7 +498,7 @@ TEST(ParallelSearchTest, StopInTheMiddleOfASearchInTurnsEndsItsThreads) {
   EXPECT_EQ(search.Turn(std::chrono::nanoseconds::zero()), WorkState::Working);
   EXPECT_EQ(fylex_test::WorkThreadsRunning(), 4);
   search.Stop();
-  EXPECT_EQ(fylex_test::WorkThreadsRunning(), 0);
+  EXPECT_EQ(fylex_test::WorkThreadsLeftAfterJoin(), 0);
   EXPECT_EQ(search.Turn(std::chrono::nanoseconds::zero()), WorkState::Stopped);
   EXPECT_EQ(search.Finish(), SearchOutcome::Stopped);
   EXPECT_LT(collector.lastNextEntry, static_cast<std::int32_t>(offsets.size()));

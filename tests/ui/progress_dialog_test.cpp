@@ -481,7 +481,7 @@ TEST_F(ReindexTest, CancelInTheMiddleOfAThreadedReindexStopsItsThreadsAndDropsTh
   EXPECT_GT(threadsWhenCancelled, threadsBefore) << "the build was running on threads";
   EXPECT_GT(foundWhenCancelled, 0);
   EXPECT_LT(foundWhenCancelled, allEntries);
-  EXPECT_EQ(WorkThreadsRunning(), threadsBefore) << "the threads ended with the run";
+  EXPECT_EQ(WorkThreadsLeftAfterJoin(threadsBefore), threadsBefore) << "the threads ended with the run";
   EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
   EXPECT_EQ(frame->EntryList, nullptr);
   EXPECT_EQ(frame->Index.GetCount(), 0);

@@ -402,7 +402,7 @@ TEST_F(FindTest, CancelInTheMiddleOfAThreadedFindStopsItsThreadsAndOpensNothing)
 
   EXPECT_GT(threadsWhenCancelled, threadsBefore) << "the search was running on threads";
   EXPECT_LT(searchedWhenCancelled, entries);
-  EXPECT_EQ(WorkThreadsRunning(), threadsBefore) << "the threads ended with the run";
+  EXPECT_EQ(WorkThreadsLeftAfterJoin(threadsBefore), threadsBefore) << "the threads ended with the run";
   EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
   EXPECT_TRUE(ResultsWindows().empty()) << "no results window for a cancelled search";
   script->onPump = nullptr;

@@ -26,6 +26,7 @@ namespace shell_test {
 // The names of the files written by the helpers below hold no ".", as the folder's path does not.
 using fylex_test::TempDir;
 using fylex_test::WorkThreadsRunning;
+using fylex_test::WorkThreadsLeftAfterJoin;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
