@@ -24,6 +24,8 @@ inline constexpr UINT CM_FONT = 4003;
 inline constexpr UINT CM_ZOOMIN = 4004;
 inline constexpr UINT CM_ZOOMOUT = 4005;
 inline constexpr UINT CM_ZOOMNORMAL = 4006;
+// Coloured listings on the PC's screen colours or the window's.
+inline constexpr UINT CM_PCSCREENCOLOURS = 4007;
 // View|Character Set: one command per set, from CM_CHARACTERSET on in the order of kCharacterSets.
 inline constexpr UINT CM_CHARACTERSET = 4101;
 inline constexpr int kCharacterSetItems = 6;

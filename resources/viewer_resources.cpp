@@ -67,7 +67,9 @@ void RegisterFrameMenu() {
                               {"&Font...", CM_FONT, 0},
                               {"Zoom &In", CM_ZOOMIN, 0},
                               {"Zoom &Out", CM_ZOOMOUT, 0},
-                              {"&Normal Size", CM_ZOOMNORMAL, 0}}},
+                              {"&Normal Size", CM_ZOOMNORMAL, 0},
+                              {"", 0, 0},
+                              {"&PC screen colours", CM_PCSCREENCOLOURS, 0}}},
                             {"&Help", {{"&Read me...", CM_README, 0}, {"&About...", CM_ABOUT, 0}}},
                         }});
 }

@@ -272,6 +272,16 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
   return DrawRecordedCells(dc, x, y, cells, std::string(text, static_cast<std::size_t>(count)));
 }
 
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count) {
+  if (dc == nullptr || count < 0 || (count > 0 && text == nullptr)) return FALSE;
+  if ((options & ETO_OPAQUE) != 0 && rect != nullptr && dc->painter != nullptr) {
+    dc->painter->fillRect(QRect(rect->left + dc->origin.x(), rect->top + dc->origin.y(), rect->right - rect->left,
+                                rect->bottom - rect->top),
+                          ColorOf(dc->bkColor));
+  }
+  return count > 0 ? TextOut(dc, x, y, text, count) : TRUE;
+}
+
 BOOL TextOutCells(HDC dc, int x, int y, const char32_t* cells, int count) {
   if (dc == nullptr || cells == nullptr || count < 0) return FALSE;
   std::u32string shown(cells, static_cast<std::size_t>(count));

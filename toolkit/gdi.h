@@ -50,6 +50,9 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 // Draws `count` bytes of `text` at (x, y), one cell each.
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+// With ETO_OPAQUE, fills `rect` (in the same coordinates as x and y) with the background colour,
+// then draws `count` bytes of `text` at (x, y) as TextOut does; without it, only the text.
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count);
 // Draws `count` code points at (x, y), one cell each; a character the font lacks comes from another
 // font, still in its own cell, and a zero or a code point beyond Unicode shows as a blank.
 BOOL TextOutCells(HDC dc, int x, int y, const char32_t* cells, int count);

@@ -760,6 +760,7 @@ void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   charWidth = metrics.tmAveCharWidth;
   const bool open = Listing != nullptr && Listing->is_open();
   const RECT& update = paintInfo.rcPaint;
+  (void)PaintPcScreen(dc, update);
   // Only the lines that meet the update rectangle (in the scrolled view's coordinates).
   const auto visible = [&](std::int32_t lines, std::int32_t& first, std::int32_t& last) {
     first = std::clamp<std::int32_t>(update.top / metrics.tmHeight, 0, lines);

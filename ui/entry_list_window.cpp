@@ -86,7 +86,8 @@ DisplayCells EntryListWindow::RowCells(std::int32_t row) {
 }
 
 void EntryListWindow::PaintRow(HDC dc, std::int32_t row, std::int32_t y) {
-  if (!HasHeader || row != 0 || row == Selection) {
+  // On the PC's screen the header is drawn as the board showed it: its colours are the codes'.
+  if (!HasHeader || row != 0 || row == Selection || DrawsOnPcScreen()) {
     ListWindow::PaintRow(dc, row, y);
     return;
   }

@@ -74,6 +74,8 @@ void ListWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   if (!IsListingOpen() || LineHeight <= 0) return;
   HGDIOBJ previousFont = SelectObject(dc, ListingFontObject());
   const RECT& update = paintInfo.rcPaint;
+  // A coloured listing's rows, and the area around them, are on the PC's screen.
+  (void)PaintPcScreen(dc, update);
   std::int32_t row = Scroller->YPos;
   std::int64_t y = 0;
   // Only the rows from the first visible one that meet the update rectangle are read and drawn.
@@ -203,6 +205,7 @@ void ListWindow::OpenDetailWindow(std::int32_t entryStart, std::int32_t entryEnd
   auto detail = std::make_unique<EntryDetailWindow>(Parent, caption, Listing, entryStart, entryEnd, matchOffset,
                                                     matchLength);
   detail->ListingCharacterSet = ListingCharacterSet;
+  detail->ListingColoured = ListingColoured;
   application->MakeWindow(std::move(detail));
 }
 

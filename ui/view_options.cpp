@@ -1,5 +1,5 @@
-// ViewOptions in the settings file: the section "View", keys "Wrap lines" and "80 columns", each
-// "1" or "0".
+// ViewOptions in the settings file: the section "View", keys "Wrap lines", "80 columns" and "PC
+// screen colours", each "1" or "0".
 #include "ui/view_options.h"
 
 #include <string>
@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kSection = "View";
 constexpr const char* kWrapLinesKey = "Wrap lines";
 constexpr const char* kEightyColumnsKey = "80 columns";
+constexpr const char* kPcScreenColoursKey = "PC screen colours";
 
 bool Choice(const char* key, bool fallback) {
   const std::string value = GetProfileString(kSection, key, "");
@@ -30,13 +31,15 @@ ViewOptions ViewOptions::Load() {
   ViewOptions options;
   options.WrapLines = Choice(kWrapLinesKey, options.WrapLines);
   options.EightyColumns = Choice(kEightyColumnsKey, options.EightyColumns);
+  options.PcScreenColours = Choice(kPcScreenColoursKey, options.PcScreenColours);
   return options;
 }
 
 bool ViewOptions::Save() const {
   const bool wrap = WriteProfileString(kSection, kWrapLinesKey, WrapLines ? "1" : "0") != FALSE;
   const bool eighty = WriteProfileString(kSection, kEightyColumnsKey, EightyColumns ? "1" : "0") != FALSE;
-  return wrap && eighty;
+  const bool screen = WriteProfileString(kSection, kPcScreenColoursKey, PcScreenColours ? "1" : "0") != FALSE;
+  return wrap && eighty && screen;
 }
 
 const ViewOptions& CurrentViewOptions() { return Current(); }

@@ -1,6 +1,7 @@
 // ViewOptions: how the windows show a listing, as chosen in the View popup and kept in the settings
 // file across runs: whole lines wrapped in detail windows (the default), whole lines unwrapped, or
-// the exact 80-column screen of the BBS days.
+// the exact 80-column screen of the BBS days; and whether coloured listings show on the PC's screen
+// colours.
 #pragma once
 
 struct ViewOptions {
@@ -10,6 +11,10 @@ struct ViewOptions {
   // Rows of 79 and 80 characters and detail lines in pieces of 80, as an 80-column screen showed
   // them; Wrap lines does not apply.
   bool EightyColumns = false;
+  // A listing with colour codes in it shows on the PC's text screen, light grey on black, the
+  // colours its codes were chosen against; off, on the window's own colours. The 80-column view
+  // shows the codes as characters, always on the window's colours.
+  bool PcScreenColours = true;
 
   // Reads the choices from the settings file; a choice never made keeps its default.
   static ViewOptions Load();

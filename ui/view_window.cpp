@@ -17,6 +17,7 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "ui/listing_font.h"
+#include "ui/view_options.h"
 
 ViewWindow::ViewWindow(TWindow* parent, const std::string& title) : TWindow(parent, title) {
   Attr.Style |= WS_VSCROLL | WS_HSCROLL;
@@ -150,6 +151,22 @@ void ViewWindow::MeasureListingFont(std::int32_t& charWidth, std::int32_t& lineH
   }
   SelectObject(dc, previousFont);
   ReleaseDC(HWindow, dc);
+}
+
+bool ViewWindow::DrawsOnPcScreen() const {
+  const ViewOptions& options = CurrentViewOptions();
+  return ListingColoured && options.PcScreenColours && !options.EightyColumns;
+}
+
+bool ViewWindow::PaintPcScreen(HDC dc, const RECT& area) const {
+  if (!DrawsOnPcScreen()) return false;
+  // The colours of the PC's text screen before any code: light grey on black.
+  constexpr int kPcScreenText = 7;
+  constexpr int kPcScreenBackground = 0;
+  SetTextColor(dc, GetPcPaletteColor(kPcScreenText));
+  SetBkColor(dc, GetPcPaletteColor(kPcScreenBackground));
+  ExtTextOut(dc, area.left, area.top, ETO_OPAQUE, &area, nullptr, 0);
+  return true;
 }
 
 std::optional<std::int32_t> ViewWindow::SelectedEntry(const ListingIndex&) const { return std::nullopt; }

@@ -50,6 +50,12 @@ class ViewWindow : public TWindow {
 
   // The character set the window reads the listing's bytes in.
   CharacterSet ListingCharacterSet = CharacterSet::kCp437;
+  // The listing holds colour codes (the frame looks at its start when it opens it).
+  bool ListingColoured = false;
+  // Whether the window draws on the PC's text screen: light grey text (palette colour 7) on black
+  // (0) for what no code colours, the window's whole client area black. So for a coloured listing
+  // in the whole-line view while View|PC screen colours is on; else the window's own colours.
+  bool DrawsOnPcScreen() const;
 
   // The clipboard's text for listing bytes: their colour codes left out, decoded from `set` to
   // Unicode, CR LF line ends as "\n", tabs kept, a zero byte as a blank; every other byte as the
@@ -61,6 +67,9 @@ class ViewWindow : public TWindow {
   // the wheel without it scrolls.
   bool DispatchResponse(ResponseRoute route, UINT number, TMessage& msg) override;
   void WMMouseWheel(TMessage& msg);
+  // When DrawsOnPcScreen: makes the PC screen's colours `dc`'s text and background colours and fills
+  // `area` with the background; answers whether it did. The colours stay for the rest of the paint.
+  bool PaintPcScreen(HDC dc, const RECT& area) const;
   // The listing font's average character width and character height in pixels (0 without a window).
   void MeasureListingFont(std::int32_t& charWidth, std::int32_t& lineHeight) const;
 

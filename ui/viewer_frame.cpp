@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/character_set.h"
+#include "engine/colour_codes.h"
 #include "engine/index_location.h"
 #include "engine/listing_search.h"
 #include "engine/text_check.h"
@@ -55,6 +56,8 @@ std::int16_t KindOf(TWindow* window) {
 // The set a listing without a remembered choice is read in, from its first kGuessedBytes: UTF-8
 // when they are valid UTF-8 with a multi-byte character, code page 437 otherwise.
 constexpr std::int64_t kGuessedBytes = std::int64_t{64} << 20;
+// How much of a listing's start is looked at for a colour code.
+constexpr std::int64_t kColourSampleBytes = std::int64_t{1} << 20;
 
 CharacterSet GuessFromListing(ListingStream& listing) {
   listing.clear();
@@ -69,6 +72,20 @@ CharacterSet GuessFromListing(ListingStream& listing) {
     read += static_cast<std::int64_t>(got);
   }
   return guess.Result();
+}
+
+// Whether the listing's first kColourSampleBytes hold a colour code: read once at its opening, so
+// that a listing coloured from its start shows coloured from its first row.
+bool HoldsColourCodes(ListingStream& listing) {
+  listing.clear();
+  listing.seekg(0);
+  std::string sample(static_cast<std::size_t>(kColourSampleBytes), '\0');
+  listing.read(sample.data(), static_cast<std::streamsize>(sample.size()));
+  const auto got = static_cast<std::int32_t>(listing.gcount());
+  listing.clear();
+  std::int32_t codeLength = 0;
+  const std::int32_t code = FindColourCode(sample.data(), got, 0, codeLength);
+  return code < got && codeLength > 0;
 }
 
 }  // namespace
@@ -153,6 +170,7 @@ bool ViewerFrame::DispatchResponse(ResponseRoute route, UINT number, TMessage& m
       OnCommand(CM_ABOUT, &ViewerFrame::CMAbout),
       OnCommand(CM_WRAPLINES, &ViewerFrame::CMWrapLines),
       OnCommand(CM_EIGHTYCOLUMNS, &ViewerFrame::CMEightyColumns),
+      OnCommand(CM_PCSCREENCOLOURS, &ViewerFrame::CMPcScreenColours),
       OnCommands(CM_CHARACTERSET, kCharacterSetItems, &ViewerFrame::CMCharacterSet),
       OnCommand(CM_FONT, &ViewerFrame::CMFont),
       OnCommand(CM_ZOOMIN, &ViewerFrame::CMZoomIn),
@@ -280,6 +298,7 @@ void ViewerFrame::OpenListing(const std::string& path) {
   // The listing is read for a guess only when no set was chosen for it.
   const std::optional<CharacterSet> chosen = ListingCharacterSets::Find(path);
   ListingSet = chosen.has_value() ? *chosen : GuessFromListing(Listing);
+  ListingColoured = HoldsColourCodes(Listing);
   Listing.clear();
   Listing.seekg(0);
   // Beside the listing first, else in the cache folder where the listing's folder is read-only.
@@ -290,6 +309,7 @@ void ViewerFrame::OpenListing(const std::string& path) {
 TWindow* ViewerFrame::InitChild() {
   auto* list = new EntryListWindow(this, FileName, &Listing, &Index);
   list->ListingCharacterSet = ListingSet;
+  list->ListingColoured = ListingColoured;
   return list;
 }
 
@@ -425,6 +445,7 @@ void ViewerFrame::CMFind(TMessage&) {
   auto results = std::make_unique<SearchResultsWindow>(this, UnusedCaption("Search Results - " + text), &Listing,
                                                       std::move(search));
   results->ListingCharacterSet = ListingSet;
+  results->ListingColoured = ListingColoured;
   results->SearchText = text;
   (void)application->MakeWindow(std::move(results));
   if (incomplete) {
@@ -516,6 +537,12 @@ void ViewerFrame::CMEightyColumns(TMessage&) {
   ApplyViewOptions(options, OptionsSaving::ToProfile);
 }
 
+void ViewerFrame::CMPcScreenColours(TMessage&) {
+  ViewOptions options = CurrentViewOptions();
+  options.PcScreenColours = !options.PcScreenColours;
+  ApplyViewOptions(options, OptionsSaving::ToProfile);
+}
+
 void ViewerFrame::CMCharacterSet(TMessage& msg) {
   const std::size_t item = CommandIdOf(msg) - CM_CHARACTERSET;
   if (item >= kCharacterSets.size() || !Listing.is_open()) return;
@@ -552,8 +579,12 @@ void ViewerFrame::ApplyViewOptions(const ViewOptions& options, OptionsSaving sav
     CheckMenuItem(ViewMenu, CM_WRAPLINES, MF_BYCOMMAND | (options.WrapLines ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(ViewMenu, CM_EIGHTYCOLUMNS,
                   MF_BYCOMMAND | (options.EightyColumns ? MF_CHECKED : MF_UNCHECKED));
-    // The 80-column screen cuts lines in pieces of its own: wrapping has no say there.
+    CheckMenuItem(ViewMenu, CM_PCSCREENCOLOURS,
+                  MF_BYCOMMAND | (options.PcScreenColours ? MF_CHECKED : MF_UNCHECKED));
+    // The 80-column screen cuts lines in pieces of its own: wrapping has no say there, and it shows
+    // colour codes as characters on the window's colours.
     EnableMenuItem(ViewMenu, CM_WRAPLINES, MF_BYCOMMAND | (options.EightyColumns ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(ViewMenu, CM_PCSCREENCOLOURS, MF_BYCOMMAND | (options.EightyColumns ? MF_GRAYED : MF_ENABLED));
   }
   for (TWindow* child : GetChildren()) {
     if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {

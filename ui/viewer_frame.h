@@ -80,6 +80,9 @@ class ViewerFrame : public TMDIFrame {
   // What the listing's bytes are read in: the set chosen for it last, or the guess of its first
   // opening. The search text is encoded in it.
   CharacterSet ListingSet = CharacterSet::kCp437;
+  // Whether the first kColourSampleBytes of the listing hold a colour code, found at its opening:
+  // its windows then draw on the PC's screen colours.
+  bool ListingColoured = false;
   ReindexProgressDialog* ReindexDialog = nullptr;
   SearchProgressDialog* SearchDialog = nullptr;
   EntryListWindow* EntryList = nullptr;
@@ -116,6 +119,8 @@ class ViewerFrame : public TMDIFrame {
   // show every window of the listing the new way.
   void CMWrapLines(TMessage& msg);
   void CMEightyColumns(TMessage& msg);
+  // View|PC screen colours: the same for the screen coloured listings show on.
+  void CMPcScreenColours(TMessage& msg);
   // View|Character Set: reads the open listing in the set chosen from now on, in every window of
   // it, and remembers the choice for the listing.
   void CMCharacterSet(TMessage& msg);

@@ -1,7 +1,7 @@
 // Coloured listings as the list, results and detail windows paint them: the colours of ANSI and @X
 // codes in the painted cells, codes that set no colour taking no cell, the selected row's bar and the
 // match's highlight over any colour, the colours carried from line to line of an entry, and the
-// codes shown as they are on the 80-column screen.
+// codes shown as they are on the 80-column screen; on the PC's screen colours and on the window's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "toolkit/scroller.h"
 #include "toolkit/system.h"
 #include "toolkit/testing.h"
+#include "ui/view_options.h"
 
 namespace fylex_windows_test {
 namespace {
@@ -65,11 +66,6 @@ std::vector<DrawnRun> RunsAt(const std::vector<TextOutRecord>& drawn, int y, boo
     if (last.empty()) runs.pop_back();
   }
   return runs;
-}
-
-std::vector<DrawnRun> ReadmeRuns() {
-  return {{"README.TXT", Pc(14), Window()}, {"  ", WindowText(), Window()}, {"on blue", Pc(7), Pc(1)},
-          {" plain", WindowText(), Window()}};
 }
 
 std::vector<DrawnRun> FileZipRuns() {
@@ -138,8 +134,32 @@ EntryDetailWindow* ActiveDetail(ViewerSession& session) {
   return dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
 }
 
-TEST(ColouredListingTest, ListRowsDrawTheColoursOfTheirCodesEachFromTheWindowsColours) {
+// Each test runs on the PC's screen colours, as a coloured listing shows by default, and with View|PC
+// screen colours turned off, on the window's own colours: what no code colours is in those.
+class ColouredListingTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool OnPcScreen() const { return GetParam(); }
+  // Sets the screen of the test's run in `session`'s viewer.
+  void ChooseScreen(ViewerSession& session) const {
+    if (CurrentViewOptions().PcScreenColours != OnPcScreen()) session.Command(CM_PCSCREENCOLOURS);
+    ASSERT_EQ(CurrentViewOptions().PcScreenColours, OnPcScreen());
+  }
+  COLORREF DefaultText() const { return OnPcScreen() ? Pc(7) : WindowText(); }
+  COLORREF DefaultBackground() const { return OnPcScreen() ? Pc(0) : Window(); }
+  std::vector<DrawnRun> ReadmeRuns() const {
+    return {{"README.TXT", Pc(14), DefaultBackground()}, {"  ", DefaultText(), DefaultBackground()},
+            {"on blue", Pc(7), Pc(1)}, {" plain", DefaultText(), DefaultBackground()}};
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, ColouredListingTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "PcScreen" : "WindowColours");
+                         });
+
+TEST_P(ColouredListingTest, ListRowsDrawTheColoursOfTheirCodesEachFromTheDefaultColours) {
   ViewerSession session;
+  ChooseScreen(session);
   EntryListWindow* list = session.OpenListing(kListing);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Selection, 1) << "the header row comes first";
@@ -152,25 +172,27 @@ TEST(ColouredListingTest, ListRowsDrawTheColoursOfTheirCodesEachFromTheWindowsCo
       << "the clear screen before the header takes no cell";
   EXPECT_EQ(RunsAt(drawn, line), ReadmeRuns());
   EXPECT_EQ(RunsAt(drawn, 2 * line), FileZipRuns()) << "clear screen and cursor up take no cell and draw nothing";
-  EXPECT_EQ(RunsAt(drawn, 3 * line), (std::vector<DrawnRun>{{"RED.TXT   never reset", Pc(4), Window()}}));
+  EXPECT_EQ(RunsAt(drawn, 3 * line), (std::vector<DrawnRun>{{"RED.TXT   never reset", Pc(4), DefaultBackground()}}));
   EXPECT_EQ(RunsAt(drawn, 4 * line), std::vector<DrawnRun>{}) << "the last row is the selected one: no own colours";
   EXPECT_EQ(RunsAt(drawn, 4 * line, true), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", GetSysColor(COLOR_HIGHLIGHTTEXT),
                                                                 GetSysColor(COLOR_HIGHLIGHT)}}))
-      << "a row starts in the window's colours whatever the entry before left";
+      << "a row starts in the default colours whatever the entry before left";
   // The header's blanks after its text are in the header's own colours.
   bool padded = false;
   for (const TextOutRecord& record : drawn) {
     if (record.y == 0 && Trimmed(record.text).empty()) {
       padded = true;
-      EXPECT_EQ(record.textColor, GetSysColor(COLOR_BTNTEXT));
-      EXPECT_EQ(record.bkColor, GetSysColor(COLOR_BTNFACE));
+      // On the PC's screen the header is as the board showed it; else on the buttons' colours.
+      EXPECT_EQ(record.textColor, OnPcScreen() ? Pc(7) : GetSysColor(COLOR_BTNTEXT));
+      EXPECT_EQ(record.bkColor, OnPcScreen() ? Pc(0) : GetSysColor(COLOR_BTNFACE));
     }
   }
   EXPECT_TRUE(padded);
 }
 
-TEST(ColouredListingTest, TheSelectedRowIsOneBarInTheHighlightColoursOverAnyColour) {
+TEST_P(ColouredListingTest, TheSelectedRowIsOneBarInTheHighlightColoursOverAnyColour) {
   ViewerSession session;
+  ChooseScreen(session);
   EntryListWindow* list = session.OpenListing(kListing);
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_DOWN);
@@ -192,12 +214,13 @@ TEST(ColouredListingTest, TheSelectedRowIsOneBarInTheHighlightColoursOverAnyColo
   EXPECT_EQ(CellBackground(image, blank * cell, 2 * line, cell, line), GetSysColor(COLOR_HIGHLIGHT));
   const int onBlue = static_cast<int>(std::string("README.TXT  on").size());
   EXPECT_EQ(CellBackground(image, onBlue * cell, line, cell, line), Pc(1)) << "the blank in \"on blue\"";
-  EXPECT_EQ(CellBackground(image, 0, line, cell, line), Window()) << "README.TXT is on the window's background";
+  EXPECT_EQ(CellBackground(image, 0, line, cell, line), DefaultBackground()) << "README.TXT is on the screen's background";
   EXPECT_TRUE(CellHolds(image, 0, line, cell, line, Pc(14))) << "the R of README.TXT in yellow";
 }
 
-TEST(ColouredListingTest, PaintedCellsOfAnUnselectedRowHoldTheColoursTheCodesSay) {
+TEST_P(ColouredListingTest, PaintedCellsOfAnUnselectedRowHoldTheColoursTheCodesSay) {
   ViewerSession session;
+  ChooseScreen(session);
   EntryListWindow* list = session.OpenListing(kListing);
   ASSERT_NE(list, nullptr);
   Repaint(list);
@@ -218,7 +241,7 @@ TEST(ColouredListingTest, PaintedCellsOfAnUnselectedRowHoldTheColoursTheCodesSay
       {"the w of white: white on red", 10, Pc(4), Pc(15)},
       {"the blank in \"white on red\": red", 15, Pc(4), Pc(4)},
       {"the m of more: light grey on black", 23, Pc(0), Pc(7)},
-      {"past the text: the window's background", 40, Window(), Window()},
+      {"past the text: the screen's background", 40, DefaultBackground(), DefaultBackground()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,8 +250,9 @@ TEST(ColouredListingTest, PaintedCellsOfAnUnselectedRowHoldTheColoursTheCodesSay
   }
 }
 
-TEST(ColouredListingTest, ResultRowsDrawTheColoursOfTheirCodes) {
+TEST_P(ColouredListingTest, ResultRowsDrawTheColoursOfTheirCodes) {
   ViewerSession session;
+  ChooseScreen(session);
   ASSERT_NE(session.OpenListing(kListing), nullptr);
   SearchResultsWindow* results = session.OpenResults("e");
   ASSERT_NE(results, nullptr);
@@ -240,12 +264,13 @@ TEST(ColouredListingTest, ResultRowsDrawTheColoursOfTheirCodes) {
   EXPECT_EQ(RunsAt(drawn, 0, true), (std::vector<DrawnRun>{{"README.TXT  on blue plain", GetSysColor(COLOR_HIGHLIGHTTEXT),
                                                          GetSysColor(COLOR_HIGHLIGHT)}}));
   EXPECT_EQ(RunsAt(drawn, line), FileZipRuns());
-  EXPECT_EQ(RunsAt(drawn, 2 * line), (std::vector<DrawnRun>{{"RED.TXT   never reset", Pc(4), Window()}}));
-  EXPECT_EQ(RunsAt(drawn, 3 * line), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", WindowText(), Window()}}));
+  EXPECT_EQ(RunsAt(drawn, 2 * line), (std::vector<DrawnRun>{{"RED.TXT   never reset", Pc(4), DefaultBackground()}}));
+  EXPECT_EQ(RunsAt(drawn, 3 * line), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", DefaultText(), DefaultBackground()}}));
 }
 
-TEST(ColouredListingTest, DetailLinesCarryColoursFromLineToLineAndTheMatchShowsOverThem) {
+TEST_P(ColouredListingTest, DetailLinesCarryColoursFromLineToLineAndTheMatchShowsOverThem) {
   ViewerSession session;
+  ChooseScreen(session);
   ASSERT_NE(session.OpenListing(kListing), nullptr);
   SearchResultsWindow* results = session.OpenResults("blue");
   ASSERT_NE(results, nullptr);
@@ -260,9 +285,9 @@ TEST(ColouredListingTest, DetailLinesCarryColoursFromLineToLineAndTheMatchShowsO
   ASSERT_GT(line, 0);
   EXPECT_EQ(RunsAt(drawn, 0), ReadmeRuns());
   EXPECT_EQ(RunsAt(drawn, 0, true), (std::vector<DrawnRun>{{"blue", GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)}}));
-  EXPECT_EQ(RunsAt(drawn, line), (std::vector<DrawnRun>{{"            ", WindowText(), Window()}, {"cyan goes on", Pc(3), Window()}}));
+  EXPECT_EQ(RunsAt(drawn, line), (std::vector<DrawnRun>{{"            ", DefaultText(), DefaultBackground()}, {"cyan goes on", Pc(3), DefaultBackground()}}));
   EXPECT_EQ(RunsAt(drawn, 2 * line),
-            (std::vector<DrawnRun>{{"            onto this line", Pc(3), Window()}, {", reset", WindowText(), Window()}}))
+            (std::vector<DrawnRun>{{"            onto this line", Pc(3), DefaultBackground()}, {", reset", DefaultText(), DefaultBackground()}}))
       << "the cyan of the line before goes on until it is reset";
 
   const ClientPixelsForTesting image = GrabClientForTesting(detail->HWindow);
@@ -274,8 +299,9 @@ TEST(ColouredListingTest, DetailLinesCarryColoursFromLineToLineAndTheMatchShowsO
   EXPECT_TRUE(CellHolds(image, 14 * cell, 2 * line, cell, line, Pc(3))) << "the o of onto in cyan";
 }
 
-TEST(ColouredListingTest, ADetailWindowStartsInTheWindowsColoursWhateverTheEntryBeforeLeft) {
+TEST_P(ColouredListingTest, ADetailWindowStartsInTheDefaultColoursWhateverTheEntryBeforeLeft) {
   ViewerSession session;
+  ChooseScreen(session);
   EntryListWindow* list = session.OpenListing(kListing);
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_END);
@@ -284,11 +310,12 @@ TEST(ColouredListingTest, ADetailWindowStartsInTheWindowsColoursWhateverTheEntry
   ASSERT_NE(detail, nullptr);
   TextOutLog log;
   Repaint(detail);
-  EXPECT_EQ(RunsAt(log.Of(detail), 0), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", WindowText(), Window()}}));
+  EXPECT_EQ(RunsAt(log.Of(detail), 0), (std::vector<DrawnRun>{{"PLAIN.TXT  after a red line", DefaultText(), DefaultBackground()}}));
 }
 
-TEST(ColouredListingTest, EightyColumnsShowTheCodesAsTheyAreInTheWindowsColours) {
+TEST_P(ColouredListingTest, EightyColumnsShowTheCodesAsTheyAreInTheWindowsColours) {
   ViewerSession session;
+  ChooseScreen(session);
   session.UseEightyColumns();
   EntryListWindow* list = session.OpenListing(kListing);
   ASSERT_NE(list, nullptr);
@@ -318,17 +345,19 @@ TEST(ColouredListingTest, EightyColumnsShowTheCodesAsTheyAreInTheWindowsColours)
   log.Clear();
   Repaint(detail);
   EXPECT_EQ(RunsAt(log.Of(detail), detail->Scroller->YUnit),
-            (std::vector<DrawnRun>{{"            ", WindowText(), Window()}, {"cyan goes on", Pc(3), Window()}}));
+            (std::vector<DrawnRun>{{"            ", DefaultText(), DefaultBackground()}, {"cyan goes on", Pc(3), DefaultBackground()}}));
 }
 
 // Every row and detail line of the coloured fixtures is named by its text without codes (a byte that
 // only looks like the start of one is a character), and what is drawn holds no code either.
-TEST(ColouredListingTest, RowsAndDetailLinesOfTheColouredFixturesAreNamedAndDrawnWithoutCodes) {
+TEST_P(ColouredListingTest, RowsAndDetailLinesOfTheColouredFixturesAreNamedAndDrawnWithoutCodes) {
   for (const char* fixture : {"coloured-ansi.txt", "coloured-pcboard.txt"}) {
     SCOPED_TRACE(fixture);
     const std::string bytes = ReadFixture(fixture);
     ASSERT_FALSE(bytes.empty());
     ViewerSession session;
+    ChooseScreen(session);
+  ChooseScreen(session);
     EntryListWindow* list = session.OpenListing(bytes);
     ASSERT_NE(list, nullptr);
     session.Activate(list);
@@ -369,11 +398,12 @@ TEST(ColouredListingTest, RowsAndDetailLinesOfTheColouredFixturesAreNamedAndDraw
 }
 
 // The ANSI fixture's last entry in a narrow detail window: the white on blue that a line begins
-// goes on across the wrap, and the line of codes that set no colour is drawn in the window's.
-TEST(ColouredListingTest, AColourGoesOnAcrossTheWrapOfADetailLine) {
+// goes on across the wrap, and the line of codes that set no colour is drawn in the default colours.
+TEST_P(ColouredListingTest, AColourGoesOnAcrossTheWrapOfADetailLine) {
   const std::string bytes = ReadFixture("coloured-ansi.txt");
   ASSERT_FALSE(bytes.empty());
   ViewerSession session;
+  ChooseScreen(session);
   EntryListWindow* list = session.OpenListing(bytes);
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_END);
@@ -397,7 +427,7 @@ TEST(ColouredListingTest, AColourGoesOnAcrossTheWrapOfADetailLine) {
     if (text.find("blinking") == std::string::npos) continue;
     noColours = true;
     EXPECT_EQ(Trimmed(text), "             blinking, cursor and up are no colours");
-    for (const DrawnRun& run : runs) EXPECT_EQ(run, (DrawnRun{run.text, WindowText(), Window()}));
+    for (const DrawnRun& run : runs) EXPECT_EQ(run, (DrawnRun{run.text, DefaultText(), DefaultBackground()}));
   }
   EXPECT_TRUE(noColours);
 

@@ -62,9 +62,13 @@ TEST_F(ResourcesTest, FrameMenuHoldsEveryItemWithItsNumberAndStartState) {
   }
   // The View popup goes on with a separator and the Character Set popup: one item per set, in the
   // order of the sets, grayed while no listing is open, code page 437 checked. After a separator
-  // come the font's items, the zoom keys shown beside them.
+  // come the font's items, the zoom keys shown beside them, and after another the PC screen's
+  // colours, on by default.
   const HMENU view = GetSubMenu(menuBar, 3);
-  EXPECT_EQ(GetMenuItemCount(view), 9);
+  EXPECT_EQ(GetMenuItemCount(view), 11);
+  EXPECT_EQ(GetMenuItemID(view, 10), 4007u);
+  EXPECT_EQ(GetMenuString(view, 4007, MF_BYCOMMAND), "&PC screen colours");
+  EXPECT_EQ(GetMenuState(view, 4007, MF_BYCOMMAND), static_cast<int>(MF_ENABLED | MF_CHECKED));
   const struct {
     const char* text;
     UINT command;

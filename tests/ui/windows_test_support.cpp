@@ -172,9 +172,10 @@ SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
   while (search->GetState() != Done) search->SearchSlice(frame->Index, text.c_str(), kLargeSlices);
   frame->Listing.clear();
   if (search->GetCount() == 0) return nullptr;
-  auto* made = static_cast<SearchResultsWindow*>(
-      GetApplicationObject()->MakeWindow(std::make_unique<SearchResultsWindow>(
-          frame, "Search Results - " + text, &frame->Listing, std::move(search))));
+  auto results = std::make_unique<SearchResultsWindow>(frame, "Search Results - " + text, &frame->Listing,
+                                                      std::move(search));
+  results->ListingColoured = frame->ListingColoured;
+  auto* made = static_cast<SearchResultsWindow*>(GetApplicationObject()->MakeWindow(std::move(results)));
   if (made != nullptr) Resize(made, kListWidth, kListHeight);
   return made;
 }
@@ -182,9 +183,10 @@ SearchResultsWindow* ViewerSession::OpenResults(const std::string& text) {
 EntryDetailWindow* ViewerSession::OpenDetail(const std::string& title, std::int32_t entryStart,
                                              std::int32_t entryEnd, std::int32_t matchOffset,
                                              std::int16_t matchLength) {
-  auto* made = static_cast<EntryDetailWindow*>(
-      GetApplicationObject()->MakeWindow(std::make_unique<EntryDetailWindow>(
-          frame, title, &frame->Listing, entryStart, entryEnd, matchOffset, matchLength)));
+  auto detail = std::make_unique<EntryDetailWindow>(frame, title, &frame->Listing, entryStart, entryEnd, matchOffset,
+                                                    matchLength);
+  detail->ListingColoured = frame->ListingColoured;
+  auto* made = static_cast<EntryDetailWindow*>(GetApplicationObject()->MakeWindow(std::move(detail)));
   ProcessPendingEvents();
   return made;
 }
