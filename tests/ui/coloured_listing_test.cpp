@@ -444,5 +444,166 @@ TEST_P(ColouredListingTest, AColourGoesOnAcrossTheWrapOfADetailLine) {
   EXPECT_EQ(blue, "and this white on blue runs on across the wrap of a narrow window until it is reset");
 }
 
+// The colour of most pixels near the client area's bottom right corner, below the last row and past
+// the widest: the window's own background there.
+COLORREF BackgroundBeyondTheText(const ClientPixelsForTesting& image) {
+  EXPECT_GT(image.width, 40);
+  EXPECT_GT(image.height, 40);
+  return CellBackground(image, image.width - 20, image.height - 20, 12, 12);
+}
+
+// A plain listing with a header line, two entries of which one holds an e-mail address.
+const std::string kPlainListing = "  Files of the Board\r\n" + Entry("PLAIN.TXT  no codes here", {"  one more line"}) +
+                                  Entry("MAIL.TXT   from sysop@Xanadu.com");
+
+TEST(PcScreenColoursTest, AListingIsOnThePcScreenWhenItsStartHoldsAColourCode) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {"no code", kPlainListing, false},
+      {"an SGR code in a description", kPlainListing + Entry("RED.TXT", {"  \x1b[31mred\x1b[0m"}), true},
+      {"a clear screen alone before the first entry", "\x1b[2J\r\n" + kPlainListing, true},
+      {"@X with two hex digits", Entry("@X0EFILE.ZIP  yellow") + kPlainListing, true},
+      {"@X without two hex digits and a lone ESC", kPlainListing + Entry("ODD.TXT  @XZ1 and \x1b alone"), false},
+      {"a code only after the first MiB", kPlainListing + Entry("BIG.TXT", {std::string(std::size_t{1} << 20, 'x')}) +
+                                               Entry("\x1b[33mLATE.TXT  yellow"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerSession session;
+    EntryListWindow* list = session.OpenListing(c.listing);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(session.Frame().ListingColoured, c.coloured);
+    EXPECT_EQ(list->DrawsOnPcScreen(), c.coloured);
+    EXPECT_EQ(BackgroundBeyondTheText(GrabClientForTesting(list->HWindow)), c.coloured ? Pc(0) : Window());
+  }
+}
+
+// The list, results and detail windows of a coloured listing are black beyond their text, and what no
+// code colours is light grey on black; those of a plain listing are as they always were.
+TEST(PcScreenColoursTest, EveryWindowOfAColouredListingIsOnThePcScreenAndAPlainListingsOnTheWindowsColours) {
+  for (const bool coloured : {true, false}) {
+    SCOPED_TRACE(coloured ? "coloured" : "plain");
+    ViewerSession session;
+    EntryListWindow* list = session.OpenListing(coloured ? kListing : kPlainListing);
+    ASSERT_NE(list, nullptr);
+    SendKey(list, VK_END);
+    const COLORREF background = coloured ? Pc(0) : Window();
+    const ClientPixelsForTesting image = GrabClientForTesting(list->HWindow);
+    EXPECT_EQ(BackgroundBeyondTheText(image), background) << "the list";
+    const int cell = list->CharWidth;
+    const int line = list->LineHeight;
+    if (coloured) {
+      // The p of "plain" on README.TXT's row: the codes reset to the screen's light grey.
+      const int plain = static_cast<int>(std::string("README.TXT  on blue p").size()) - 1;
+      EXPECT_EQ(CellBackground(image, plain * cell, line, cell, line), Pc(0));
+      EXPECT_TRUE(CellHolds(image, plain * cell, line, cell, line, Pc(7)));
+      EXPECT_FALSE(CellHolds(image, plain * cell, line, cell, line, Window())) << "nothing of the white window";
+    } else {
+      TextOutLog log;
+      Repaint(list);
+      bool header = false;
+      for (const TextOutRecord& record : log.Of(list)) {
+        SCOPED_TRACE(record.text);
+        if (record.y == 0) {
+          header = true;
+          EXPECT_EQ(record.bkColor, GetSysColor(COLOR_BTNFACE)) << "the header row as always";
+        } else if (!IsHighlighted(record)) {
+          EXPECT_TRUE(IsPlainlyDrawn(record));
+        }
+      }
+      EXPECT_TRUE(header);
+    }
+
+    SearchResultsWindow* results = session.OpenResults(coloured ? "e" : "TXT");
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(BackgroundBeyondTheText(GrabClientForTesting(results->HWindow)), background) << "the results";
+    session.Activate(results);
+    SendKey(results, VK_RETURN);
+    EntryDetailWindow* detail = ActiveDetail(session);
+    ASSERT_NE(detail, nullptr);
+    Resize(detail, 500, 300);
+    EXPECT_EQ(BackgroundBeyondTheText(GrabClientForTesting(detail->HWindow)), background) << "the detail";
+  }
+}
+
+TEST(PcScreenColoursTest, EightyColumnsAndTheViewChoiceOffShowAColouredListingOnTheWindowsColours) {
+  ViewerSession session;
+  EntryListWindow* list = session.OpenListing(kListing);
+  ASSERT_NE(list, nullptr);
+  SendKey(list, VK_RETURN);
+  EntryDetailWindow* detail = ActiveDetail(session);
+  ASSERT_NE(detail, nullptr);
+  Resize(detail, 500, 300);
+  const auto backgrounds = [&] {
+    return std::vector<COLORREF>{BackgroundBeyondTheText(GrabClientForTesting(list->HWindow)),
+                                 BackgroundBeyondTheText(GrabClientForTesting(detail->HWindow))};
+  };
+  const std::vector<COLORREF> black = {Pc(0), Pc(0)};
+  const std::vector<COLORREF> window = {Window(), Window()};
+  EXPECT_EQ(backgrounds(), black);
+  session.Command(CM_EIGHTYCOLUMNS);
+  EXPECT_EQ(backgrounds(), window) << "the 80-column screen";
+  const ClientPixelsForTesting image = GrabClientForTesting(list->HWindow);
+  EXPECT_EQ(CellBackground(image, 0, 0, list->CharWidth, list->LineHeight), GetSysColor(COLOR_BTNFACE))
+      << "the header row on the buttons' colours";
+  session.Command(CM_EIGHTYCOLUMNS);
+  EXPECT_EQ(backgrounds(), black) << "whole lines again";
+  session.Command(CM_PCSCREENCOLOURS);
+  EXPECT_EQ(backgrounds(), window) << "View|PC screen colours off";
+  session.Command(CM_PCSCREENCOLOURS);
+  EXPECT_EQ(backgrounds(), black) << "and on again";
+}
+
+// On the black screen the current match, the other places of its text and a selected text each show
+// in colours of their own, none of them black.
+TEST(PcScreenColoursTest, TheMatchesAndASelectionStandOutOnThePcScreen) {
+  ViewerSession session;
+  ASSERT_NE(session.OpenListing(kListing), nullptr);
+  SearchResultsWindow* results = session.OpenResults("on");
+  ASSERT_NE(results, nullptr);
+  session.Activate(results);
+  SendKey(results, VK_RETURN);
+  EntryDetailWindow* detail = ActiveDetail(session);
+  ASSERT_NE(detail, nullptr);
+  Resize(detail, 500, 300);
+  ASSERT_TRUE(detail->DrawsOnPcScreen());
+  ASSERT_GE(detail->MatchOffsets().size(), 3u);
+  ASSERT_EQ(detail->CurrentMatch(), 0);
+  const int cell = detail->Scroller->XUnit;
+  const int line = detail->Scroller->YUnit;
+  ASSERT_GT(cell, 0);
+  const auto backgroundAt = [&](int column, int row) {
+    return CellBackground(GrabClientForTesting(detail->HWindow), column * cell, row * line, cell, line);
+  };
+  // "on blue" on line 0 is the match; "goes on" on line 1 and "onto" on line 2 are other places.
+  const COLORREF match = backgroundAt(12, 0);
+  const COLORREF other = backgroundAt(22, 1);
+  EXPECT_EQ(match, GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(backgroundAt(12, 2), other);
+  EXPECT_NE(other, Pc(0));
+  EXPECT_NE(other, match);
+  EXPECT_EQ(backgroundAt(27, 2), Pc(0)) << "the r of reset";
+
+  // ", reset" selected with the mouse.
+  const int y = 2 * line + line / 2;
+  SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, 26 * cell, y, 0);
+  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 30 * cell, y, 0);
+  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 33 * cell, y, 0);
+  SendMouseForTesting(detail->HWindow, WM_LBUTTONUP, 33 * cell, y, 0);
+  ProcessPendingEvents();
+  ASSERT_EQ(detail->SelectedText(), ", reset");
+  const COLORREF selected = backgroundAt(27, 2);
+  EXPECT_NE(selected, Pc(0));
+  EXPECT_NE(selected, other);
+  EXPECT_TRUE(CellHolds(GrabClientForTesting(detail->HWindow), 28 * cell, 2 * line, cell, line,
+                        GetSysColor(COLOR_HIGHLIGHTTEXT)))
+      << "the e of reset";
+}
+
 }  // namespace
 }  // namespace fylex_windows_test

@@ -1,4 +1,4 @@
-// The View popup: "Wrap lines" and "80 columns" are checked as chosen, the choice lasts from one run
+// The View popup: "Wrap lines", "80 columns" and "PC screen colours" are checked as chosen, the choice lasts from one run
 // to the next in the settings file, and every open window shows the listing the new way at once.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,29 @@ TEST_F(ViewPopupTest, ChoicesAreCheckedAndLastFromOneRunToTheNext) {
   Command(CM_WRAPLINES);
   EXPECT_EQ(StateOf(frame->ViewMenu, CM_WRAPLINES), static_cast<int>(MF_ENABLED | MF_CHECKED));
   EXPECT_EQ(StateOf(frame->ViewMenu, CM_EIGHTYCOLUMNS), static_cast<int>(MF_ENABLED));
+}
+
+TEST_F(ViewPopupTest, PcScreenColoursAreOnUntilTurnedOffAndStayOffFromOneRunToTheNext) {
+  ASSERT_NE(frame->ViewMenu, nullptr);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CM_PCSCREENCOLOURS), static_cast<int>(MF_ENABLED | MF_CHECKED));
+  EXPECT_TRUE(CurrentViewOptions().PcScreenColours);
+  Command(CM_PCSCREENCOLOURS);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CM_PCSCREENCOLOURS), static_cast<int>(MF_ENABLED));
+  EXPECT_FALSE(CurrentViewOptions().PcScreenColours);
+  EXPECT_EQ(GetProfileString("View", "PC screen colours", ""), "0");
+  // The 80-column screen shows the codes as characters on the window's colours: no say there.
+  Command(CM_EIGHTYCOLUMNS);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CM_PCSCREENCOLOURS), static_cast<int>(MF_GRAYED));
+
+  EndRun();
+  SetCurrentViewOptions(ViewOptions{});
+  StartRun();
+  EXPECT_FALSE(CurrentViewOptions().PcScreenColours);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CM_PCSCREENCOLOURS), static_cast<int>(MF_GRAYED));
+  Command(CM_EIGHTYCOLUMNS);
+  Command(CM_PCSCREENCOLOURS);
+  EXPECT_EQ(StateOf(frame->ViewMenu, CM_PCSCREENCOLOURS), static_cast<int>(MF_ENABLED | MF_CHECKED));
+  EXPECT_EQ(GetProfileString("View", "PC screen colours", ""), "1");
 }
 
 }  // namespace
