@@ -4,8 +4,10 @@
 The ANSI fixture's rows are list items named by their text without codes, and the screenshot shows
 the colours the codes give where they give them: the yellow of a name, the blue background of a
 "white on blue". Its last entry's detail window: lines named without codes, the blue background on
-two display lines where the wrap cuts it. View|80 columns shows the codes as characters and no
-colour; back to whole lines, the PCBoard fixture's @X codes colour its rows.
+two display lines where the wrap cuts it. The listing holds codes, so its windows are on the PC's
+screen: black beyond the rows, light grey for text no code colours. View|80 columns shows the codes
+as characters and no colour, on the window's white; back to whole lines, the PCBoard fixture's @X
+codes colour its rows.
 """
 import os
 import re
@@ -22,6 +24,7 @@ PCBOARD_LISTING = "coloured-pcboard.txt"
 CODE = re.compile(rb"\x1b\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e]|@X[0-9A-Fa-f]{2}")
 # The PC palette's colours the checks look for.
 BLUE, RED, YELLOW, CYAN = "#0000AA", "#AA0000", "#FFFF55", "#00AAAA"
+BLACK, LIGHT_GREY = "#000000", "#AAAAAA"
 
 
 def shown(line, codes=False):
@@ -90,6 +93,25 @@ class ColouredListingsScenario(Scenario):
                     return items or None
         return None
 
+    def list_extents(self, title):
+        """The extents of the child `title`'s list of rows or lines, or None."""
+        for node in self.screen.children():
+            if node["name"] != title:
+                continue
+            for child in walk(node):
+                if child["role"] == "list" and child["name"] == title:
+                    return child["extents"]
+        return None
+
+    def below_rows(self, shot, title, items):
+        """{colour: pixels} of the child's list below its last row (None when nothing is below)."""
+        x, y, width, height = self.list_extents(title)
+        _, last_y, _, last_height = items[-1][1]
+        top = last_y + last_height + 2
+        if top + 10 > y + height:
+            return None
+        return colour_counts(shot, x + 2, top, width - 24, y + height - top - 4)
+
     def first_lines(self, name):
         """The rows the list shows: the header's first line that is not blank, then each entry's first
         line."""
@@ -134,6 +156,18 @@ class ColouredListingsScenario(Scenario):
             self.check(near(counts, colour) > 0, f"the row {colours_row!r} shows no {colour} pixel")
         self.check(counts.get(BLUE, 0) < 50, f"the row {colours_row!r} has {counts.get(BLUE, 0)} pixels of a blue background")
 
+        self.step("the coloured listing is on the PC's screen: light grey on black")
+        notes_row = next((n for n in by_name if n.startswith("\u2190NOTES.TXT")), None)
+        counts = self.row_colours(shot, by_name[notes_row]) if notes_row else {}
+        self.check(counts and max(counts, key=counts.get) == BLACK,
+                   f"the row {notes_row!r} is not on black: {sorted(counts.items(), key=lambda c: -c[1])[:3]}")
+        commonest = sorted(counts, key=counts.get, reverse=True)[:2]
+        self.check(commonest[1:] == [LIGHT_GREY],
+                   f"the text of the row {notes_row!r} is not light grey: its commonest colours are {commonest}")
+        below = self.below_rows(shot, ansi, self.items_of(ansi))
+        self.check(below is not None and max(below, key=below.get) == BLACK,
+                   f"below the rows the list is not black: {below and sorted(below.items(), key=lambda c: -c[1])[:3]}")
+
         self.step("the last entry's detail window: lines without codes, the colours carried and wrapped")
         screen.keys("End", "Return")
         detail = "File Detail - SEARCH.DOC"
@@ -161,7 +195,9 @@ class ColouredListingsScenario(Scenario):
         screen.barrier()
         shot = screen.screenshot("ansi-detail-80-columns")
         for name, extents in self.items_of(detail):
-            self.check(self.row_colours(shot, extents).get(BLUE, 0) == 0, f"the 80-column line {name!r} shows blue")
+            counts = self.row_colours(shot, extents)
+            self.check(counts.get(BLUE, 0) == 0, f"the 80-column line {name!r} shows blue")
+            self.check(max(counts, key=counts.get) != BLACK, f"the 80-column line {name!r} is on black")
         screen.command("v", "8")
         wait_for("the detail window's whole lines again",
                  lambda: not any("\u2190[" in name for name, _ in (self.items_of(detail) or [("\u2190[", None)])))
