@@ -185,6 +185,9 @@ TEST(TextSelectionOverAMatchTest, ASelectedPlaceOfTheTextShowsInAShadeOfItsOwn) 
   auto* detail = dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
   ASSERT_NE(detail, nullptr);
   Repaint(detail);
+  // The entry's colour code puts the listing on the PC's black screen.
+  ASSERT_TRUE(detail->DrawsOnPcScreen());
+  const COLORREF screen = GetPcPaletteColor(0);
   const int w = detail->Scroller->XUnit;
   const int y = detail->Scroller->YUnit / 2;
   SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, 10 * w, y, 0);
@@ -200,7 +203,7 @@ TEST(TextSelectionOverAMatchTest, ASelectedPlaceOfTheTextShowsInAShadeOfItsOwn) 
   for (const TextOutRecord& record : log.Of(detail)) {
     if (IsHighlighted(record)) {
       selected += record.text;
-    } else if (record.bkColor != GetSysColor(COLOR_WINDOW)) {
+    } else if (record.bkColor != screen) {
       selectedMatch += record.text;
       shade = record.bkColor;
     }
@@ -222,6 +225,8 @@ TEST(TextSelectionOverAMatchTest, TheMatchAndTheOtherPlacesUnderTheSelectionShow
   ASSERT_NE(detail, nullptr);
   Repaint(detail);
   ASSERT_EQ(detail->MatchOffsets().size(), 2u) << "CAFE.ZIP and caf\x82";
+  ASSERT_TRUE(detail->DrawsOnPcScreen());
+  const COLORREF screen = GetPcPaletteColor(0);
   // From the line's start to the middle of the other place.
   const int w = detail->Scroller->XUnit;
   const int y = detail->Scroller->YUnit / 2;
@@ -234,7 +239,7 @@ TEST(TextSelectionOverAMatchTest, TheMatchAndTheOtherPlacesUnderTheSelectionShow
   Repaint(detail);
   std::vector<std::pair<std::string, COLORREF>> shaded;
   for (const TextOutRecord& record : log.Of(detail)) {
-    if (record.bkColor != GetSysColor(COLOR_WINDOW) && !IsHighlighted(record)) {
+    if (record.bkColor != screen && !IsHighlighted(record)) {
       shaded.emplace_back(record.text, record.bkColor);
     }
   }
