@@ -154,6 +154,16 @@ std::vector<QMdiSubWindow*> LiveSubWindows(QMdiArea* area) {
   return result;
 }
 
+// How far down and right a cascaded child sits from the one before: its content starts below the
+// title bar and the frame's top edge, so that each title shows in full.
+int CascadeStep(QMdiSubWindow* sub) {
+  QStyleOptionTitleBar options;
+  options.initFrom(sub);
+  int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub));
+  if (sub->widget() != nullptr) step = std::max(step, sub->widget()->y());
+  return step;
+}
+
 // Places `windows` as desktop MDI cascades them: a maximised one is restored first, each is placed
 // one title bar further down and right than the one before, two thirds of the client in size, back
 // at the top left when it would leave the client, and raised in turn.
@@ -161,14 +171,8 @@ void CascadeWindows(QMdiArea* area, const std::vector<QMdiSubWindow*>& windows) 
   for (QMdiSubWindow* sub : windows) {
     if (sub->isMaximized()) sub->showNormal();
   }
-  // The content starts below the title bar and the frame's top edge: each title shows in full.
   int offset = 1;
-  for (QMdiSubWindow* sub : windows) {
-    QStyleOptionTitleBar options;
-    options.initFrom(sub);
-    offset = std::max(offset, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub));
-    if (sub->widget() != nullptr) offset = std::max(offset, sub->widget()->y());
-  }
+  for (QMdiSubWindow* sub : windows) offset = std::max(offset, CascadeStep(sub));
   // Scrolled back to the origin first, so that the client's top left is where the cascade starts.
   area->horizontalScrollBar()->setValue(0);
   area->verticalScrollBar()->setValue(0);
@@ -243,6 +247,46 @@ int Tile(QMdiArea* area, bool stacked) {
   area->viewport()->update();
   for (QMdiSubWindow* sub : windows) sub->update();
   return count;
+}
+
+// The places a new child of `size` may take by default, in the order they are taken: from the top
+// left one title bar (`step`) down and right at a time while the child stays within `room`, then a
+// column that starts one step further right at the top, and so on while a column's first place
+// fits. A room too small for the child still holds eight places down the diagonal.
+std::vector<QPoint> DefaultChildPlaces(QSize room, QSize size, int step) {
+  constexpr int kLeastPlaces = 8;
+  room = room.expandedTo(size + QSize(step, step) * (kLeastPlaces - 1));
+  std::vector<QPoint> places;
+  for (int column = 0; column * step + size.width() <= room.width(); ++column) {
+    for (int row = 0;; ++row) {
+      const QPoint place((column + row) * step, row * step);
+      if (place.x() + size.width() > room.width() || place.y() + size.height() > room.height()) break;
+      places.push_back(place);
+    }
+  }
+  return places;
+}
+
+// Where a new child `sub` of `size` goes when its maker left the place to the client: the place
+// after the last one taken among the children, so that the cascade walks on past the newest child.
+// Past the last place, the first free one from the start; with all taken, the least taken. Children
+// moved elsewhere, minimised or maximised take no place.
+QPoint DefaultChildPlace(QMdiArea* area, QMdiSubWindow* sub, QSize size) {
+  const std::vector<QPoint> places = DefaultChildPlaces(area->viewport()->size(), size, CascadeStep(sub));
+  std::vector<int> taken(places.size(), 0);
+  std::size_t next = 0;
+  for (QMdiSubWindow* other : area->subWindowList(QMdiArea::CreationOrder)) {
+    if (other == sub || other->isMinimized() || other->isMaximized() || ElementOfWidget(other) == nullptr) {
+      continue;
+    }
+    const auto found = std::find(places.begin(), places.end(), other->pos());
+    if (found == places.end()) continue;
+    const auto at = static_cast<std::size_t>(found - places.begin());
+    ++taken[at];
+    next = std::max(next, at + 1);
+  }
+  if (next < places.size() && taken[next] == 0) return places[next];
+  return places[static_cast<std::size_t>(std::min_element(taken.begin(), taken.end()) - taken.begin())];
 }
 
 // Cascades every child that is not minimised; the active child comes last, in front of the others,
@@ -569,10 +613,8 @@ HWND CreateMdiChildElement(ElementOwner* owner, HWND client, const std::string& 
   if (attr.X != CW_USEDEFAULT && attr.W != CW_USEDEFAULT) {
     sub->setGeometry(attr.X, attr.Y, attr.W, attr.H);
   } else {
-    // The default place: cascaded from the top left, half the client area in size.
-    const int count = static_cast<int>(area->subWindowList().size()) - 1;
     const QSize size(std::max(320, area->width() * 2 / 3), std::max(200, area->height() * 2 / 3));
-    sub->setGeometry((count % 8) * 24, (count % 8) * 24, size.width(), size.height());
+    sub->setGeometry(QRect(DefaultChildPlace(area, sub, size), size));
   }
   return element;
 }

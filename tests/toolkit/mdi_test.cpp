@@ -1,5 +1,6 @@
 // The MDI frame and client: children, closing all or none, tiling (what fits, the rest cascaded),
 // cascading, the child list and its "More Windows..." dialog.
+#include <algorithm>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,97 @@ TEST(MdiFrameTest, CascadeOfAScrolledClientPlacesEveryChildInView) {
   // Nothing is left to scroll to.
   EXPECT_EQ(area->verticalScrollBar()->value(), 0);
   EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+}
+
+// The top left corners of `children`, in order.
+std::vector<QPoint> PlacesOf(const std::vector<RecordingWindow*>& children) {
+  std::vector<QPoint> places;
+  for (RecordingWindow* child : children) places.push_back(child->HWindow->subWindow->pos());
+  return places;
+}
+
+// Children placed by the client walk down and right a title bar at a time; where the next would
+// leave the client, a new column starts at the top one step right of the one before. No two share
+// a place, so no title bar lies exactly over another.
+TEST(MdiFrameTest, NewChildrenWalkOnInColumnsWithoutLandingOnEachOther) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (int i = 0; i < 40; ++i) children.push_back(MakeChild(app, "child " + std::to_string(i)));
+  QMdiArea* area = app.Frame()->ClientWnd->HWindow->mdiArea;
+  const QRect client(QPoint(0, 0), area->viewport()->size());
+  const int step = TitleBarHeight(children[0]->HWindow->subWindow);
+  const std::vector<QPoint> places = PlacesOf(children);
+  EXPECT_EQ(places[0], QPoint(0, 0));
+  int columns = 1;
+  QPoint columnStart(0, 0);
+  for (std::size_t i = 1; i < children.size(); ++i) {
+    SCOPED_TRACE(children[i]->Title);
+    const QRect geometry = children[i]->HWindow->subWindow->geometry();
+    EXPECT_TRUE(client.contains(geometry));
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(places[i], places[j]) << "on top of child " << j;
+    if (places[i] == places[i - 1] + QPoint(step, step)) continue;
+    // A new column: the one before reached the bottom or the right.
+    const QRect before = children[i - 1]->HWindow->subWindow->geometry();
+    EXPECT_FALSE(client.contains(before.translated(step, step)));
+    EXPECT_EQ(places[i], columnStart + QPoint(step, 0));
+    columnStart = places[i];
+    ++columns;
+  }
+  EXPECT_GE(columns, 3);
+  // The newest is in front, its whole title bar showing.
+  QMdiSubWindow* newest = children.back()->HWindow->subWindow;
+  const QPoint title(newest->geometry().center().x(), newest->y() + step / 2);
+  EXPECT_EQ(SubWindowAt(area, title), newest);
+}
+
+TEST(MdiFrameTest, ANewChildWalksOnPastTheOthersAndStartsAtTheTopLeftAgainWhenAllAreClosed) {
+  TestApplication app;
+  std::vector<RecordingWindow*> children;
+  for (int i = 0; i < 4; ++i) children.push_back(MakeChild(app, "child " + std::to_string(i)));
+  const int step = TitleBarHeight(children[0]->HWindow->subWindow);
+  children[1]->ShutDownWindow();
+  ProcessPendingEvents();
+  // Past the newest rather than over the others, in the gap or on the place of a child gone.
+  RecordingWindow* next = MakeChild(app, "next");
+  EXPECT_EQ(next->HWindow->subWindow->pos(), QPoint(4 * step, 4 * step));
+  next->ShutDownWindow();
+  children[3]->ShutDownWindow();
+  ProcessPendingEvents();
+  RecordingWindow* again = MakeChild(app, "again");
+  EXPECT_EQ(again->HWindow->subWindow->pos(), QPoint(3 * step, 3 * step));
+
+  // A child moved away, minimised or maximised holds no place.
+  children[2]->HWindow->subWindow->move(300, 7);
+  again->HWindow->subWindow->showMinimized();
+  ProcessPendingEvents();
+  EXPECT_EQ(MakeChild(app, "after the moved one")->HWindow->subWindow->pos(), QPoint(step, step));
+
+  EXPECT_TRUE(app.Frame()->CloseChildren());
+  ProcessPendingEvents();
+  EXPECT_EQ(MakeChild(app, "alone")->HWindow->subWindow->pos(), QPoint(0, 0));
+}
+
+// Once every place is taken, a new child takes a place freed before it or, with none free, the one
+// least taken: it lands on another child only when the client holds no free place.
+TEST(MdiFrameTest, WithEveryPlaceTakenANewChildTakesAFreedPlace) {
+  TestApplication app;
+  app.Frame()->HWindow->outer->resize(520, 400);
+  ProcessPendingEvents();
+  std::vector<RecordingWindow*> children;
+  std::vector<QPoint> places;
+  std::size_t repeated = 0;
+  for (int i = 0; i < 400 && repeated == 0; ++i) {
+    children.push_back(MakeChild(app, "child " + std::to_string(i)));
+    const QPoint place = children.back()->HWindow->subWindow->pos();
+    if (std::find(places.begin(), places.end(), place) != places.end()) repeated = children.size() - 1;
+    places.push_back(place);
+  }
+  ASSERT_GT(repeated, 8u) << "more places than the eight a small client held";
+  EXPECT_EQ(places[repeated], QPoint(0, 0)) << "all taken once: the first again";
+  children[5]->ShutDownWindow();
+  ProcessPendingEvents();
+  EXPECT_EQ(MakeChild(app, "freed")->HWindow->subWindow->pos(), places[5]);
+  EXPECT_EQ(MakeChild(app, "second layer")->HWindow->subWindow->pos(), places[1]);
 }
 
 TEST(MdiFrameTest, MdiActivateBringsAChildForward) {

@@ -853,6 +853,45 @@ TEST_F(FrameTest, CascadeOffsetsWindowsByATitleBarAndEachShowsItsRows) {
   }
 }
 
+// Detail windows opened one after another with Enter from the list, and results windows of Find,
+// each take a place of their own: none lies exactly over another, whose title bar it would hide.
+TEST_F(FrameTest, ManyDetailAndResultsWindowsNeverLandOnTopOfEachOther) {
+  OpenThroughMenu(IndexedListing("many", 60));
+  TWindow* list = frame->EntryList;
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 14; ++i) {
+    SCOPED_TRACE("detail " + std::to_string(i + 1));
+    SendKeyForTesting(list->HWindow, VK_DOWN, 0);
+    SendKeyForTesting(list->HWindow, VK_RETURN, 0);
+    ProcessPendingEvents();
+    ASSERT_NE(dynamic_cast<EntryDetailWindow*>(ActiveChild()), nullptr);
+    // Ctrl+Tab from the newest child comes round to the list, the first made.
+    SendKeyForTesting(ActiveChild()->HWindow, VK_TAB, FCONTROL);
+    ProcessPendingEvents();
+    ASSERT_EQ(ActiveChild(), list);
+  }
+  script->textsToFind = {"Sample", "Sample", "Sample"};
+  for (int i = 0; i < 3; ++i) {
+    SendKeyForTesting(list->HWindow, 'F', FCONTROL);
+    ProcessPendingEvents();
+    ASSERT_NE(dynamic_cast<SearchResultsWindow*>(ActiveChild()), nullptr) << "find " << i + 1;
+    SendMessage(frame->ClientWnd->HWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(list->HWindow), 0);
+    ProcessPendingEvents();
+  }
+  const std::vector<TWindow*> children = Children();
+  ASSERT_EQ(children.size(), 18u);
+  std::vector<POINT> corners;
+  for (TWindow* child : children) {
+    POINT corner = {0, 0};
+    MapWindowPoints(child->HWindow, frame->ClientWnd->HWindow, &corner, 1);
+    for (std::size_t j = 0; j < corners.size(); ++j) {
+      EXPECT_FALSE(corner.x == corners[j].x && corner.y == corners[j].y)
+          << GetWindowText(child->HWindow) << " lies on " << GetWindowText(children[j]->HWindow);
+    }
+    corners.push_back(corner);
+  }
+}
+
 TEST_F(FrameTest, MenuIdleNeverStartsARunButDialogIdleDoes) {
   const std::string listing = UnindexedListing("idle", 50);
   ListingStream stream(listing);
