@@ -374,6 +374,10 @@ bool ViewerFrame::ReopenToRebuild() {
          (Listing.LastError().empty() ? std::string("it cannot be read") : Listing.LastError()) + ".");
     return false;
   }
+  // What it holds now decides its screen, as at an opening.
+  ListingColoured = HoldsColourCodes(Listing);
+  Listing.clear();
+  Listing.seekg(0);
   return OpenIndexFor(Index, FileName, &Listing, true) != TooLarge;
 }
 

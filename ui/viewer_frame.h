@@ -80,8 +80,8 @@ class ViewerFrame : public TMDIFrame {
   // What the listing's bytes are read in: the set chosen for it last, or the guess of its first
   // opening. The search text is encoded in it.
   CharacterSet ListingSet = CharacterSet::kCp437;
-  // Whether the first kColourSampleBytes of the listing hold a colour code, found at its opening:
-  // its windows then draw on the PC's screen colours.
+  // Whether the first kColourSampleBytes of the listing hold a colour code, found at its opening
+  // and when it is read afresh to be indexed again: its windows then draw on the PC's screen colours.
   bool ListingColoured = false;
   ReindexProgressDialog* ReindexDialog = nullptr;
   SearchProgressDialog* SearchDialog = nullptr;

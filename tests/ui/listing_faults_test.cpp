@@ -228,6 +228,32 @@ TEST_F(ListingFaultsTest, ACutMetByScrollingOrADetailWindowIsAskedOnceAndOkShows
   }
 }
 
+// Indexed again after it changed, the listing's windows are on the screen its new text asks for: the
+// PC's black once it holds colour codes, the window's colours once it holds none.
+TEST_F(ListingFaultsTest, AListingIndexedAgainTakesTheScreenOfWhatItHoldsNow) {
+  const std::string coloured = "\x1b[1;33mCOLOUR.ZIP\x1b[0m  a coloured name\r\n" + OtherListingText(3);
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {{"codes added", ListingText(40), coloured},
+                        {"codes gone", coloured + ListingText(40), OtherListingText(5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenListingText(c.before);
+    const bool colouredBefore = c.before.find('\x1b') != std::string::npos;
+    ASSERT_EQ(Frame().EntryList->DrawsOnPcScreen(), colouredBefore);
+    WriteFile(listingPath, c.after);
+    script->boxAnswers = {IDOK};
+    PageDown(3);
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{kChangedQuestion});
+    ASSERT_NE(Frame().EntryList, nullptr);
+    EXPECT_EQ(Frame().EntryList->DrawsOnPcScreen(), !colouredBefore);
+    CloseChildrenAndForget();
+  }
+}
+
 // Emptied, the listing is asked about; OK indexes it to no entries and says so.
 TEST_F(ListingFaultsTest, AnEmptiedListingIsAskedAboutAndOkShowsNoEntries) {
   OpenListingOf(30);
