@@ -13,6 +13,7 @@
 #include "engine/entry_scan.h"
 #include "engine/file_io.h"
 #include "engine/find_pattern.h"
+#include "engine/mapped_listing.h"
 #include "engine/ordered_work.h"
 #include "engine/processor_count.h"
 #include "engine/search_slice.h"
@@ -63,9 +64,10 @@ class SearchJob final : public OrderedJob {
  public:
   SearchJob(const ListingIndex& listingIndex, int file, std::int32_t length, SliceSchedule schedule, bool onlyCount,
             const char* text, int workers, std::size_t slots, SearchReceiver& searchReceiver,
-            std::int32_t& handedOver)
+            std::int32_t& handedOver, const char* mappedListing)
       : index(listingIndex),
         descriptor(file),
+        mapped(mappedListing),
         listingLength(length),
         slices(schedule),
         countOnly(onlyCount),
@@ -100,6 +102,11 @@ class SearchJob final : public OrderedJob {
  private:
   // Searches the batch in `slot`, reading into `buffer` (kBatchBytes).
   void Search(Batch& batch, std::vector<char>& buffer) const;
+  // Searches the batch's slices over `available` bytes from its start at `bytes`.
+  void SearchSlices(Batch& batch, const char* bytes, std::int64_t available) const;
+  // Searches the batch on the mapped listing; false when the listing was found cut under it (a
+  // fault, or a length now short of the bytes it read), and the batch must be read again.
+  bool SearchMapped(Batch& batch) const;
   // Reads the piece at each of the batch's samples, which its search has just brought
   // into memory, and notes whether each begins an entry.
   void CheckSamples(Batch& batch) const;
@@ -129,6 +136,7 @@ class SearchJob final : public OrderedJob {
 
   const ListingIndex& index;
   const int descriptor;
+  const char* const mapped;  // the listing's first listingLength bytes, or null: read with pread
   const std::int32_t listingLength;
   const SliceSchedule slices;
   const bool countOnly;
@@ -216,14 +224,23 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
     batch.ended = alone == AloneSearch::ReadNothing;
     return;
   }
+  if (mapped != nullptr && SearchMapped(batch)) return;
+  // Read again with pread from the start of the batch, what the mapped scan found dropped.
+  batch.count = 0;
+  batch.ended = false;
+  batch.nextEntry = batch.endEntry;
   const auto wanted = static_cast<std::size_t>(batch.end - batch.start);
   const std::int64_t available = ReadFor(batch, buffer.data(), static_cast<std::int64_t>(wanted), batch.start);
+  SearchSlices(batch, buffer.data(), available);
+}
+
+void SearchJob::SearchSlices(Batch& batch, const char* bytes, std::int64_t available) const {
   for (std::int32_t entry = batch.firstEntry; entry < batch.endEntry;) {
     const SearchSliceSpan span = SearchSliceAt(index, entry, listingLength, slices);
     const std::int64_t sliceBytes = std::min<std::int64_t>(std::max<std::int64_t>(span.length, 0), kSliceBufferBytes);
     const std::int64_t offset = span.start - batch.start;
     const auto got = static_cast<std::int32_t>(std::clamp<std::int64_t>(available - offset, 0, sliceBytes));
-    FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, buffer.data() + offset, got,
+    FindSliceHits(finder, static_cast<std::int16_t>(textLength), index, span, bytes + offset, got,
                   listingLength, [&](const SearchHit& hit) { Record(hit, batch); });
     entry = span.endEntry;
     if (SliceReadNothing(span, got)) {
@@ -232,6 +249,21 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
       return;
     }
   }
+}
+
+bool SearchJob::SearchMapped(Batch& batch) const {
+  // Only the bytes the listing held when the search began are mapped; a batch reaching past them
+  // (an index of damaged offsets) is read as before.
+  if (batch.start < 0 || batch.end > listingLength || batch.end <= batch.start) return false;
+  const char* bytes = mapped + batch.start;
+  const std::int64_t available = batch.end - batch.start;
+  if (!GuardedScan(bytes, static_cast<std::size_t>(available), [&] { SearchSlices(batch, bytes, available); })) {
+    return false;
+  }
+  // A cut that came while the bytes were read can have shown the end of its last page as zeros
+  // instead of a fault: the batch stands only if the listing still holds every byte it read.
+  struct stat info;
+  return ::fstat(descriptor, &info) == 0 && static_cast<std::int64_t>(info.st_size) >= batch.end;
 }
 
 void SearchJob::Perform(std::size_t slot, int worker) {
@@ -272,6 +304,7 @@ ParallelSearch::ParallelSearch(const ListingIndex& listingIndex, SliceSchedule s
 std::int32_t ParallelSearch::PercentDone() const { return PercentSearched(index, nextEntry); }
 
 struct ParallelSearch::Running {
+  std::unique_ptr<MappedListing> mapping;  // outlives the threads that read it
   std::unique_ptr<SearchJob> job;
   std::unique_ptr<OrderedWork> work;
   bool stopped = false;  // Stop ended it
@@ -285,6 +318,7 @@ SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchRece
   threadsUsed = 0;
   nextEntry = 0;
   shortReadEnd = -1;
+  readMapped = false;
   struct stat info;
   if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return SearchOutcome::CannotRead;
   const auto listingLength =
@@ -292,24 +326,41 @@ SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchRece
   // The threads read ahead of one another through the listing: one long forward read as a whole.
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   const int asked = threads > 1 && info.st_size >= singleThreadBytes ? threads : 0;
-  // Where memory for every helper's buffers is refused, fewer helpers; none, and the calling thread
-  // searches alone.
-  for (int helpers = asked; helpers >= 0; --helpers) {
-    auto made = std::make_unique<Running>();
-    // Counting, the batches hold no hits and cost nothing to keep in hand.
-    const int inHand = countOnly ? std::max(kBatchesAheadPerThread * helpers, kBatchesInHand)
-                                 : kBatchesAheadPerThread * helpers;
-    const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : inHand);
+  // The listing mapped, so that the threads scan it in place; where the mapping is refused, or the
+  // memory for the buffers beside it, they read it with pread as they do without one.
+  std::unique_ptr<MappedListing> mapping;
+  if (reading != ListingReading::Copied && (reading == ListingReading::Mapped || threads <= kMostThreadsMapped)) {
     try {
-      made->job = std::make_unique<SearchJob>(index, descriptor, listingLength, slices, countOnly, text,
-                                              helpers + 1, slots, receiver, nextEntry);
-      made->work = std::make_unique<OrderedWork>(*made->job, slots, helpers);
+      mapping = std::make_unique<MappedListing>(descriptor, listingLength);
     } catch (const std::bad_alloc&) {
-      continue;
     }
-    running = std::move(made);
-    threadsUsed = std::max(running->work->Start(), 1);
-    return SearchOutcome::Done;
+    if (mapping != nullptr && reading == ListingReading::Chosen && !mapping->InMemory()) mapping.reset();
+  }
+  for (const bool mapped : {true, false}) {
+    if (mapped && (mapping == nullptr || mapping->Data() == nullptr)) continue;
+    if (!mapped) mapping.reset();
+    // Where memory for every helper's buffers is refused, fewer helpers; none, and the calling thread
+    // searches alone.
+    for (int helpers = asked; helpers >= 0; --helpers) {
+      auto made = std::make_unique<Running>();
+      // Counting, the batches hold no hits and cost nothing to keep in hand.
+      const int inHand = countOnly ? std::max(kBatchesAheadPerThread * helpers, kBatchesInHand)
+                                   : kBatchesAheadPerThread * helpers;
+      const std::size_t slots = static_cast<std::size_t>(helpers == 0 ? 1 : inHand);
+      try {
+        made->job = std::make_unique<SearchJob>(index, descriptor, listingLength, slices, countOnly, text,
+                                                helpers + 1, slots, receiver, nextEntry,
+                                                mapped ? mapping->Data() : nullptr);
+        made->work = std::make_unique<OrderedWork>(*made->job, slots, helpers);
+      } catch (const std::bad_alloc&) {
+        continue;
+      }
+      made->mapping = std::move(mapping);
+      readMapped = mapped;
+      running = std::move(made);
+      threadsUsed = std::max(running->work->Start(), 1);
+      return SearchOutcome::Done;
+    }
   }
   return SearchOutcome::OutOfMemory;
 }

@@ -1,8 +1,11 @@
 // ParallelSearch: the search of a whole listing by several threads at once (an OrderedWork), for zvx.
-// Each thread reads its own ranges of entries with pread, from the descriptor the caller opened, into
-// buffers the caller allocated (the listing is never mapped, so a listing cut meanwhile only ends the
-// search early), and the hits are handed over in entry order: the same hits as a ListingSearch run
-// slice after slice with the same slice size.
+// Each thread searches its own ranges of entries, in the file open at the descriptor the caller
+// opened (never opened again by its path): through one read-only mapping of it that every thread
+// scans in place, or with pread into buffers the caller allocated (ListingReading says which). A
+// listing cut meanwhile only ends the search early, as a short read, either way: a fault on a mapped
+// page that the cut took is caught (MappedListing's guard) and the range read again with pread, and
+// a mapped range stands only if the listing still holds it once scanned. The hits are handed over in
+// entry order: the same hits as a ListingSearch run slice after slice with the same slice size.
 #pragma once
 
 #include <chrono>
@@ -37,6 +40,18 @@ enum class SearchOutcome {
   IndexStale,
 };
 
+// How the threads read the listing: scanning a mapping of it in place (MappedListing), or copying
+// it out with pread into their buffers.
+enum class ListingReading {
+  // Mapped when the listing is in memory and at most ParallelSearch::kMostThreadsMapped threads
+  // search it, else copied. Beyond those threads the copies run side by side anyway, and the page
+  // table work of the mapping (its faults, and the unmapping at the end on the calling thread) costs
+  // more than it saves; a listing still on the disk comes in faster through pread's read-ahead.
+  Chosen,
+  Mapped,  // mapped wherever the system allows it
+  Copied,  // copied always
+};
+
 // Borrows the index, which must not change while a search runs. Thread-safety as OrderedWork's:
 // every member is called from the thread that made it, which also runs the receiver. A search may be
 // run again once the last one has finished; destruction stops one that has not.
@@ -48,6 +63,8 @@ class ParallelSearch {
   // Bytes a thread reads and searches at a time: a run of whole slices, or a chunk of an entry that
   // is searched alone. Small enough to stay in a core's cache while it is searched.
   static constexpr std::int64_t kBatchBytes = std::int64_t{256} << 10;
+  // Threads up to which a listing in memory is read mapped (ListingReading::Chosen).
+  static constexpr int kMostThreadsMapped = 2;
   // Listings shorter than this are searched on the calling thread alone.
   static constexpr std::int64_t kSingleThreadBytes = std::int64_t{4} << 20;
 
@@ -82,6 +99,11 @@ class ParallelSearch {
   // over. Harmless when no search runs.
   void Stop();
 
+  // How the next searches read the listing; ListingReading::Chosen unless set.
+  void SetReading(ListingReading how) { reading = how; }
+  // Whether the last search (Run or Start) read the listing through a mapping.
+  bool ReadMapped() const { return readMapped; }
+
   // The threads the last Run used (the calling one when no helper started).
   int ThreadsUsed() const { return threadsUsed; }
   // After Finish (or Run): true when a read of the hits handed over came back with fewer bytes than
@@ -98,6 +120,8 @@ class ParallelSearch {
   int threads;
   std::int64_t singleThreadBytes;
   int threadsUsed = 0;
+  ListingReading reading = ListingReading::Chosen;
+  bool readMapped = false;
   std::int32_t nextEntry = 0;  // every entry before it handed over
   std::int64_t shortReadEnd = -1;
   struct Running;
