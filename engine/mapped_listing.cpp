@@ -16,6 +16,7 @@ struct sigaction replaced {};
 bool installed = false;
 std::atomic<bool> refusedForTests{false};
 std::atomic<MappedListing::ScanHook> scanHook{nullptr};
+std::atomic<std::int64_t> faultsCaught{0};
 
 // A fault inside the guarded range of the thread that took it jumps back to its guard; any other
 // goes to the handler this one replaced, or ends the process as SIGBUS would have.
@@ -61,6 +62,7 @@ MappedFaultGuard& CurrentMappedFaultGuard() { return faultGuard; }
 
 void EndMappedFaultAfterJump() {
   faultGuard.active = 0;
+  faultsCaught.fetch_add(1, std::memory_order_relaxed);
   sigset_t bus;
   sigemptyset(&bus);
   sigaddset(&bus, SIGBUS);
@@ -70,6 +72,8 @@ void EndMappedFaultAfterJump() {
 void RunMappedScanHook() {
   if (const MappedListing::ScanHook hook = scanHook.load(std::memory_order_relaxed); hook != nullptr) hook();
 }
+
+std::int64_t MappedListing::FaultsCaught() { return faultsCaught.load(); }
 
 void MappedListing::SetRefusedForTests(bool refused) { refusedForTests.store(refused); }
 

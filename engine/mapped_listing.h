@@ -34,6 +34,8 @@ class MappedListing {
   // to be read from the disk, which pread with its read-ahead brings in faster than faults do.
   bool InMemory() const;
 
+  // Faults on guarded mapped bytes caught so far by the process, for tests.
+  static std::int64_t FaultsCaught();
   // For tests: while true, every mapping is refused as though the address space were exhausted.
   static void SetRefusedForTests(bool refused);
   // For tests: called inside each guarded scan before it reads (null: none), so that a test may cut

@@ -19,6 +19,7 @@
 #include "engine/listing_index.h"
 #include "engine/listing_search.h"
 #include "engine/listing_stream.h"
+#include "engine/mapped_listing.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/test_support/work_threads.h"
 
@@ -85,20 +86,28 @@ struct ThreadedResult {
   SearchOutcome outcome;
   std::vector<SearchHit> hits;
   std::int64_t counted = 0;
+  bool mapped = false;  // the listing was read through a mapping
 };
 
-// The threaded search on `threads` threads, every listing long enough for them.
+// The threaded search on `threads` threads, every listing long enough for them, reading the listing
+// as `reading` says.
 ThreadedResult ThreadedHits(const std::string& path, const Offsets& offsets, const char* text, SliceSchedule slices,
-                            int threads, bool countOnly = false) {
+                            int threads, bool countOnly = false, ListingReading reading = ListingReading::Chosen) {
   ListingIndex index;
   FillIndex(index, offsets);
   ParallelSearch search(index, slices, threads, 0);
+  search.SetReading(reading);
   Collector collector;
   ThreadedResult result;
   result.outcome = RunOn(search, path, text, collector, countOnly);
   result.hits = collector.found;
   result.counted = collector.counted;
+  result.mapped = search.ReadMapped();
   return result;
+}
+
+const char* ReadingName(ListingReading reading) {
+  return reading == ListingReading::Mapped ? "mapped" : reading == ListingReading::Copied ? "copied" : "chosen";
 }
 
 // Compares the threaded search with the sliced one for each text, thread count and slice size.
@@ -108,14 +117,17 @@ void ExpectSameHits(const std::string& path, const std::vector<std::string>& tex
     for (const std::string& text : texts) {
       const std::vector<SearchHit> expected = SlicedHits(path, offsets, text.c_str(), slices);
       for (const int threads : {1, 2, 3, 8}) {
-        SCOPED_TRACE(testing::Message() << (slices == kLargeSlices ? "large" : "small") << " slices, \"" << text << "\", " << threads
-                                        << " threads");
-        const ThreadedResult threaded = ThreadedHits(path, offsets, text.c_str(), slices, threads);
-        EXPECT_EQ(threaded.outcome, SearchOutcome::Done);
-        EXPECT_EQ(threaded.hits, expected);
-        const ThreadedResult counted = ThreadedHits(path, offsets, text.c_str(), slices, threads, true);
-        EXPECT_EQ(counted.counted, static_cast<std::int64_t>(expected.size()));
-        EXPECT_TRUE(counted.hits.empty()) << "a count hands over no hits";
+        for (const ListingReading reading : {ListingReading::Mapped, ListingReading::Copied}) {
+          SCOPED_TRACE(testing::Message() << (slices == kLargeSlices ? "large" : "small") << " slices, \"" << text << "\", "
+                                          << threads << " threads, " << ReadingName(reading));
+          const ThreadedResult threaded = ThreadedHits(path, offsets, text.c_str(), slices, threads, false, reading);
+          EXPECT_EQ(threaded.outcome, SearchOutcome::Done);
+          EXPECT_EQ(threaded.hits, expected);
+          EXPECT_EQ(threaded.mapped, reading == ListingReading::Mapped && std::filesystem::file_size(path) > 0);
+          const ThreadedResult counted = ThreadedHits(path, offsets, text.c_str(), slices, threads, true, reading);
+          EXPECT_EQ(counted.counted, static_cast<std::int64_t>(expected.size()));
+          EXPECT_TRUE(counted.hits.empty()) << "a count hands over no hits";
+        }
       }
     }
   }
@@ -321,6 +333,198 @@ TEST(ParallelSearchTest, ACutWhileSearchedIsToldAsAShortReadAndAWholeSearchIsNot
       EXPECT_EQ(search.ReadShort(), cut);
       EXPECT_EQ(search.ShortReadEnd(), cut ? static_cast<std::int64_t>(text.size() / 2) : -1);
     }
+  }
+}
+
+// Cuts the listing to `keptBytes` inside the guarded scan numbered `cutAtScan` (0, 1, ...), after the
+// check of its length and before its bytes are read.
+struct ScanCut {
+  static inline std::string path;
+  static inline std::size_t keptBytes = 0;
+  static inline int cutAtScan = 0;
+  static inline int scans = 0;
+  static inline bool cut = false;
+  static void Hook() {
+    if (scans++ == cutAtScan) {
+      cut = ::truncate(path.c_str(), static_cast<off_t>(keptBytes)) == 0;
+    }
+  }
+  explicit ScanCut(std::string listing, std::size_t kept, int atScan) {
+    path = std::move(listing);
+    keptBytes = kept;
+    cutAtScan = atScan;
+    scans = 0;
+    cut = false;
+    MappedListing::SetScanHookForTests(&ScanCut::Hook);
+  }
+  ~ScanCut() { MappedListing::SetScanHookForTests(nullptr); }
+  ScanCut(const ScanCut&) = delete;
+  ScanCut& operator=(const ScanCut&) = delete;
+};
+
+// Notes the first entry of the batch handed over first after the cut: on the calling thread alone,
+// the batch whose scan the cut came in.
+class CutBatchCollector : public Collector {
+ public:
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+    if (ScanCut::cut && cutBatchEntry < 0) cutBatchEntry = lastNextEntry;
+    return Collector::Receive(hits, count, nextEntry);
+  }
+  std::int32_t cutBatchEntry = -1;
+};
+
+// Cuts the listing to `keptBytes` once the batch ending before entry `cutEntry` is handed over.
+class CuttingAfterCollector : public Collector {
+ public:
+  CuttingAfterCollector(std::string listing, std::size_t kept, std::int32_t entry)
+      : path(std::move(listing)), keptBytes(kept), cutEntry(entry) {}
+  bool Receive(const SearchHit* hits, std::int32_t count, std::int32_t nextEntry) override {
+    const bool goOn = Collector::Receive(hits, count, nextEntry);
+    if (nextEntry == cutEntry) {
+      EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(keptBytes)), 0);
+    }
+    return goOn;
+  }
+  std::string path;
+  std::size_t keptBytes;
+  std::int32_t cutEntry;
+};
+
+// A cut that comes while a mapped range is scanned (its pages gone, or the end of the last page
+// zeroed) ends the search as the copying search cut at the same point ends: the same hits, the same
+// short read; and the fault is caught.
+TEST(ParallelSearchTest, ACutWhileAMappedRangeIsScannedEndsTheSearchAsAShortReadThere) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  const std::string text = GeneratedListing(7) + GeneratedListing(8);
+  const Offsets offsets = BuildOffsets(text, kLargeSlices);
+  WriteBytes(path, text);
+  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", kLargeSlices);
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{70'000}, text.size() / 2, text.size() - 1}) {
+    WriteBytes(path, text);
+    for (const int atScan : {0, 3, 10}) {
+      SCOPED_TRACE(testing::Message() << kept << " bytes kept, cut in scan " << atScan);
+      WriteBytes(path, text);
+      ListingIndex index;
+      FillIndex(index, offsets);
+      ParallelSearch search(index, kLargeSlices, 1, 0);
+      search.SetReading(ListingReading::Mapped);
+      const std::int64_t faultsBefore = MappedListing::FaultsCaught();
+      CutBatchCollector collector;
+      SearchOutcome outcome;
+      {
+        const ScanCut cut(path, kept, atScan);
+        outcome = RunOn(search, path, "zip", collector);
+      }
+      ASSERT_TRUE(ScanCut::cut) << "the listing was cut while searched";
+      EXPECT_TRUE(search.ReadMapped());
+      EXPECT_EQ(outcome, SearchOutcome::Done);
+      ASSERT_GE(collector.cutBatchEntry, 0);
+      // The same search copying the listing, cut once the batches before that one are handed over.
+      const std::int32_t from = collector.cutBatchEntry;
+      WriteBytes(path, text);
+      ListingIndex copiedIndex;
+      FillIndex(copiedIndex, offsets);
+      ParallelSearch copied(copiedIndex, kLargeSlices, 1, 0);
+      copied.SetReading(ListingReading::Copied);
+      CuttingAfterCollector copiedCollector(path, kept, from);
+      const int descriptor = OpenRegularFile(path, O_RDONLY);
+      ASSERT_GE(descriptor, 0);
+      // Started, the listing's length measured, and nothing read before the first turn.
+      ASSERT_EQ(copied.Start(descriptor, "zip", copiedCollector, SearchReport::Hits), SearchOutcome::Done);
+      if (from == 0) {
+        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+      }
+      while (copied.Turn(std::chrono::milliseconds(100)) == WorkState::Working) {
+      }
+      EXPECT_EQ(copied.Finish(), SearchOutcome::Done);
+      ::close(descriptor);
+      EXPECT_FALSE(copied.ReadMapped());
+      EXPECT_EQ(collector.found, copiedCollector.found);
+      EXPECT_TRUE(search.ReadShort());
+      EXPECT_EQ(search.ShortReadEnd(), copied.ShortReadEnd());
+      EXPECT_GE(search.ShortReadEnd(), std::min<std::int64_t>(static_cast<std::int64_t>(kept), offsets[static_cast<std::size_t>(from)]));
+      // Before the batch the cut came in, the whole listing's hits.
+      ASSERT_LE(collector.found.size(), all.size());
+      auto firstAfter = std::find_if(collector.found.begin(), collector.found.end(), [&](const SearchHit& hit) { return hit.entry >= from; });
+      EXPECT_TRUE(std::equal(collector.found.begin(), firstAfter, all.begin()));
+      if (kept + 8192 < text.size()) {
+        EXPECT_GT(MappedListing::FaultsCaught(), faultsBefore) << "the lost pages were read and faulted";
+      }
+    }
+  }
+}
+
+// On two threads, a cut in any of the first scans ends the search early as a short read, each hit
+// handed over one of the whole listing's, in its order.
+TEST(ParallelSearchTest, ACutWhileTwoThreadsScanTheMappingEndsTheSearchAsAShortRead) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  std::string text;
+  for (int copy = 0; copy < 4; ++copy) text += GeneratedListing(5);
+  const Offsets offsets = BuildOffsets(text, kLargeSlices);
+  WriteBytes(path, text);
+  const std::vector<SearchHit> all = SlicedHits(path, offsets, "zip", kLargeSlices);
+  for (const int atScan : {0, 1, 2, 5, 9}) {
+    SCOPED_TRACE(testing::Message() << "cut in scan " << atScan);
+    WriteBytes(path, text);
+    ListingIndex index;
+    FillIndex(index, offsets);
+    ParallelSearch search(index, kLargeSlices, 2, 0);
+    search.SetReading(ListingReading::Mapped);
+    Collector collector;
+    SearchOutcome outcome;
+    {
+      const ScanCut cut(path, text.size() / 3, atScan);
+      outcome = RunOn(search, path, "zip", collector);
+    }
+    ASSERT_TRUE(ScanCut::cut);
+    EXPECT_TRUE(search.ReadMapped());
+    EXPECT_EQ(outcome, SearchOutcome::Done);
+    EXPECT_TRUE(search.ReadShort());
+    EXPECT_LT(collector.found.size(), all.size());
+    auto next = all.begin();
+    for (const SearchHit& hit : collector.found) {
+      next = std::find(next, all.end(), hit);
+      ASSERT_NE(next, all.end()) << fylex_test::Describe(hit);
+    }
+  }
+}
+
+// Where the system refuses the mapping, the threads read with pread and find the same hits.
+TEST(ParallelSearchTest, ARefusedMappingIsReadWithPreadForTheSameHits) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, GeneratedListing(9));
+  const Offsets offsets = BuildOffsets(ReadBytes(path), kLargeSlices);
+  const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", kLargeSlices);
+  ASSERT_FALSE(expected.empty());
+  for (const bool refused : {false, true}) {
+    for (const int threads : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << (refused ? "refused, " : "allowed, ") << threads << " threads");
+      MappedListing::SetRefusedForTests(refused);
+      const ThreadedResult result = ThreadedHits(path, offsets, "zip", kLargeSlices, threads, false, ListingReading::Mapped);
+      MappedListing::SetRefusedForTests(false);
+      EXPECT_EQ(result.outcome, SearchOutcome::Done);
+      EXPECT_EQ(result.mapped, !refused);
+      EXPECT_EQ(result.hits, expected);
+    }
+  }
+}
+
+// Left to choose, the search maps a listing in memory when few threads search it, and copies it
+// when more do.
+TEST(ParallelSearchTest, AChosenReadingMapsAListingInMemoryForFewThreadsOnly) {
+  TempDir dir;
+  const std::string path = dir.File("listing");
+  WriteBytes(path, GeneratedListing(10));
+  const Offsets offsets = BuildOffsets(ReadBytes(path), kLargeSlices);
+  const std::vector<SearchHit> expected = SlicedHits(path, offsets, "zip", kLargeSlices);
+  for (const int threads : {1, ParallelSearch::kMostThreadsMapped, ParallelSearch::kMostThreadsMapped + 1}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const ThreadedResult result = ThreadedHits(path, offsets, "zip", kLargeSlices, threads);
+    EXPECT_EQ(result.mapped, threads <= ParallelSearch::kMostThreadsMapped);
+    EXPECT_EQ(result.hits, expected);
   }
 }
 
