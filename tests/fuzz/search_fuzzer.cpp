@@ -77,11 +77,14 @@ class Gathered final : public SearchReceiver {
   Hits hits;
 };
 
-// The threaded search of the listing file at `path`, on three threads however short it is.
-Hits SearchOnThreads(const std::string& path, const Offsets& offsets, const std::string& text, SliceSchedule largeSlices) {
+// The threaded search of the listing file at `path`, on three threads however short it is, reading
+// the listing as `reading` says.
+Hits SearchOnThreads(const std::string& path, const Offsets& offsets, const std::string& text, SliceSchedule largeSlices,
+                     ListingReading reading = ListingReading::Copied) {
   ListingIndex index;
   for (const std::int32_t offset : offsets) Require(index.Add(offset) == 1, "the index takes every offset");
   ParallelSearch search(index, largeSlices, 3, 0);
+  search.SetReading(reading);
   Gathered gathered;
   const int descriptor = OpenRegularFile(path, O_RDONLY);
   Require(descriptor >= 0, "the listing file opens");
@@ -163,7 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fylex_fuzz::MemoryFile file(listing);
   for (const SliceSchedule largeSlices : {kSmallSlices, kLargeSlices}) {
     CheckHitsAreMatches(listing, raw, text, SearchString(listing, raw, text, largeSlices));
-    CheckHitsAreMatches(listing, raw, text, SearchOnThreads(file.Path(), raw, text, largeSlices));
+    const Hits copied = SearchOnThreads(file.Path(), raw, text, largeSlices);
+    CheckHitsAreMatches(listing, raw, text, copied);
+    Require(SearchOnThreads(file.Path(), raw, text, largeSlices, ListingReading::Mapped) == copied,
+            "the mapped listing gives the hits of the copied one, whatever the offsets");
   }
 
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -176,5 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(Search(stream, sound, text, kLargeSlices) == expected, "the file stream gives the same hits");
   Require(SearchOnThreads(file.Path(), sound, text, kLargeSlices) == expected, "the threaded search gives the same hits");
   Require(SearchOnThreads(file.Path(), sound, text, kSmallSlices) == expected, "so it does with small slices");
+  Require(SearchOnThreads(file.Path(), sound, text, kLargeSlices, ListingReading::Mapped) == expected,
+          "so it does reading the listing mapped");
   return 0;
 }
