@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +64,7 @@ std::atomic<PageCacheView::Answer> answerForTests{PageCacheView::Answer::System}
 
 void PageCacheView::SetAnswerForTests(Answer answer) { answerForTests.store(answer); }
 
-PageCacheView::PageCacheView(int descriptor, std::int64_t length) : file(descriptor) {
+PageCacheView::PageCacheView(int descriptor, std::int64_t length) {
   if (descriptor < 0 || length <= 0) return;
   void* const mapped = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, descriptor, 0);
   if (mapped == MAP_FAILED) return;
@@ -96,27 +95,6 @@ bool PageCacheView::Holds(std::int64_t offset, std::int64_t bytes) const {
     page += pages * kPageBytes;
   }
   return true;
-}
-
-std::int64_t PageCacheView::ReadHeld(char* into, std::int64_t bytes, std::int64_t offset) const {
-  if (file < 0 || bytes <= 0 || offset < 0) return 0;
-  const Answer answer = answerForTests.load();
-#ifdef RWF_NOWAIT
-  if (mapping != nullptr && answer == Answer::System) {
-    ::iovec part{into, static_cast<std::size_t>(bytes)};
-    ssize_t got;
-    do {
-      got = ::preadv2(file, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
-    } while (got < 0 && errno == EINTR);
-    // A read that stops short of the file's end met a page that is not in memory.
-    if (got == bytes || (got >= 0 && offset + got >= static_cast<std::int64_t>(mappedBytes))) return got;
-    if (got >= 0 || errno == EAGAIN) return kNotHeld;
-    // A system or file system without reads that do not wait: the pages are asked about instead.
-  }
-#endif
-  (void)answer;
-  if (!Holds(offset, bytes)) return kNotHeld;
-  return static_cast<std::int64_t>(ReadFully(file, into, static_cast<std::size_t>(bytes), offset));
 }
 
 void StartReading(int descriptor, std::int64_t offset, std::int64_t bytes) {

@@ -37,19 +37,11 @@ class PageCacheView {
   // memory, or when it cannot tell.
   bool Holds(std::int64_t offset, std::int64_t bytes) const;
 
-  // What ReadHeld answers when a page of the bytes is not in memory.
-  static constexpr std::int64_t kNotHeld = -1;
-  // Reads the `bytes` bytes at `offset` into `into` when Holds would say they are in memory, in one
-  // read that does not wait for the disk where the system has one: answers the bytes read (fewer
-  // only at the file's end or on an error), or kNotHeld, reading nothing the caller may use.
-  std::int64_t ReadHeld(char* into, std::int64_t bytes, std::int64_t offset) const;
-
   // For tests: what every view answers from now on, whatever the system holds.
   enum class Answer { System, AllHeld, NoneHeld };
   static void SetAnswerForTests(Answer answer);
 
  private:
-  int file = -1;
   void* mapping = nullptr;
   std::size_t mappedBytes = 0;
 };

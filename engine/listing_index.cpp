@@ -219,24 +219,19 @@ bool ListingIndex::SampleBeginsEntries(const std::int32_t* sample, std::int32_t 
   // Offsets whose bytes are in memory cost no read: they are checked first. The others would each
   // wait for the disk, scattered over the listing ahead of any scan of it.
   const int descriptor = ListingFileDescriptor(*listing);
+  const PageCacheView cache(descriptor, listingLength);
+  std::array<std::int32_t, kSampledOffsets> cached;
   std::array<std::int32_t, kSampledOffsets> uncached;
+  std::int32_t inMemory = 0;
   std::int32_t onDisk = 0;
-  if (descriptor < 0) {
-    // Nothing to ask about: every sample is read through the stream.
-    if (!ReadSamplesBeginEntries(sample, sampled)) return false;
-  } else {
-    // Each piece in memory is read in the one call that finds it there.
-    const PageCacheView cache(descriptor, listingLength);
-    for (std::int32_t k = 0; k < sampled; ++k) {
-      char piece[kPieceLength];
-      const std::int64_t got = cache.ReadHeld(piece, kPieceLength, sample[k]);
-      if (got == PageCacheView::kNotHeld) {
-        uncached[static_cast<std::size_t>(onDisk++)] = sample[k];
-      } else if (!IsEntryStart(piece, static_cast<std::int32_t>(got))) {
-        return false;
-      }
+  for (std::int32_t k = 0; k < sampled; ++k) {
+    if (cache.Holds(sample[k], kPieceLength)) {
+      cached[static_cast<std::size_t>(inMemory++)] = sample[k];
+    } else {
+      uncached[static_cast<std::size_t>(onDisk++)] = sample[k];
     }
   }
+  if (!ReadSamplesBeginEntries(cached.data(), inMemory)) return false;
   if (check == SampleCheck::AsScanned) {
     std::copy_n(uncached.begin(), onDisk, leftSamples.begin());
     leftCount = onDisk;
