@@ -14,7 +14,9 @@ SearchSliceSpan SearchSliceAt(const ListingIndex& index, std::int32_t nextEntry,
   if (slices == kLargeSlices) {
     const auto reach =
         static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{span.start} + kSliceBufferBytes, kLargestListing));
-    end = std::max(index.Locate(reach), nextEntry);
+    // The slice ends a few hundred entries on: galloping from its first entry finds that end among
+    // offsets at hand, where bisecting the whole index would touch a cache line far off at each step.
+    end = std::max(GallopToEntry(index.Offsets(), entries, nextEntry, reach), nextEntry);
   } else {
     end = entries > nextEntry + 2 ? nextEntry + 2 : entries - 1;
   }
