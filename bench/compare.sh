@@ -169,6 +169,8 @@ echo "Timing $rounds rounds ..."
 for ((round = 1; round <= rounds; ++round)); do
   time_command noop "(timer overhead)" run_noop
   time_command index "zvx index --force" run_index
+  # The build leaves the index file's pages to be written: out of the next rows' time.
+  sync
   for i in 0 1 2; do
     time_command "search_${kinds[i]}" "zvx search --count ${words[i]}" run_search "${words[i]}"
   done
@@ -196,6 +198,7 @@ for ((round = 1; round <= rounds; ++round)); do
   time_command grep_adversarial "grep -F -i -c (adversarial)" run_grep_adversarial
   if [[ -n $pinned ]]; then
     time_command pinned_index "cores $pinned: zvx index --force" run_pinned_index
+    sync
     time_command pinned_memchr "cores $pinned: memchr line count" run_pinned_memchr
     for i in 0 1 2; do
       time_command "pinned_search_${kinds[i]}" "cores $pinned: zvx search --count ${words[i]}" run_pinned_search "${words[i]}"
