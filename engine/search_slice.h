@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "engine/find_pattern.h"
@@ -78,10 +79,13 @@ inline std::int32_t EntryHolding(const std::int32_t* offsets, std::int32_t entri
 }
 
 // The last byte of entry `entry` of the `entries` ascending `offsets`: the byte before the next
-// entry, or the listing's length for the last one.
+// entry, or the listing's length for the last one. Offsets that do not ascend give an entry that
+// ends before it begins, and the least offset there is gives one that ends at it, not an overflow.
 inline std::int32_t EntryEnd(const std::int32_t* offsets, std::int32_t entries, std::int32_t entry,
                              std::int32_t listingLength) {
-  return entry < entries - 1 ? offsets[entry + 1] - 1 : listingLength;
+  if (entry >= entries - 1) return listingLength;
+  const std::int32_t next = offsets[entry + 1];
+  return next > std::numeric_limits<std::int32_t>::min() ? next - 1 : next;
 }
 
 // The hit of a match at listing offset `matchOffset`, which lies in entry `from` or a later one of

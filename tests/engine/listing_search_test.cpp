@@ -576,6 +576,17 @@ TEST(EntryLookupTest, EveryOffsetFromEveryEntryFindsTheLastEntryBeginningAtOrBef
   }
 }
 
+// A damaged index may hold any offsets: the entry before the least one ends at it, never past the
+// greatest (an overflow would wrap to it).
+TEST(EntryLookupTest, EntryEndOfOffsetsThatDoNotAscendNeverOverflows) {
+  const std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  const Offsets offsets{100, least, 0, 50};
+  EXPECT_EQ(EntryEnd(offsets.data(), 4, 0, 999), least);
+  EXPECT_EQ(EntryEnd(offsets.data(), 4, 1, 999), -1);
+  EXPECT_EQ(EntryEnd(offsets.data(), 4, 2, 999), 49);
+  EXPECT_EQ(EntryEnd(offsets.data(), 4, 3, 999), 999) << "the last entry ends at the listing's length";
+}
+
 TEST(EntryLookupTest, HitsSomeEntriesApartAreAllFoundInTheirEntries) {
   // One entry in every `spacing` holds the text: the next hit lies just within, at or just beyond
   // the entries the lookup counts before it gallops.
