@@ -733,15 +733,41 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
   return element;
 }
 
-HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::string& title,
-                             const std::string& prompt, const std::vector<std::string>& items, int selected) {
-  QWidget* owner = nullptr;
-  HWND element = nullptr;
+namespace {
+
+// The window of a dialog that offers a choice in lists: a title, a close button, no help button.
+DialogWindow* MakeChooserWindow(ElementOwner* object, HWND ownerWindow, const std::string& title, QWidget*& owner,
+                                HWND& element) {
   DialogWindow* dialog = MakeDialogWindow(object, ownerWindow, title, owner, element);
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   element->outer = dialog;
   RegisterElement(element, dialog);
+  return dialog;
+}
+
+// OK or Cancel of such a dialog, registered as its control `id`; OK is the default button.
+QPushButton* AddChooserButton(DialogWindow* dialog, HWND element, int id) {
+  auto* button = new QPushButton(ButtonText(id, ""), dialog);
+  button->setAutoDefault(false);
+  button->setDefault(id == IDOK);
+  auto* control = new WindowElement;
+  control->kind = ElementKind::Control;
+  control->outer = button;
+  control->id = id;
+  RegisterElement(control, button);
+  ConnectClick(button, control, element);
+  element->controls[id] = control;
+  return button;
+}
+
+}  // namespace
+
+HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::string& title,
+                             const std::string& prompt, const std::vector<std::string>& items, int selected) {
+  QWidget* owner = nullptr;
+  HWND element = nullptr;
+  DialogWindow* dialog = MakeChooserWindow(object, ownerWindow, title, owner, element);
 
   auto* layout = new QGridLayout(dialog);
   auto* label = new QLabel(DisplayText(prompt), dialog);
@@ -757,17 +783,8 @@ HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   layout->addWidget(list, 1, 0, 1, 3);
   layout->setColumnStretch(0, 1);
   for (const int id : {IDOK, IDCANCEL}) {
-    auto* button = new QPushButton(ButtonText(id, ""), dialog);
-    button->setAutoDefault(false);
-    button->setDefault(id == IDOK);
+    QPushButton* button = AddChooserButton(dialog, element, id);
     layout->addWidget(button, 2, id == IDOK ? 1 : 2);
-    auto* control = new WindowElement;
-    control->kind = ElementKind::Control;
-    control->outer = button;
-    control->id = id;
-    RegisterElement(control, button);
-    ConnectClick(button, control, element);
-    element->controls[id] = control;
     // Enter or a double-click on an item chooses it as OK does.
     if (id == IDOK) QObject::connect(list, &QListWidget::itemActivated, button, &QPushButton::click);
   }
@@ -797,11 +814,7 @@ HWND CreateFontDialogElement(ElementOwner* object, HWND ownerWindow, const std::
                              const std::vector<int>& sizes, int selectedSize) {
   QWidget* owner = nullptr;
   HWND element = nullptr;
-  DialogWindow* dialog = MakeDialogWindow(object, ownerWindow, title, owner, element);
-  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  element->outer = dialog;
-  RegisterElement(element, dialog);
+  DialogWindow* dialog = MakeChooserWindow(object, ownerWindow, title, owner, element);
 
   auto* layout = new QGridLayout(dialog);
   const auto addList = [&](const char* prompt, const char* name, int column) {
@@ -849,17 +862,8 @@ HWND CreateFontDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   buttons->addStretch(1);
   layout->addLayout(buttons, 4, 0, 1, 2);
   for (const int id : {IDOK, IDCANCEL}) {
-    auto* button = new QPushButton(ButtonText(id, ""), dialog);
-    button->setAutoDefault(false);
-    button->setDefault(id == IDOK);
+    QPushButton* button = AddChooserButton(dialog, element, id);
     buttons->addWidget(button);
-    auto* control = new WindowElement;
-    control->kind = ElementKind::Control;
-    control->outer = button;
-    control->id = id;
-    RegisterElement(control, button);
-    ConnectClick(button, control, element);
-    element->controls[id] = control;
     if (id == IDOK) {
       QObject::connect(faceList, &QListWidget::itemActivated, button, &QPushButton::click);
       QObject::connect(sizeList, &QListWidget::itemActivated, button, &QPushButton::click);
