@@ -65,20 +65,6 @@ std::string Status(ViewerSession& session) {
   return GetStatusText(session.Frame().HWindow);
 }
 
-// The settings file of the test's own, so that the texts searched last are the test's.
-class OwnSettings {
- public:
-  OwnSettings() {
-    if (const char* before = std::getenv("XDG_CONFIG_HOME")) previous = before;
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-  }
-  ~OwnSettings() { setenv("XDG_CONFIG_HOME", previous.c_str(), 1); }
-
- private:
-  TempDir config;
-  std::string previous;
-};
-
 const std::string kListing = Entry("ONE.TXT  no word here") +
                              Entry("MODEM.ZIP  A fast Modem driver", {"  modem tools, modemmodem", "  no more"}) +
                              Entry("LAST.TXT  modem");

@@ -250,19 +250,14 @@ namespace {
 class ListingFontSettingsTest : public ShellTest {
  protected:
   void SetUp() override {
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    if (before != nullptr) previousConfig = before;
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     RegisterViewerResources();
   }
   void TearDown() override {
     ShellTest::TearDown();
     SetCurrentListingFont(ListingFont::Default());
-    setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
   }
 
-  TempDir config;
-  std::string previousConfig;
+  OwnSettings config;
 };
 
 TEST_F(ListingFontSettingsTest, TheFontChosenLastsFromOneRunToTheNext) {

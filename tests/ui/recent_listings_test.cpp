@@ -24,14 +24,7 @@ namespace {
 class RecentListingsTest : public ShellTest {
  protected:
   void SetUp() override {
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    if (before != nullptr) previousConfig = before;
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     RegisterViewerResources();
-  }
-  void TearDown() override {
-    ShellTest::TearDown();
-    setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
   }
 
   std::string Listing(const std::string& name, int entries, bool indexed = true) {
@@ -52,9 +45,8 @@ class RecentListingsTest : public ShellTest {
     return items;
   }
 
-  TempDir config;
+  OwnSettings config;
   TempDir listings;
-  std::string previousConfig;
 };
 
 TEST_F(RecentListingsTest, TheLastFourListingsShownLastFromOneRunToTheNext) {

@@ -24,14 +24,8 @@ using fylex_windows_test::SendKey;
 class RememberedPlacesTest : public ShellTest {
  protected:
   void SetUp() override {
-    if (const char* before = std::getenv("XDG_CONFIG_HOME")) previousConfig = before;
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     RegisterViewerResources();
     StartRun();
-  }
-  void TearDown() override {
-    ShellTest::TearDown();
-    setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
   }
   void Restart() {
     Command(CM_EXIT);
@@ -44,8 +38,7 @@ class RememberedPlacesTest : public ShellTest {
     return placement.rcNormalPosition;
   }
 
-  TempDir config;
-  std::string previousConfig;
+  OwnSettings config;
 };
 
 // A rectangle as "(left, top) to (right, bottom)", to compare and show.

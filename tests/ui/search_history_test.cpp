@@ -16,17 +16,10 @@ namespace {
 
 class SearchHistoryTest : public ShellTest {
  protected:
-  // A configuration folder of the test's own: the history is the settings file's.
   void SetUp() override {
-    if (const char* before = std::getenv("XDG_CONFIG_HOME")) previousConfig = before;
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     ShellTest::SetUp();
     OpenThroughMenu(WriteListing("history", ListingWithWord(40, {3, 7}, "modem"), true));
     ASSERT_NE(frame->EntryList, nullptr);
-  }
-  void TearDown() override {
-    ShellTest::TearDown();
-    setenv("XDG_CONFIG_HOME", previousConfig.c_str(), 1);
   }
   void Find(const std::string& text) {
     script->textsToFind.push_back(text);
@@ -49,8 +42,7 @@ class SearchHistoryTest : public ShellTest {
     return shown;
   }
 
-  TempDir config;
-  std::string previousConfig;
+  OwnSettings config;  // the history is kept in the settings file
 };
 
 TEST_F(SearchHistoryTest, TheBoxStartsWithTheLastTextSelected) {
