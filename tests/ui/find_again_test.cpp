@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resources/viewer_ids.h"
+#include "tests/test_support/own_settings.h"
 #include "tests/ui/windows_test_support.h"
 #include "toolkit/messages.h"
 #include "toolkit/scroller.h"
@@ -21,6 +22,7 @@ namespace fylex_windows_test {
 namespace {
 
 using namespace std::string_literals;
+using fylex_test::OwnSettings;
 
 // A run of cells drawn in colours other than the window's own: where, and what it shows.
 struct MarkedRun {

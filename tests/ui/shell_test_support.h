@@ -3,11 +3,9 @@
 #pragma once
 
 #include <array>
-#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "ui/search_progress_dialog.h"
 #include "ui/viewer_application.h"
 #include "tests/test_support/heap_limit.h"
+#include "tests/test_support/own_settings.h"
 #include "tests/test_support/temp_dir.h"
 #include "tests/test_support/work_threads.h"
 #include "ui/viewer_frame.h"
@@ -26,6 +25,7 @@
 namespace shell_test {
 
 // The names of the files written by the helpers below hold no ".", as the folder's path does not.
+using fylex_test::OwnSettings;
 using fylex_test::TempDir;
 using fylex_test::WorkThreadsRunning;
 using fylex_test::WorkThreadsLeftAfterJoin;
@@ -143,31 +143,6 @@ class DialogScript {
 using fylex_test::HeapLimit;
 
 // An application with its frame made, set up and shown, with the viewer's resources registered.
-// A settings folder of the test's own (XDG_CONFIG_HOME) for the object's life, so that what one
-// test remembers never reaches another; the variable is set back, or unset, afterwards.
-class OwnSettings {
- public:
-  OwnSettings() {
-    if (const char* before = std::getenv("XDG_CONFIG_HOME")) previous = before;
-    setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
-  }
-  OwnSettings(const OwnSettings&) = delete;
-  OwnSettings& operator=(const OwnSettings&) = delete;
-  ~OwnSettings() {
-    if (previous) {
-      setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-
-  const std::string& Path() const { return folder.Path(); }
-
- private:
-  TempDir folder;
-  std::optional<std::string> previous;
-};
-
 class ShellTest : public ::testing::Test {
  protected:
   // Registers the resources and starts the viewer.
