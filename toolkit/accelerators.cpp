@@ -40,14 +40,6 @@ UINT FlagsOf(Qt::KeyboardModifiers modifiers) {
   return flags;
 }
 
-Qt::KeyboardModifiers ModifiersOf(UINT flags) {
-  Qt::KeyboardModifiers modifiers;
-  if (flags & FSHIFT) modifiers |= Qt::ShiftModifier;
-  if (flags & FCONTROL) modifiers |= Qt::ControlModifier;
-  if (flags & FALT) modifiers |= Qt::AltModifier;
-  return modifiers;
-}
-
 // The Qt key of a virtual key, or 0.
 int QtKeyOf(WPARAM key) {
   for (int qtKey : {int(Qt::Key_Return), int(Qt::Key_Escape), int(Qt::Key_Tab), int(Qt::Key_Backspace),
@@ -85,6 +77,14 @@ QAction* MenuAction(HMENU menu, UINT item) {
 }
 
 }  // namespace
+
+Qt::KeyboardModifiers ModifiersOf(UINT flags) {
+  Qt::KeyboardModifiers modifiers;
+  if (flags & FSHIFT) modifiers |= Qt::ShiftModifier;
+  if (flags & FCONTROL) modifiers |= Qt::ControlModifier;
+  if (flags & FALT) modifiers |= Qt::AltModifier;
+  return modifiers;
+}
 
 KeyStroke KeyStrokeOf(const QKeyEvent& event) {
   KeyStroke stroke;

@@ -26,6 +26,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/qt/accessible_rows.h"
 #include "toolkit/qt/event_filter.h"
+#include "toolkit/qt/keyboard.h"
 #include "toolkit/qt/paint_context.h"
 #include "toolkit/testing.h"
 
@@ -320,10 +321,7 @@ void SendMouseForTesting(HWND window, UINT message, int x, int y, UINT flags) {
   if (!IsLiveElement(window)) return;
   QWidget* client = window->client ? window->client.data() : window->outer.data();
   if (client == nullptr) return;
-  Qt::KeyboardModifiers modifiers;
-  if (flags & FSHIFT) modifiers |= Qt::ShiftModifier;
-  if (flags & FCONTROL) modifiers |= Qt::ControlModifier;
-  if (flags & FALT) modifiers |= Qt::AltModifier;
+  const Qt::KeyboardModifiers modifiers = ModifiersOf(flags);
   QEvent::Type type = QEvent::MouseMove;
   Qt::MouseButton button = Qt::NoButton;
   Qt::MouseButtons held = Qt::LeftButton;
@@ -347,10 +345,7 @@ void SendWheelForTesting(HWND window, int x, int y, int angleX, int angleY, UINT
   QWidget* top = client->window();
   QWidget* target = top->childAt(top->mapFromGlobal(global));
   if (target == nullptr) target = top;
-  Qt::KeyboardModifiers modifiers;
-  if (flags & FSHIFT) modifiers |= Qt::ShiftModifier;
-  if (flags & FCONTROL) modifiers |= Qt::ControlModifier;
-  if (flags & FALT) modifiers |= Qt::AltModifier;
+  const Qt::KeyboardModifiers modifiers = ModifiersOf(flags);
   QWheelEvent wheel(QPointF(target->mapFromGlobal(global)), QPointF(global), QPoint(),
                     QPoint(angleX, angleY), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
   QApplication::sendEvent(target, &wheel);

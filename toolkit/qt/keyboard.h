@@ -15,6 +15,8 @@ struct KeyStroke {
   UINT flags = 0;  // FSHIFT, FCONTROL, FALT
 };
 KeyStroke KeyStrokeOf(const QKeyEvent& event);
+// The Qt modifiers of the flags FSHIFT, FCONTROL and FALT.
+Qt::KeyboardModifiers ModifiersOf(UINT flags);
 QKeySequence KeySequenceOf(const AcceleratorKey& key);
 
 // The application object's first look at every event: records the modifiers of input events for
