@@ -39,9 +39,7 @@ bool HitPrinter::Print(const SearchHit& hit) {
       // Without its codes the line may end in a carriage return that stood before one of them.
       shownLine = WithoutColourCodes(line);
       if (!shownLine.empty() && shownLine.back() == '\r') shownLine.pop_back();
-      const std::size_t kept = shownLine.size();
-      shownLine.append(TextEncoder::kReadableAfter, '\0');
-      line = std::string_view(shownLine.data(), kept);
+      line = TextEncoder::Readable(shownLine);
     }
     if (form.decodesLines) {
       lines.Write(line);

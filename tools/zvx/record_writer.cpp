@@ -202,9 +202,7 @@ std::string_view RecordWriter::WithoutCodes(std::string_view bytes) {
   const auto keep = [this](std::string_view part) { shown.append(part); };
   filter.Put(bytes, keep);
   filter.Finish(keep);
-  const std::size_t kept = shown.size();
-  shown.append(TextEncoder::kReadableAfter, '\0');
-  return {shown.data(), kept};
+  return TextEncoder::Readable(shown);
 }
 
 bool RecordWriter::EncodeWithoutCodes(std::int64_t from, std::int64_t to, TextPart part) {
@@ -241,9 +239,7 @@ bool RecordWriter::EncodeWithoutCodes(std::int64_t from, std::int64_t to, TextPa
     shown.clear();
     filter.Put(bytes, take);
     if (at >= to) filter.Finish(take);
-    const std::size_t kept = shown.size();
-    shown.append(TextEncoder::kReadableAfter, '\0');
-    encoder.Put({shown.data(), kept});
+    encoder.Put(TextEncoder::Readable(shown));
   }
   encoder.End();
   return true;

@@ -26,6 +26,12 @@ class TextEncoder {
  public:
   // Bytes after each piece that Put may read (and ignore): the encoder reads whole blocks.
   static constexpr std::size_t kReadableAfter = 32;
+  // Appends kReadableAfter zero bytes to `text` and answers its bytes before them, ready for Put.
+  static std::string_view Readable(std::string& text) {
+    const std::size_t kept = text.size();
+    text.append(kReadableAfter, '\0');
+    return {text.data(), kept};
+  }
 
   // With `guardFormulas`, a quoted text that begins with a formula's character gets a "'" first.
   TextEncoder(StandardOutput& output, TextStyle textStyle, CharacterSet characterSet = CharacterSet::kCp437,

@@ -315,8 +315,7 @@ int RunShow(const std::string& listing, const std::vector<std::string>& entryNum
         if (options.encoding) {
           // The decoder reads whole blocks past what it is given.
           shown.assign(part);
-          shown.append(TextEncoder::kReadableAfter, '\0');
-          decoded.Put(std::string_view(shown.data(), part.size()));
+          decoded.Put(TextEncoder::Readable(shown));
         } else {
           out.Write(part);
         }
