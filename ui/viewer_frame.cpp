@@ -59,32 +59,44 @@ constexpr std::int64_t kGuessedBytes = std::int64_t{64} << 20;
 // How much of a listing's start is looked at for a colour code.
 constexpr std::int64_t kColourSampleBytes = std::int64_t{1} << 20;
 
-CharacterSet GuessFromListing(ListingStream& listing) {
+// The listing's first kColourSampleBytes, read once at its opening for both the colour check and the
+// start of the character-set guess.
+std::string ReadListingStart(ListingStream& listing) {
   listing.clear();
   listing.seekg(0);
+  std::string start(static_cast<std::size_t>(kColourSampleBytes), '\0');
+  listing.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(listing.gcount()));
+  return start;
+}
+
+// The guess from `start` (the listing's first bytes, as ReadListingStart gave them) and, where that
+// does not decide it, from the parts after it up to kGuessedBytes.
+CharacterSet GuessFromListing(ListingStream& listing, std::string_view start) {
   CharacterSetGuess guess;
-  std::string part(std::size_t{1} << 20, '\0');
-  for (std::int64_t read = 0; read < kGuessedBytes && !guess.Decided() && listing.good();) {
-    listing.read(part.data(), static_cast<std::streamsize>(part.size()));
-    const auto got = static_cast<std::size_t>(listing.gcount());
-    if (got == 0) break;
-    guess.Feed(std::string_view(part.data(), got));
-    read += static_cast<std::int64_t>(got);
+  if (!start.empty()) guess.Feed(start);
+  auto read = static_cast<std::int64_t>(start.size());
+  if (read == kColourSampleBytes && !guess.Decided()) {
+    listing.clear();
+    listing.seekg(read);
+    std::string part(std::size_t{1} << 20, '\0');
+    while (read < kGuessedBytes && !guess.Decided() && listing.good()) {
+      listing.read(part.data(), static_cast<std::streamsize>(part.size()));
+      const auto got = static_cast<std::size_t>(listing.gcount());
+      if (got == 0) break;
+      guess.Feed(std::string_view(part.data(), got));
+      read += static_cast<std::int64_t>(got);
+    }
   }
   return guess.Result();
 }
 
-// Whether the listing's first kColourSampleBytes hold a colour code: read once at its opening, so
-// that a listing coloured from its start shows coloured from its first row.
-bool HoldsColourCodes(ListingStream& listing) {
-  listing.clear();
-  listing.seekg(0);
-  std::string sample(static_cast<std::size_t>(kColourSampleBytes), '\0');
-  listing.read(sample.data(), static_cast<std::streamsize>(sample.size()));
-  const auto got = static_cast<std::int32_t>(listing.gcount());
-  listing.clear();
+// Whether `start` (the listing's first kColourSampleBytes) holds a colour code: looked at once at the
+// opening, so that a listing coloured from its start shows coloured from its first row.
+bool HoldsColourCodes(std::string_view start) {
+  const auto got = static_cast<std::int32_t>(start.size());
   std::int32_t codeLength = 0;
-  const std::int32_t code = FindColourCode(sample.data(), got, 0, codeLength);
+  const std::int32_t code = FindColourCode(start.data(), got, 0, codeLength);
   return code < got && codeLength > 0;
 }
 
@@ -297,8 +309,9 @@ void ViewerFrame::OpenListing(const std::string& path) {
   }
   // The listing is read for a guess only when no set was chosen for it.
   const std::optional<CharacterSet> chosen = ListingCharacterSets::Find(path);
-  ListingSet = chosen.has_value() ? *chosen : GuessFromListing(Listing);
-  ListingColoured = HoldsColourCodes(Listing);
+  const std::string start = ReadListingStart(Listing);
+  ListingSet = chosen.has_value() ? *chosen : GuessFromListing(Listing, start);
+  ListingColoured = HoldsColourCodes(start);
   Listing.clear();
   Listing.seekg(0);
   // Beside the listing first, else in the cache folder where the listing's folder is read-only.
@@ -375,7 +388,7 @@ bool ViewerFrame::ReopenToRebuild() {
     return false;
   }
   // What it holds now decides its screen, as at an opening.
-  ListingColoured = HoldsColourCodes(Listing);
+  ListingColoured = HoldsColourCodes(ReadListingStart(Listing));
   Listing.clear();
   Listing.seekg(0);
   return OpenIndexFor(Index, FileName, &Listing, true) != TooLarge;
