@@ -378,6 +378,11 @@ DialogWindow* MakeDialogWindow(ElementOwner* object, HWND ownerWindow, const std
   return dialog;
 }
 
+// Centres `dialog` on `owner`'s window, frame included.
+void CentreOnOwner(QWidget* dialog, const QWidget* owner) {
+  dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
 struct DialogUnits {
   int baseX;
   int baseY;
@@ -725,8 +730,7 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
   }
   // Centred on the owner's window, frame included; without an owner, at the template's place.
   if (owner != nullptr) {
-    const QRect frame = owner->frameGeometry();
-    dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    CentreOnOwner(dialog, owner);
   } else {
     dialog->move(units.X(dialogTemplate->x), units.Y(dialogTemplate->y));
   }
@@ -791,7 +795,7 @@ HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   list->setFocus();
   if (owner != nullptr) {
     dialog->adjustSize();
-    dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    CentreOnOwner(dialog, owner);
   }
   return element;
 }
@@ -873,7 +877,7 @@ HWND CreateFontDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   if (QListWidgetItem* current = faceList->currentItem()) faceList->scrollToItem(current);
   if (owner != nullptr) {
     dialog->adjustSize();
-    dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    CentreOnOwner(dialog, owner);
   }
   return element;
 }
