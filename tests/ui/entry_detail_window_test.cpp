@@ -57,12 +57,6 @@ DetailPaint PaintDetail(EntryDetailWindow* detail) {
   return paint;
 }
 
-std::int32_t OffsetOf(const std::string& listing, const std::string& text) {
-  const std::size_t at = listing.find(text);
-  EXPECT_NE(at, std::string::npos) << text;
-  return static_cast<std::int32_t>(at);
-}
-
 TEST(EntryDetailWindowTest, DisplayLinesFollowThePieceRules) {
   const std::string hundred = "LONG.TXT " + Letters(91);
   const std::string eighty = "EIGHTY.TXT" + Letters(70);

@@ -35,25 +35,8 @@ std::string ZoomListing() {
   return NumberedEntries(200) + Entry("WIDE.TXT  forty long lines", more) + Entry("NEXT.TXT  x");
 }
 
-std::int32_t OffsetOf(const std::string& listing, const std::string& text) {
-  return static_cast<std::int32_t>(listing.find(text));
-}
-
-struct Windows {
-  ViewerSession session;
-  std::string listing = ZoomListing();
-  EntryListWindow* list = nullptr;
-  SearchResultsWindow* results = nullptr;
-  EntryDetailWindow* detail = nullptr;
-
-  Windows() {
-    list = session.OpenListing(listing);
-    results = session.OpenResults("entry");
-    detail = session.OpenDetail("File Detail - WIDE.TXT", OffsetOf(listing, "WIDE.TXT"),
-                                OffsetOf(listing, "NEXT.TXT"), 0, 0);
-    if (detail != nullptr) Repaint(detail);  // the first paint sets the detail window's ranges
-  }
-  bool Made() const { return list != nullptr && results != nullptr && detail != nullptr; }
+struct Windows : ListingWindows {
+  Windows() : ListingWindows(ZoomListing(), "WIDE.TXT", "NEXT.TXT") {}
 };
 
 int PointSize() { return CurrentListingFont().Choice.PointSize; }

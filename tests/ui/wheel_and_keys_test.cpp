@@ -28,26 +28,9 @@ std::string TallListing() {
   return NumberedEntries(200) + Entry("MANY.TXT  sixty lines", more) + Entry("NEXT.TXT  x");
 }
 
-std::int32_t OffsetOf(const std::string& listing, const std::string& text) {
-  return static_cast<std::int32_t>(listing.find(text));
-}
-
 // The three kinds of window a listing shows, made in one session.
-struct Windows {
-  ViewerSession session;
-  std::string listing = TallListing();
-  EntryListWindow* list = nullptr;
-  SearchResultsWindow* results = nullptr;
-  EntryDetailWindow* detail = nullptr;
-
-  Windows() {
-    list = session.OpenListing(listing);
-    results = session.OpenResults("entry");
-    detail = session.OpenDetail("File Detail - MANY.TXT", OffsetOf(listing, "MANY.TXT"),
-                                OffsetOf(listing, "NEXT.TXT"), 0, 0);
-    if (detail != nullptr) Repaint(detail);  // the first paint sets the detail window's ranges
-  }
-  std::vector<ViewWindow*> All() const { return {list, results, detail}; }
+struct Windows : ListingWindows {
+  Windows() : ListingWindows(TallListing(), "MANY.TXT", "NEXT.TXT") {}
 };
 
 void Wheel(TWindow* window, int angleX, int angleY, UINT flags = 0) {

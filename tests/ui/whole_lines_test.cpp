@@ -26,12 +26,6 @@ std::string RealListing(const std::string& name) {
   return bytes.str();
 }
 
-std::int32_t OffsetOf(const std::string& listing, const std::string& text, std::size_t from = 0) {
-  const std::size_t at = listing.find(text, from);
-  EXPECT_NE(at, std::string::npos) << text;
-  return static_cast<std::int32_t>(at);
-}
-
 // The listing line that starts at `start`, without its line end.
 std::string LineAt(const std::string& listing, std::int32_t start) {
   std::string line = listing.substr(static_cast<std::size_t>(start),

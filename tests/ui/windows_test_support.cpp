@@ -3,6 +3,7 @@
 #include <memory>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "engine/listing_search.h"
 #include "resources/viewer_resources.h"
@@ -105,6 +106,12 @@ std::vector<std::int32_t> HighlightedRows(const ListWindow* window,
   return rows;
 }
 
+std::int32_t OffsetOf(const std::string& listing, const std::string& text, std::size_t from) {
+  const std::size_t at = listing.find(text, from);
+  EXPECT_NE(at, std::string::npos) << text;
+  return static_cast<std::int32_t>(at);
+}
+
 namespace {
 
 int gArgc = 1;
@@ -132,6 +139,15 @@ ViewerSession::ViewerSession() {
 ViewerSession::~ViewerSession() {
   application.reset();
   ProcessPendingEvents();
+}
+
+ListingWindows::ListingWindows(std::string bytes, const std::string& name, const std::string& next)
+    : listing(std::move(bytes)) {
+  list = session.OpenListing(listing);
+  results = session.OpenResults("entry");
+  detail = session.OpenDetail("File Detail - " + name, OffsetOf(listing, name),
+                              OffsetOf(listing, next), 0, 0);
+  if (detail != nullptr) Repaint(detail);  // the first paint sets the detail window's ranges
 }
 
 EntryListWindow* ViewerSession::OpenListing(const std::string& bytes) {

@@ -16,6 +16,7 @@
 #include "ui/entry_detail_window.h"
 #include "ui/entry_list_window.h"
 #include "ui/search_results_window.h"
+#include "ui/view_window.h"
 #include "ui/viewer_application.h"
 #include "ui/viewer_frame.h"
 
@@ -40,6 +41,8 @@ std::string Shown(const std::string& bytes);
 // `count` copies of a repeating run of letters and digits, so that every position tells itself
 // apart.
 std::string Letters(std::size_t count);
+// Where `text` first stands in `listing` at or after `from`; a check fails when it is not there.
+std::int32_t OffsetOf(const std::string& listing, const std::string& text, std::size_t from = 0);
 
 // Every TextOut while the log exists; Clear forgets what was drawn so far.
 class TextOutLog {
@@ -109,6 +112,22 @@ class ViewerSession {
   std::string listingPath;
   std::unique_ptr<ViewerApplication> application;
   ViewerFrame* frame = nullptr;
+};
+
+// The three kinds of window a listing shows, made in one session: the list, the results of a
+// search for "entry", and the detail window titled "File Detail - <name>" of the entry from the one
+// that starts with `name` up to the one that starts with `next`, painted once so that its ranges are
+// set.
+struct ListingWindows {
+  ListingWindows(std::string bytes, const std::string& name, const std::string& next);
+  bool Made() const { return list != nullptr && results != nullptr && detail != nullptr; }
+  std::vector<ViewWindow*> All() const { return {list, results, detail}; }
+
+  ViewerSession session;
+  std::string listing;
+  EntryListWindow* list = nullptr;
+  SearchResultsWindow* results = nullptr;
+  EntryDetailWindow* detail = nullptr;
 };
 
 // Input as the toolkit delivers it to a window.
