@@ -72,6 +72,15 @@ std::vector<SearchHit> SlicedHits(const std::string& path, const Offsets& offset
   return Hits(search);
 }
 
+// Every hit in `found` is one of `all`'s, in `all`'s order (a cut search hands over a part of them).
+void ExpectOneOfEachInOrder(const std::vector<SearchHit>& found, const std::vector<SearchHit>& all) {
+  auto next = all.begin();
+  for (const SearchHit& hit : found) {
+    next = std::find(next, all.end(), hit);
+    ASSERT_NE(next, all.end()) << fylex_test::Describe(hit);
+  }
+}
+
 // Runs `search` over the listing at `path`, opened here for it.
 SearchOutcome RunOn(ParallelSearch& search, const std::string& path, const char* text, SearchReceiver& receiver,
                     bool countOnly = false) {
@@ -279,11 +288,7 @@ TEST(ParallelSearchTest, AListingCutWhileTheThreadsReadEndsTheSearchWithHitsFrom
     EXPECT_EQ(RunOn(search, path, "zip", collector), SearchOutcome::Done);
     ASSERT_LT(collector.found.size(), all.size()) << "the cut hides hits in the second half";
     // Every hit handed over is one of the full list's, in its order.
-    auto next = all.begin();
-    for (const SearchHit& hit : collector.found) {
-      next = std::find(next, all.end(), hit);
-      ASSERT_NE(next, all.end()) << fylex_test::Describe(hit);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectOneOfEachInOrder(collector.found, all));
   }
 }
 
@@ -483,11 +488,7 @@ TEST(ParallelSearchTest, ACutWhileTwoThreadsScanTheMappingEndsTheSearchAsAShortR
     EXPECT_EQ(outcome, SearchOutcome::Done);
     EXPECT_TRUE(search.ReadShort());
     EXPECT_LT(collector.found.size(), all.size());
-    auto next = all.begin();
-    for (const SearchHit& hit : collector.found) {
-      next = std::find(next, all.end(), hit);
-      ASSERT_NE(next, all.end()) << fylex_test::Describe(hit);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectOneOfEachInOrder(collector.found, all));
   }
 }
 
