@@ -929,20 +929,25 @@ TEST(ZvxIndexPathLink, LinkIsReplacedAndWhatItLedToIsKept) {
 }
 
 // ---------------------------------------------------------------------------------------------
+constexpr char kStrace[] = "/usr/bin/strace";
+
+// Why strace cannot run zvx here, or nothing when it can.
+std::string WhyStraceCannotTrace() {
+  if (::access(kStrace, X_OK) != 0) return "no strace (scripts/install-deps.sh installs it)";
+  ScratchDir probeDir;
+  RunOptions probe{probeDir.Path()};
+  probe.wrapper = {kStrace, "-f", "-qq", "-o", "/dev/null"};
+  const RunResult run = RunZvx({"--help"}, probe);
+  if (!Exited(run, 0)) return "strace cannot trace here: " + run.err;
+  return "";
+}
+
 // zvx killed at each system call that could make, fill, flush, name or place the new index file:
 // the index path holds the file it held before or the complete new one, never an index that says
 // Done and differs from a fresh build, and no link there is written through.
 
 TEST(ZvxKilledWhileSaving, IndexPathHoldsThePreviousFileOrTheCompleteNewOne) {
-  const char kStrace[] = "/usr/bin/strace";
-  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps.sh installs it)";
-  {
-    ScratchDir probeDir;
-    RunOptions probe{probeDir.Path()};
-    probe.wrapper = {kStrace, "-f", "-qq", "-o", "/dev/null"};
-    const RunResult run = RunZvx({"--help"}, probe);
-    if (!Exited(run, 0)) GTEST_SKIP() << "strace cannot trace here: " << run.err;
-  }
+  if (const std::string why = WhyStraceCannotTrace(); !why.empty()) GTEST_SKIP() << why;
   const DesignedListing listing = SearchListing();
   const std::string fresh = listing.IndexBytes();
   const std::string precious = "precious content, not an index\n";
@@ -1016,15 +1021,7 @@ TEST(ZvxKilledWhileSaving, IndexPathHoldsThePreviousFileOrTheCompleteNewOne) {
 // again zvx says so, with nothing saved and nothing answered.
 
 TEST(ZvxListingChangedWhileIndexed, BuildStartsOverOnceAndThenSaysTheListingChanged) {
-  const char kStrace[] = "/usr/bin/strace";
-  if (::access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps.sh installs it)";
-  {
-    ScratchDir probeDir;
-    RunOptions probe{probeDir.Path()};
-    probe.wrapper = {kStrace, "-f", "-qq", "-o", "/dev/null"};
-    const RunResult run = RunZvx({"--help"}, probe);
-    if (!Exited(run, 0)) GTEST_SKIP() << "strace cannot trace here: " << run.err;
-  }
+  if (const std::string why = WhyStraceCannotTrace(); !why.empty()) GTEST_SKIP() << why;
   const auto makeListing = [](int entries) {
     std::string bytes;
     for (int n = 0; n < entries; ++n) bytes += "F" + std::to_string(100000 + n) + ".ZIP  program number " + std::to_string(n) + "\r\n";
