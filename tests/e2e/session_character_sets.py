@@ -61,7 +61,6 @@ def entry_offsets(data):
 
 class CharacterSetsScenario(Scenario):
     def start(self):
-        screen = self.screen
         self.step("put the CP866 listing and UTF-8, code page 850 and Windows-1252 ones, indexed, in the working folder")
         source = os.path.join(self.options.listings, CP866_LISTING)
         if not os.path.isfile(source):
@@ -80,12 +79,7 @@ class CharacterSetsScenario(Scenario):
                 listing.write(text.encode(codec))
             self.western.append((path, item, codec, text.encode(codec)))
         self.zvx("index", self.cp866, self.utf8, *(path for path, _, _, _ in self.western))
-        self.step("start Xvfb with openbox, the session bus and the accessibility bus")
-        screen.start_display()
-        screen.start_window_manager()
-        screen.start_buses()
-        self.step("start the viewer")
-        self.start_viewer(check_single_frame=True)
+        self.start_desktop_and_viewer()
 
     def zvx(self, *arguments):
         done = subprocess.run([self.options.zvx, *arguments], capture_output=True, timeout=60)

@@ -53,7 +53,6 @@ def near(counts, colour, tolerance=0x40):
 
 class ColouredListingsScenario(Scenario):
     def start(self):
-        screen = self.screen
         self.step("put the coloured fixtures, indexed, in the working folder")
         self.paths = {}
         self.references = {}
@@ -66,12 +65,7 @@ class ColouredListingsScenario(Scenario):
                 fail(f"zvx index {path} answered {done.returncode}: {done.stderr.decode(errors='replace')}")
             self.paths[name] = path
             self.references[name] = Reference(self.options.zvx, path, os.path.join(self.scratch, name))
-        self.step("start Xvfb with openbox, the session bus and the accessibility bus")
-        screen.start_display()
-        screen.start_window_manager()
-        screen.start_buses()
-        self.step("start the viewer")
-        self.start_viewer(check_single_frame=True)
+        self.start_desktop_and_viewer()
 
     def open(self, name):
         path = self.paths[name]

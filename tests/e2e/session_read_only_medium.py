@@ -95,10 +95,7 @@ class ReadOnlyMediumScenario(Scenario):
 
         self.step("File|Exit, and a second run opens it from File|1 without a question")
         screen.command("f", "x")
-        try:
-            status = screen.viewer.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the viewer did not end after File|Exit")
+        status = self.wait_viewer_ended("File|Exit")
         self.check(status == 0, f"the viewer ended with status {status}")
         self.start_viewer()
         screen.command("f", "1")
@@ -109,10 +106,7 @@ class ReadOnlyMediumScenario(Scenario):
         self.expect_status(f"Entry 5 of {grouped}", "the second run, the entry selected when it closed")
         screen.screenshot("second-run")
         screen.keys("ctrl+q")
-        try:
-            screen.viewer.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the viewer did not end after Ctrl+Q")
+        self.wait_viewer_ended("Ctrl+Q")
 
 
 if __name__ == "__main__":

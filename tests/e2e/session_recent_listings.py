@@ -6,7 +6,6 @@ File|Exit; the second run's File menu lists the sample first, File|1 opens it wi
 dialog, and File|2, whose listing has been removed meanwhile, says so and drops it; Ctrl+Q ends it.
 """
 import os
-import subprocess
 import sys
 
 from session_support import APPLICATION, WAIT_SECONDS, Scenario, fail, run, walk, wait_for
@@ -28,10 +27,7 @@ class RecentListingsScenario(Scenario):
 
         self.step("File|Exit ends the viewer")
         screen.command("f", "x")
-        try:
-            status = screen.viewer.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the viewer did not end after File|Exit")
+        status = self.wait_viewer_ended("File|Exit")
         self.check(status == 0, f"the viewer ended with status {status}")
 
         self.step("a second run lists the listings shown, the last one first")
@@ -68,10 +64,7 @@ class RecentListingsScenario(Scenario):
 
         self.step("Ctrl+Q ends the viewer")
         screen.keys("ctrl+q")
-        try:
-            status = screen.viewer.wait(timeout=WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            fail("the viewer did not end after Ctrl+Q")
+        status = self.wait_viewer_ended("Ctrl+Q")
         self.check(status == 0, f"the second run ended with status {status}")
 
 

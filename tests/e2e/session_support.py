@@ -697,15 +697,28 @@ class Scenario:
         print(f"listing {source}: {self.reference.count} entries; \"{self.word}\" in "
               f"{len(self.hits)} of them; working folder {self.folder}")
 
+        self.start_desktop_and_viewer()
+        self.check(screen.child_titles() == [], f"children at start-up: {screen.child_titles()}")
+        screen.screenshot("started")
+
+    def start_desktop_and_viewer(self):
+        """Starts the display, the window manager and the buses, then the viewer, whose frame must
+        be the only top-level window named Fylex."""
+        screen = self.screen
         self.step("start Xvfb with openbox, the session bus and the accessibility bus")
         screen.start_display()
         screen.start_window_manager()
         screen.start_buses()
-
         self.step("start the viewer")
         self.start_viewer(check_single_frame=True)
-        self.check(screen.child_titles() == [], f"children at start-up: {screen.child_titles()}")
-        screen.screenshot("started")
+
+    def wait_viewer_ended(self, how):
+        """Waits for the viewer to end after `how` (the command or keys just given) and answers its
+        exit status; the scenario fails when it does not end."""
+        try:
+            return self.screen.viewer.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            fail(f"the viewer did not end after {how}")
 
     def start_viewer(self, check_single_frame=False):
         """Starts the viewer in the working folder and waits for its frame on the accessibility bus."""
