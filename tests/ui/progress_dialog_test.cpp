@@ -21,6 +21,14 @@ class ReindexTest : public ShellTest {
  protected:
   std::string Listing(const std::string& name, const std::string& text) { return WriteListing(name, text); }
   std::string IndexOf(const std::string& listing) { return ListingIndex::IndexPathFor(listing); }
+  // With the run's script cleared, the next opening of `listing`, declined, asks `question` alone.
+  void ExpectNextOpeningAsks(const std::string& listing, const std::string& question) {
+    script->onPump = nullptr;
+    script->boxes.clear();
+    OpenThroughMenu(listing, {IDCANCEL});
+    ASSERT_EQ(script->boxes.size(), 1u);
+    EXPECT_EQ(script->boxes[0].text, question);
+  }
 };
 
 TEST_F(ReindexTest, AsksByIndexStateWithItsCaptionAndButtons) {
@@ -168,11 +176,7 @@ TEST_F(ReindexTest, StoppedDuringTheRunDropsTheIndexAndShowsNoList) {
     EXPECT_EQ(frame->Index.GetCount(), 0);
     EXPECT_EQ(frame->ReindexDialog, nullptr);
 
-    script->onPump = nullptr;
-    script->boxes.clear();
-    OpenThroughMenu(listing, {IDCANCEL});
-    ASSERT_EQ(script->boxes.size(), 1u);
-    EXPECT_EQ(script->boxes[0].text, c.nextQuestion);
+    ASSERT_NO_FATAL_FAILURE(ExpectNextOpeningAsks(listing, c.nextQuestion));
   }
 }
 
@@ -194,11 +198,7 @@ TEST_F(ReindexTest, CancelAfterTheLastTurnBeforeTheIndexIsWrittenSavesNothing) {
   EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
   EXPECT_EQ(frame->EntryList, nullptr);
   EXPECT_EQ(frame->Index.GetCount(), 0);
-  script->onPump = nullptr;
-  script->boxes.clear();
-  OpenThroughMenu(listing, {IDCANCEL});
-  ASSERT_EQ(script->boxes.size(), 1u);
-  EXPECT_EQ(script->boxes[0].text, "Index is corrupted. Reindex file?");
+  ExpectNextOpeningAsks(listing, "Index is corrupted. Reindex file?");
 }
 
 // A listing cut during the run and written back before it ends is never saved short: the frame says
@@ -485,11 +485,7 @@ TEST_F(ReindexTest, CancelInTheMiddleOfAThreadedReindexStopsItsThreadsAndDropsTh
   EXPECT_TRUE(script->progressShown.empty()) << "the dialog ended without waiting for OK";
   EXPECT_EQ(frame->EntryList, nullptr);
   EXPECT_EQ(frame->Index.GetCount(), 0);
-  script->onPump = nullptr;
-  script->boxes.clear();
-  OpenThroughMenu(listing, {IDCANCEL});
-  ASSERT_EQ(script->boxes.size(), 1u);
-  EXPECT_EQ(script->boxes[0].text, "Index is corrupted. Reindex file?");
+  ExpectNextOpeningAsks(listing, "Index is corrupted. Reindex file?");
 }
 
 TEST_F(ReindexTest, ActivationRepaintsTheFrameAtOnce) {
