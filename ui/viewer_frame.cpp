@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -566,14 +567,16 @@ void ViewerFrame::CMCharacterSet(TMessage& msg) {
   ListingSet = kCharacterSets[item];
   const bool kept = ListingCharacterSets::Remember(FileName, ListingSet);
   ShowCharacterSet();
-  for (TWindow* child : GetChildren()) {
-    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
-      view->CharacterSetChanged(ListingSet);
-    }
-  }
+  ForEachShownView([this](ViewWindow& view) { view.CharacterSetChanged(ListingSet); });
   if (!kept) {
     Tell("The character set cannot be kept for the next opening of " + FileName + ": the settings file " +
          GetProfileFileName() + " cannot be written.");
+  }
+}
+
+void ViewerFrame::ForEachShownView(const std::function<void(ViewWindow&)>& tell) {
+  for (TWindow* child : GetChildren()) {
+    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) tell(*view);
   }
 }
 
@@ -603,11 +606,7 @@ void ViewerFrame::ApplyViewOptions(const ViewOptions& options, OptionsSaving sav
     EnableMenuItem(ViewMenu, CM_WRAPLINES, MF_BYCOMMAND | (options.EightyColumns ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(ViewMenu, CM_PCSCREENCOLOURS, MF_BYCOMMAND | (options.EightyColumns ? MF_GRAYED : MF_ENABLED));
   }
-  for (TWindow* child : GetChildren()) {
-    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
-      view->ViewOptionsChanged();
-    }
-  }
+  ForEachShownView([](ViewWindow& view) { view.ViewOptionsChanged(); });
 }
 
 void ViewerFrame::CMFont(TMessage&) {
@@ -639,11 +638,7 @@ void ViewerFrame::ApplyListingFont(const ListingFont& font, OptionsSaving saving
     EnableMenuItem(ViewMenu, CM_ZOOMOUT, MF_BYCOMMAND | (font.CanZoomOut() ? MF_ENABLED : MF_GRAYED));
   }
   if (!changed) return;
-  for (TWindow* child : GetChildren()) {
-    if (auto* view = dynamic_cast<ViewWindow*>(child); view != nullptr && view->HWindow != nullptr) {
-      view->FontChanged();
-    }
-  }
+  ForEachShownView([](ViewWindow& view) { view.FontChanged(); });
   ShowStatus();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/character_set.h"
@@ -23,6 +24,7 @@ class EntryListWindow;
 class ReindexProgressDialog;
 class SearchProgressDialog;
 class TFileWindow;
+class ViewWindow;
 
 // The program's name: the frame's caption and the caption of the messages it shows.
 inline constexpr const char* kApplicationName = "Fylex";
@@ -204,6 +206,8 @@ class ViewerFrame : public TMDIFrame {
   void ApplyListingFont(const ListingFont& font, OptionsSaving saving);
   // Checks the View popup's item of ListingSet, every item grayed while no listing is open.
   void ShowCharacterSet();
+  // Calls `tell` with each of the viewer's own children that has its window.
+  void ForEachShownView(const std::function<void(ViewWindow&)>& tell);
 
   int recentItemsShown = 0;
 
