@@ -35,6 +35,12 @@ int OpenRegularFile(const std::string& path, int flags, OpenFailure* failure) {
   return descriptor;
 }
 
+std::int64_t FileLength(int descriptor) {
+  struct stat info;
+  if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 namespace {
 
 // Why a file of this kind is no listing.

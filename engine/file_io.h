@@ -50,6 +50,9 @@ class PageCacheView {
 // and returns without waiting for them.
 void StartReading(int descriptor, std::int64_t offset, std::int64_t bytes);
 
+// The length of the file open at `descriptor` as it is now, or -1 when it cannot be examined.
+std::int64_t FileLength(int descriptor);
+
 // Why OpenRegularFile refused `failure`'s file, in words: the system's reason ("Too many open
 // files"), or what kind of file it is when it is no regular file ("it is a directory").
 std::string OpenFailureReason(const OpenFailure& failure);

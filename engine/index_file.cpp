@@ -154,11 +154,7 @@ bool IndexFile::OpenWith(const std::string& path, int flags) {
   return true;
 }
 
-std::int64_t IndexFile::Size() const {
-  struct stat info;
-  if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.st_size);
-}
+std::int64_t IndexFile::Size() const { return FileLength(descriptor); }
 
 std::size_t IndexFile::Read(void* buffer, std::size_t bytes) {
   if (descriptor < 0) return 0;

@@ -1,7 +1,6 @@
 #include "engine/listing_index.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __SSE2__
@@ -427,10 +426,9 @@ std::unique_ptr<ListingIndex::ThreadedSlices> ListingIndex::SlicesOnThreads(Slic
   listing->clear();
   const std::streamoff from = listing->tellg();
   const int descriptor = ListingFileDescriptor(*listing);
-  struct stat info;
   // The threads read the very file the stream reads, and only while it is as long as measured.
   if (from < 0 || threads <= 1 || descriptor < 0 || listingLength < singleThreadBytes || incomplete ||
-      ::fstat(descriptor, &info) != 0 || info.st_size != listingLength) {
+      FileLength(descriptor) != listingLength) {
     return nullptr;
   }
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,7 +1,6 @@
 #include "engine/listing_stream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,8 +43,7 @@ void ListingFileBuffer::WatchLength(std::int64_t length, std::function<void()> c
 
 bool ListingFileBuffer::LengthChanged() {
   if (watchedLength < 0) return false;
-  struct stat info;
-  if (!changeSeen && descriptor >= 0 && ::fstat(descriptor, &info) == 0) CheckLength(info.st_size);
+  if (!changeSeen) CheckLengthNow();
   return changeSeen;
 }
 
@@ -58,6 +56,11 @@ void ListingFileBuffer::CheckLength(std::int64_t length) {
   if (watchedLength >= 0 && !changeSeen && length != watchedLength) SeeChange();
 }
 
+void ListingFileBuffer::CheckLengthNow() {
+  const std::int64_t now = FileLength(descriptor);
+  if (now >= 0) CheckLength(now);
+}
+
 void ListingFileBuffer::CheckRead(std::int64_t count, std::int64_t position, std::int64_t got) {
   if (watchedLength < 0 || changeSeen) return;
   // Up to the recorded end every byte asked for must come; a file cut meanwhile gives fewer.
@@ -67,8 +70,7 @@ void ListingFileBuffer::CheckRead(std::int64_t count, std::int64_t position, std
     return;
   }
   // A read that was whole says nothing of bytes added after the recorded end.
-  struct stat info;
-  if (::fstat(descriptor, &info) == 0) CheckLength(info.st_size);
+  CheckLengthNow();
 }
 
 void ListingFileBuffer::MoveTo(std::int64_t position) {
@@ -126,9 +128,8 @@ ListingFileBuffer::pos_type ListingFileBuffer::seekoff(off_type offset, std::ios
     origin = Position();
     if (offset == 0) return pos_type(origin);
   } else if (direction == std::ios_base::end) {
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0) return failed;
-    origin = info.st_size;
+    origin = FileLength(descriptor);
+    if (origin < 0) return failed;
     CheckLength(origin);
   }
   const std::int64_t target = origin + offset;

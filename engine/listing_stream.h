@@ -59,6 +59,8 @@ class ListingFileBuffer : public std::streambuf {
   // The watch's checks: a read of `count` bytes at `position` that gave `got`; the file's length.
   void CheckRead(std::int64_t count, std::int64_t position, std::int64_t got);
   void CheckLength(std::int64_t length);
+  // CheckLength with the file's length as it is now, where it can be examined.
+  void CheckLengthNow();
   void SeeChange();
 
   int descriptor = -1;

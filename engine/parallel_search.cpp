@@ -1,7 +1,6 @@
 #include "engine/parallel_search.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -262,8 +261,7 @@ bool SearchJob::SearchMapped(Batch& batch) const {
   }
   // A cut that came while the bytes were read can have shown the end of its last page as zeros
   // instead of a fault: the batch stands only if the listing still holds every byte it read.
-  struct stat info;
-  return ::fstat(descriptor, &info) == 0 && static_cast<std::int64_t>(info.st_size) >= batch.end;
+  return FileLength(descriptor) >= batch.end;
 }
 
 void SearchJob::Perform(std::size_t slot, int worker) {
@@ -319,13 +317,12 @@ SearchOutcome ParallelSearch::Start(int descriptor, const char* text, SearchRece
   nextEntry = 0;
   shortReadEnd = -1;
   readMapped = false;
-  struct stat info;
-  if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return SearchOutcome::CannotRead;
-  const auto listingLength =
-      static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(info.st_size), 0, kLargestListing));
+  const std::int64_t fileLength = FileLength(descriptor);
+  if (fileLength < 0) return SearchOutcome::CannotRead;
+  const auto listingLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(fileLength, 0, kLargestListing));
   // The threads read ahead of one another through the listing: one long forward read as a whole.
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  const int asked = threads > 1 && info.st_size >= singleThreadBytes ? threads : 0;
+  const int asked = threads > 1 && fileLength >= singleThreadBytes ? threads : 0;
   // The listing mapped, so that the threads scan it in place; where the mapping is refused, or the
   // memory for the buffers beside it, they read it with pread as they do without one.
   std::unique_ptr<MappedListing> mapping;
