@@ -15,8 +15,8 @@
 #
 # The index build and the three counting searches are timed once more on two cores alone (taskset -c
 # 0,1, or PINNED_CORES), against the memchr line count and rg -F -i -c on the same cores (the build
-# against both), warm and (as root) the searches cold: zvx then chooses its threads from the cores it
-# may run on, as on a two-core machine.
+# against the line count, and against rg for information), warm and (as root) the searches cold: zvx
+# then chooses its threads from the cores it may run on, as on a two-core machine.
 #
 # Usage: bench/compare.sh BUILD_DIR
 #   BUILD_DIR holds tools/zvx/zvx, bench/make_listing, bench/count_lines and bench/stored_search.
@@ -284,6 +284,13 @@ ratio() {
   }'
 }
 
+# information NAME NUMERATOR DENOMINATOR: prints a ratio that is held to no limit.
+information() {
+  awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN {
+    printf "  %-52s %7.3f  (for information)\n", n, b > 0 ? a / b : 0
+  }'
+}
+
 echo
 echo "Ratios:"
 ratio "zvx index --force / 32 KB read()+memchr" "${ms[index]}" "${ms[memchr]}" 1.0 0.8
@@ -305,7 +312,9 @@ if ((cold)); then
 fi
 if [[ -n $pinned ]]; then
   ratio "cores $pinned: zvx index --force / memchr line count" "${ms[pinned_index]}" "${ms[pinned_memchr]}" 1.0 0.8
-  ratio "cores $pinned: zvx index --force / rg (${words[2]})" "${ms[pinned_index]}" "${ms[pinned_rg_absent]}" 1.0
+  # A build finds every entry where a search looks for one word: shown beside the search's row, not
+  # held to it.
+  information "cores $pinned: zvx index --force / rg (${words[2]})" "${ms[pinned_index]}" "${ms[pinned_rg_absent]}"
   for i in 0 2 1; do
     ratio "cores $pinned: search --count ${words[i]} / rg (${kinds[i]})" "${ms[pinned_search_${kinds[i]}]}" \
       "${ms[pinned_rg_${kinds[i]}]}" 1.0 0.7
@@ -325,7 +334,7 @@ fastest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search
 ratio "slowest / fastest word (--count)" "$slowest" "$fastest" 1.3 1.15
 slowest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | tail -n 1)
 fastest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | head -n 1)
-ratio "slowest / fastest word (lines, for information)" "$slowest" "$fastest" 1.3 1.15
+information "slowest / fastest word (lines)" "$slowest" "$fastest"
 slowest=$(printf '%s\n' "${ms[stored_rare]}" "${ms[stored_common]}" "${ms[stored_absent]}" | sort -g | tail -n 1)
 fastest=$(printf '%s\n' "${ms[stored_rare]}" "${ms[stored_common]}" "${ms[stored_absent]}" | sort -g | head -n 1)
 ratio "slowest / fastest word (viewer search, hits stored)" "$slowest" "$fastest" 1.3 1.15
