@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/character_set.h"
 #include "toolkit/messages.h"
+#include "toolkit/oem_characters.h"
 #include "toolkit/qt/paint_context.h"
 
 namespace {
@@ -39,10 +39,7 @@ const QFont& FontOf(const DeviceContext* dc) {
   return dc->font != nullptr ? dc->font->font : OemFixedFont();
 }
 
-// Every code page 437 character lies in the basic multilingual plane.
-QChar Cp437Cell(char byte) {
-  return QChar(static_cast<char16_t>(DecodeCharacter(CharacterSet::kCp437, std::string_view(&byte, 1)).codePoint));
-}
+QChar Cp437Cell(char byte) { return QChar(OemCharacter(static_cast<unsigned char>(byte))); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/character_set.h"
 #include "toolkit/gdi.h"
 #include "toolkit/qt/elements.h"
 #include "toolkit/system.h"
@@ -102,6 +103,18 @@ TEST(PaintingTest, CodePage437DecodesToUnicode) {
     EXPECT_EQ(Cp437ToUtf8(c.bytes), c.utf8);
   }
   EXPECT_EQ(Cp437ToUtf8(std::string(1, '\0')), " ");  // a zero byte shows as a blank
+}
+
+// The toolkit keeps its own table of the set, as the platform beneath the viewer: it must show every
+// byte as the listing's code page 437 decodes it.
+TEST(PaintingTest, ByteTextShowsEveryByteAsTheListingsCodePage437) {
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    SCOPED_TRACE(value);
+    std::string decoded;
+    AppendUtf8(decoded, DecodeCharacter(CharacterSet::kCp437, byte).codePoint);
+    EXPECT_EQ(Cp437ToUtf8(byte), decoded);
+  }
 }
 
 }  // namespace
