@@ -287,7 +287,8 @@ ratio() {
 # information NAME NUMERATOR DENOMINATOR: prints a ratio that is held to no limit.
 information() {
   awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN {
-    printf "  %-52s %7.3f  (for information)\n", n, b > 0 ? a / b : 0
+    r = b > 0 ? a / b : 0
+    printf "  %-52s %7.3f  (for information)\n", n, r
   }'
 }
 
