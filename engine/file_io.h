@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,12 @@ std::int64_t FileLength(int descriptor);
 // Why OpenRegularFile refused `failure`'s file, in words: the system's reason ("Too many open
 // files"), or what kind of file it is when it is no regular file ("it is a directory").
 std::string OpenFailureReason(const OpenFailure& failure);
+
+// True when a read of `asked` bytes at file offset `position` gave `got`, fewer than a file of
+// `length` bytes holds there: the file was cut, or the read failed, before its recorded end.
+inline bool ReadCameShort(std::int64_t got, std::int64_t asked, std::int64_t position, std::int64_t length) {
+  return got < std::clamp<std::int64_t>(length - position, 0, asked);
+}
 
 // Where ReadFully reads when no position is given: from the descriptor's own position on.
 inline constexpr std::int64_t kFilePosition = -1;

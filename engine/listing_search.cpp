@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/file_io.h"
 #include "engine/find_pattern.h"
 #include "engine/listing_stream.h"
 #include "engine/search_slice.h"
@@ -97,6 +98,6 @@ std::int32_t ListingSearch::ReadAt(const SliceBufferClaim& slice, std::int32_t s
   const std::int32_t wanted = std::min(length, kSliceBufferBytes);
   listing->read(slice.Text(), wanted);
   const auto got = static_cast<std::int32_t>(listing->gcount());
-  if (got < std::clamp(listingLength - start, 0, wanted)) NoteReadShort(std::int64_t{start} + got);
+  if (ReadCameShort(got, wanted, start, listingLength)) NoteReadShort(std::int64_t{start} + got);
   return got;
 }

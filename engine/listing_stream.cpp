@@ -64,8 +64,7 @@ void ListingFileBuffer::CheckLengthNow() {
 void ListingFileBuffer::CheckRead(std::int64_t count, std::int64_t position, std::int64_t got) {
   if (watchedLength < 0 || changeSeen) return;
   // Up to the recorded end every byte asked for must come; a file cut meanwhile gives fewer.
-  const std::int64_t due = std::clamp<std::int64_t>(watchedLength - position, 0, count);
-  if (got < due) {
+  if (ReadCameShort(got, count, position, watchedLength)) {
     SeeChange();
     return;
   }

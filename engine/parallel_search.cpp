@@ -50,6 +50,13 @@ struct Batch {
   // Where the batch's first read that gave fewer bytes than the listing held at the search's start
   // ended; -1 when none did.
   std::int64_t shortReadEnd = -1;
+  // Forgets what a search of the batch found, before it is searched (again).
+  void ClearResults() {
+    count = 0;
+    ended = false;
+    shortReadEnd = -1;
+    nextEntry = endEntry;
+  }
   // The samples the index left for the scan (ListingIndex::LeftSamples) among the batch's entries,
   // and whether each begins an entry.
   std::int32_t firstSample = 0;
@@ -120,7 +127,7 @@ class SearchJob final : public OrderedJob {
   // listing held there when the search began.
   std::int64_t ReadFor(Batch& batch, char* into, std::int64_t bytes, std::int64_t position) const {
     const std::int64_t got = ReadAt(into, bytes, position);
-    if (got < std::clamp<std::int64_t>(listingLength - position, 0, bytes)) {
+    if (ReadCameShort(got, bytes, position, listingLength)) {
       batch.shortReadEnd = batch.shortReadEnd < 0 ? position + got : std::min(batch.shortReadEnd, position + got);
     }
     return got;
@@ -208,10 +215,7 @@ bool SearchJob::CheckSamplesNotReached() {
 }
 
 void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
-  batch.count = 0;
-  batch.ended = false;
-  batch.shortReadEnd = -1;
-  batch.nextEntry = batch.endEntry;
+  batch.ClearResults();
   if (batch.alone) {
     const SearchSliceSpan span = SearchSliceAt(index, batch.firstEntry, listingLength, slices);
     SearchHit hit;
@@ -225,9 +229,7 @@ void SearchJob::Search(Batch& batch, std::vector<char>& buffer) const {
   }
   if (mapped != nullptr && SearchMapped(batch)) return;
   // Read again with pread from the start of the batch, what the mapped scan found dropped.
-  batch.count = 0;
-  batch.ended = false;
-  batch.nextEntry = batch.endEntry;
+  batch.ClearResults();
   const auto wanted = static_cast<std::size_t>(batch.end - batch.start);
   const std::int64_t available = ReadFor(batch, buffer.data(), static_cast<std::int64_t>(wanted), batch.start);
   SearchSlices(batch, buffer.data(), available);
