@@ -330,14 +330,15 @@ fi
 for i in 0 1 2; do
   ratio "search ${words[i]} / grep -F -i -c ${words[i]}" "${ms[search_${kinds[i]}]}" "${ms[grep_${kinds[i]}]}" 0.5
 done
-slowest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | tail -n 1)
-fastest=$(printf '%s\n' "${ms[search_rare]}" "${ms[search_common]}" "${ms[search_absent]}" | sort -g | head -n 1)
+# extremes PREFIX: the slowest and the fastest of the three words' medians of the rows PREFIX_*.
+extremes() {
+  printf '%s\n' "${ms[$1_rare]}" "${ms[$1_common]}" "${ms[$1_absent]}" | sort -g | awk 'NR == 1 { f = $1 } END { print $1, f }'
+}
+read -r slowest fastest < <(extremes search)
 ratio "slowest / fastest word (--count)" "$slowest" "$fastest" 1.3 1.15
-slowest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | tail -n 1)
-fastest=$(printf '%s\n' "${ms[lines_rare]}" "${ms[lines_common]}" "${ms[lines_absent]}" | sort -g | head -n 1)
+read -r slowest fastest < <(extremes lines)
 information "slowest / fastest word (lines)" "$slowest" "$fastest"
-slowest=$(printf '%s\n' "${ms[stored_rare]}" "${ms[stored_common]}" "${ms[stored_absent]}" | sort -g | tail -n 1)
-fastest=$(printf '%s\n' "${ms[stored_rare]}" "${ms[stored_common]}" "${ms[stored_absent]}" | sort -g | head -n 1)
+read -r slowest fastest < <(extremes stored)
 ratio "slowest / fastest word (viewer search, hits stored)" "$slowest" "$fastest" 1.3 1.15
 ratio "adversarial: zvx search --count / grep -F -i -c" "${ms[adversarial]}" "${ms[grep_adversarial]}" 3.0
 ratio "loading a valid index / index build" "${ms[load]}" "${ms[index]}" 0.1
