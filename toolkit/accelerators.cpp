@@ -93,12 +93,8 @@ KeyStroke KeyStrokeOf(const QKeyEvent& event) {
     // Shift+Tab arrives as a key of its own.
     stroke.key = VK_TAB;
     stroke.flags |= FSHIFT;
-  } else if ((event.modifiers() & Qt::KeypadModifier) && event.key() == Qt::Key_Plus) {
-    stroke.key = VK_ADD;
-  } else if ((event.modifiers() & Qt::KeypadModifier) && event.key() == Qt::Key_Minus) {
-    stroke.key = VK_SUBTRACT;
   } else {
-    stroke.key = VirtualKeyOf(event.key());
+    stroke.key = VirtualKeyOf(event.key(), event.modifiers());
   }
   return stroke;
 }

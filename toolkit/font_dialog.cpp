@@ -19,7 +19,7 @@ TChooseFontDialog::TChooseFontDialog(TWindow* parent, FixedFontChoice& fontChoic
     : TDialog(parent, 0), choice(fontChoice), faces(GetFixedPitchFaces()), sizes(std::move(fontSizes)) {
   Title = "Font";
   std::erase_if(sizes, [](int size) { return size < 1; });
-  if (choice.PointSize >= 1 && PlaceOf(sizes, choice.PointSize) < 0) sizes.push_back(choice.PointSize);
+  if (choice.PointSize >= 1) sizes.push_back(choice.PointSize);
   std::sort(sizes.begin(), sizes.end());
   sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
 }
@@ -45,7 +45,7 @@ FixedFontChoice TChooseFontDialog::GetSelection() const {
 
 FixedFontChoice TChooseFontDialog::GetSampleFont() const {
   FixedFontChoice shown;
-  (void)GetFontDialogSample(HWindow, &shown.FaceName, &shown.PointSize);
+  GetFontDialogSample(HWindow, &shown.FaceName, &shown.PointSize);
   return shown;
 }
 

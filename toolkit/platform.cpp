@@ -404,6 +404,20 @@ void ConnectClick(QPushButton* button, HWND control, HWND dialog) {
   });
 }
 
+// The control `id` of `dialog` over `widget`, with `text`, registered and kept in the dialog's
+// controls; a button's clicks go to the dialog as WM_COMMAND.
+HWND AddControlElement(HWND dialog, QWidget* widget, int id, const std::string& text) {
+  auto* control = new WindowElement;
+  control->kind = ElementKind::Control;
+  control->outer = widget;
+  control->id = id;
+  control->text = text;
+  RegisterElement(control, widget);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) ConnectClick(button, control, dialog);
+  dialog->controls[id] = control;
+  return control;
+}
+
 // The text a dialog-control button shows: its own glyph text for OK and Cancel.
 QString ButtonText(int id, const std::string& text) {
   if (id == IDOK) return QStringLiteral("OK");
@@ -708,15 +722,9 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
     widget->setGeometry(place);
     widget->setFocusPolicy((item.style & WS_TABSTOP) || item.className == "Edit" ? Qt::StrongFocus
                                                                                 : Qt::NoFocus);
-    auto* control = new WindowElement;
-    control->kind = ElementKind::Control;
-    control->outer = widget;
-    control->id = item.id;
-    control->text = item.text;
+    HWND control = AddControlElement(element, widget, item.id, item.text);
     control->place = place;
-    RegisterElement(control, widget);
     FitTextToPlace(control);
-    if (auto* button = qobject_cast<QPushButton*>(widget)) ConnectClick(button, control, element);
     if (item.className == "BorShade") {
       // Panels and lines lie beneath the texts and buttons drawn over them.
       if (lowest == nullptr) {
@@ -726,7 +734,6 @@ HWND CreateDialogElement(ElementOwner* object, HWND ownerWindow, const DialogTem
       }
       lowest = widget;
     }
-    element->controls[item.id] = control;
   }
   // Centred on the owner's window, frame included; without an owner, at the template's place.
   if (owner != nullptr) {
@@ -755,14 +762,32 @@ QPushButton* AddChooserButton(DialogWindow* dialog, HWND element, int id) {
   auto* button = new QPushButton(ButtonText(id, ""), dialog);
   button->setAutoDefault(false);
   button->setDefault(id == IDOK);
-  auto* control = new WindowElement;
-  control->kind = ElementKind::Control;
-  control->outer = button;
-  control->id = id;
-  RegisterElement(control, button);
-  ConnectClick(button, control, element);
-  element->controls[id] = control;
+  (void)AddControlElement(element, button, id, "");
   return button;
+}
+
+// A prompt over its list in a chooser's grid, the prompt naming the list and its key moving there.
+QListWidget* AddPromptedList(DialogWindow* dialog, QGridLayout* layout, const QString& prompt, int column, int span) {
+  auto* label = new QLabel(prompt, dialog);
+  auto* list = new QListWidget(dialog);
+  list->setAccessibleName(QString(prompt).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+  label->setBuddy(list);
+  layout->addWidget(label, 0, column, 1, span);
+  layout->addWidget(list, 1, column, 1, span);
+  return list;
+}
+
+// A chooser laid out at its size, centred on its owner's window where it has one.
+void PlaceChooser(DialogWindow* dialog, QWidget* owner) {
+  if (owner == nullptr) return;
+  dialog->adjustSize();
+  CentreOnOwner(dialog, owner);
+}
+
+// The child of the live dialog's window of type T named `name` (any such child without a name).
+template <typename T>
+T* DialogChild(HWND dialog, const QString& name = QString()) {
+  return IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<T*>(name) : nullptr;
 }
 
 }  // namespace
@@ -774,17 +799,12 @@ HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   DialogWindow* dialog = MakeChooserWindow(object, ownerWindow, title, owner, element);
 
   auto* layout = new QGridLayout(dialog);
-  auto* label = new QLabel(DisplayText(prompt), dialog);
-  auto* list = new QListWidget(dialog);
-  list->setAccessibleName(DisplayText(prompt).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-  label->setBuddy(list);
+  QListWidget* list = AddPromptedList(dialog, layout, DisplayText(prompt), 0, 3);
   for (const std::string& item : items) list->addItem(DisplayText(item));
   if (selected >= 0 && selected < list->count()) list->setCurrentRow(selected);
   // Wide enough for a long caption, tall enough for a dozen; longer lists scroll.
   const QFontMetrics metrics(list->font());
   list->setMinimumSize(metrics.averageCharWidth() * 60, metrics.height() * 12);
-  layout->addWidget(label, 0, 0, 1, 3);
-  layout->addWidget(list, 1, 0, 1, 3);
   layout->setColumnStretch(0, 1);
   for (const int id : {IDOK, IDCANCEL}) {
     QPushButton* button = AddChooserButton(dialog, element, id);
@@ -793,10 +813,7 @@ HWND CreateListDialogElement(ElementOwner* object, HWND ownerWindow, const std::
     if (id == IDOK) QObject::connect(list, &QListWidget::itemActivated, button, &QPushButton::click);
   }
   list->setFocus();
-  if (owner != nullptr) {
-    dialog->adjustSize();
-    CentreOnOwner(dialog, owner);
-  }
+  PlaceChooser(dialog, owner);
   return element;
 }
 
@@ -806,9 +823,8 @@ namespace {
 constexpr const char* kFontSample = "AaBbYyZz 0123456789 \u2554\u2550\u2557 \u2591\u2592\u2593 \u00E9\u00FC";
 
 QListWidget* FontDialogListOf(HWND dialog, FontDialogList list) {
-  if (!IsLiveElement(dialog) || !dialog->outer) return nullptr;
-  return dialog->outer->findChild<QListWidget*>(list == FontDialogList::Faces ? QStringLiteral("faces")
-                                                                              : QStringLiteral("sizes"));
+  return DialogChild<QListWidget>(dialog, list == FontDialogList::Faces ? QStringLiteral("faces")
+                                                                          : QStringLiteral("sizes"));
 }
 
 }  // namespace
@@ -821,18 +837,10 @@ HWND CreateFontDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   DialogWindow* dialog = MakeChooserWindow(object, ownerWindow, title, owner, element);
 
   auto* layout = new QGridLayout(dialog);
-  const auto addList = [&](const char* prompt, const char* name, int column) {
-    auto* label = new QLabel(QString::fromUtf8(prompt), dialog);
-    auto* list = new QListWidget(dialog);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setAccessibleName(QString::fromUtf8(prompt).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-    label->setBuddy(list);
-    layout->addWidget(label, 0, column);
-    layout->addWidget(list, 1, column);
-    return list;
-  };
-  QListWidget* faceList = addList("&Font:", "faces", 0);
-  QListWidget* sizeList = addList("&Size:", "sizes", 1);
+  QListWidget* faceList = AddPromptedList(dialog, layout, QStringLiteral("&Font:"), 0, 1);
+  faceList->setObjectName(QStringLiteral("faces"));
+  QListWidget* sizeList = AddPromptedList(dialog, layout, QStringLiteral("&Size:"), 1, 1);
+  sizeList->setObjectName(QStringLiteral("sizes"));
   for (const std::string& face : faces) faceList->addItem(QString::fromStdString(face));
   for (int size : sizes) sizeList->addItem(QString::number(size));
   const QFontMetrics metrics(faceList->font());
@@ -875,10 +883,7 @@ HWND CreateFontDialogElement(ElementOwner* object, HWND ownerWindow, const std::
   }
   faceList->setFocus();
   if (QListWidgetItem* current = faceList->currentItem()) faceList->scrollToItem(current);
-  if (owner != nullptr) {
-    dialog->adjustSize();
-    CentreOnOwner(dialog, owner);
-  }
+  PlaceChooser(dialog, owner);
   return element;
 }
 
@@ -891,23 +896,20 @@ void SetFontDialogSelection(HWND dialog, FontDialogList which, int place) {
   if (QListWidget* list = FontDialogListOf(dialog, which)) list->setCurrentRow(place);
 }
 
-std::string GetFontDialogSample(HWND dialog, std::string* face, int* pointSize) {
-  auto* sample = IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<QLabel*>(QStringLiteral("sample"))
-                                                        : nullptr;
-  if (sample == nullptr) return {};
+void GetFontDialogSample(HWND dialog, std::string* face, int* pointSize) {
+  const auto* sample = DialogChild<QLabel>(dialog, QStringLiteral("sample"));
+  if (sample == nullptr) return;
   if (face != nullptr) *face = sample->font().family().toStdString();
   if (pointSize != nullptr) *pointSize = sample->font().pointSize();
-  return sample->text().toStdString();
 }
 
 int GetListDialogSelection(HWND dialog) {
-  QListWidget* list = IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<QListWidget*>() : nullptr;
+  const QListWidget* list = DialogChild<QListWidget>(dialog);
   return list != nullptr ? list->currentRow() : -1;
 }
 
 void SetListDialogSelection(HWND dialog, int place) {
-  QListWidget* list = IsLiveElement(dialog) && dialog->outer ? dialog->outer->findChild<QListWidget*>() : nullptr;
-  if (list != nullptr) list->setCurrentRow(place);
+  if (QListWidget* list = DialogChild<QListWidget>(dialog)) list->setCurrentRow(place);
 }
 
 HWND BindDialogControl(ElementOwner* owner, HWND dialog, int id, std::string& text) {
@@ -932,20 +934,13 @@ HWND CreateButtonElement(ElementOwner* owner, HWND dialog, int id, const std::st
                          bool isDefault) {
   QWidget* container = IsLiveElement(dialog) ? ContainerOf(dialog) : nullptr;
   if (container == nullptr) return nullptr;
-  auto* element = new WindowElement;
-  element->kind = ElementKind::Control;
-  element->object = owner;
-  element->id = id;
-  element->text = text;
   auto* button = new QPushButton(ButtonText(id, text), container);
   const TWindowAttr& attr = owner->Attr;
   button->setGeometry(attr.X, attr.Y, attr.W, attr.H);
   button->setAutoDefault(false);
   button->setDefault(isDefault);
-  element->outer = button;
-  RegisterElement(element, button);
-  ConnectClick(button, element, dialog);
-  dialog->controls[id] = element;
+  HWND element = AddControlElement(dialog, button, id, text);
+  element->object = owner;
   if (isDefault) button->setFocus();
   return element;
 }

@@ -56,8 +56,8 @@ enum class FontDialogList { Faces, Sizes };
 // chooses one.
 int GetFontDialogSelection(HWND dialog, FontDialogList list);
 void SetFontDialogSelection(HWND dialog, FontDialogList list, int place);
-// The text of a font dialog's sample line and the face and size it is shown in.
-std::string GetFontDialogSample(HWND dialog, std::string* face, int* pointSize);
+// The face and size a font dialog's sample line is shown in.
+void GetFontDialogSample(HWND dialog, std::string* face, int* pointSize);
 // Binds `owner` to `dialog`'s template control `id` and leaves the control's text in `text`; null
 // when there is no such control or it is bound already.
 HWND BindDialogControl(ElementOwner* owner, HWND dialog, int id, std::string& text);

@@ -225,7 +225,12 @@ LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   return Deliver(window, msg) ? msg.Result : 0;
 }
 
-WPARAM VirtualKeyOf(int qtKey) {
+WPARAM VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+  // The number pad's plus and minus come as the main keyboard's keys with the keypad modifier.
+  if (modifiers & Qt::KeypadModifier) {
+    if (qtKey == Qt::Key_Plus) return VK_ADD;
+    if (qtKey == Qt::Key_Minus) return VK_SUBTRACT;
+  }
   switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
@@ -246,7 +251,6 @@ WPARAM VirtualKeyOf(int qtKey) {
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
-    // The number pad's plus and minus are told apart by the key event's modifiers (KeyStrokeOf).
     case Qt::Key_Plus:
     case Qt::Key_Equal: return VK_OEM_PLUS;
     case Qt::Key_Minus: return VK_OEM_MINUS;
@@ -281,7 +285,7 @@ void ClientSurface::paintEvent(QPaintEvent* event) {
 }
 
 void ClientSurface::keyPressEvent(QKeyEvent* event) {
-  const WPARAM key = VirtualKeyOf(event->key());
+  const WPARAM key = VirtualKeyOf(event->key(), event->modifiers());
   if (key == 0 || !DeliverInput(element, WM_KEYDOWN, key, MAKELPARAM(1, 0))) {
     event->ignore();
   }

@@ -125,8 +125,8 @@ std::unique_ptr<MenuElement> BuildMenuBar(QMenuBar* bar, const MenuTemplate& men
 // A command item of `popup` with `text` (with '&' before its mnemonic) sending `id` to its owner.
 QAction* MakeCommandItem(MenuElement& popup, const std::string& text, UINT id);
 
-// The virtual-key code of a Qt key, or 0.
-WPARAM VirtualKeyOf(int qtKey);
+// The virtual-key code of a Qt key pressed with `modifiers` (the number pad's keys have their own), or 0.
+WPARAM VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers = {});
 
 // Pixels per four horizontal and eight vertical dialog units: those of an 8 by 16 system font at
 // 96 dots per inch, scaled to the screen.
