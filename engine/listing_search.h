@@ -41,6 +41,11 @@ class ListingSearch final : public ListingArray<SearchHit> {
   // Where the first read that came back short ended: the listing's bytes before it were searched;
   // -1 when none did.
   std::int64_t ShortReadEnd() const { return shortReadEnd; }
+  // True when the listing changed under the search: a read came back short, or the listing did not
+  // have `indexedLength`, its index's length, when the search began.
+  bool ListingChangedFrom(std::int64_t indexedLength) const {
+    return ReadShort() || GetListingLength() != indexedLength;
+  }
   // A read of a threaded search of the same listing ended short at `end`; the earliest is kept.
   void NoteReadShort(std::int64_t end) { shortReadEnd = shortReadEnd < 0 ? end : std::min(shortReadEnd, end); }
 

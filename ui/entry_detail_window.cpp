@@ -235,7 +235,7 @@ bool EntryDetailWindow::DrawDisplayLines(HDC dc, std::int32_t first, std::int32_
     const std::int32_t pos = lineStarts[static_cast<std::size_t>(line)];
     const std::int64_t count = lineStarts[static_cast<std::size_t>(line) + 1] - pos;
     // The match (and each other place) shows on the piece where it starts, up to that piece's end.
-    DrawCells(dc, 0, lineHeight * line, cells.data(), cells.size(), cellWidth, MarksOn(pos, pos + count, true, pos + count));
+    DrawCells(dc, 0, lineHeight * line, cells.data(), cells.size(), cellWidth, MarksOn(pos, pos + count, true));
   }
   return true;
 }
@@ -325,7 +325,7 @@ void EntryDetailWindow::DrawWholeLines(HDC dc, std::int32_t first, std::int32_t 
     const std::size_t to = std::min(cells.size(), column + shown);
     if (from == to) continue;  // nothing of the line in view
     DrawCells(dc, cellWidth * static_cast<int>(from), lineHeight * line, cells.data() + from, to - from, cellWidth,
-              MarksOn(cells[from].offset, cells[to - 1].offset, false, 0));
+              MarksOn(cells[from].offset, cells[to - 1].offset, false));
   }
 }
 
@@ -334,19 +334,11 @@ void EntryDetailWindow::FindMatches() {
   matchOffsets.clear();
   currentMatch = -1;
   if (Listing == nullptr || !Listing->is_open()) return;
-  if (findText.empty() && MatchLength > 0 && SetListingTo(*Listing, MatchOffset)) {
-    findText.assign(static_cast<std::size_t>(MatchLength), '\0');
-    Listing->read(findText.data(), MatchLength);
-    findText.resize(static_cast<std::size_t>(Listing->gcount()));
-    Listing->clear();
-  }
+  if (findText.empty() && MatchLength > 0) findText = ReadListingBytes(*Listing, MatchOffset, MatchLength);
   if (findText.empty()) return;
   const std::int64_t end = std::min<std::int64_t>(EntryEnd, ShownEndOf(*Listing));
-  std::string text(static_cast<std::size_t>(std::max<std::int64_t>(0, end - EntryStart)), '\0');
-  if (text.empty() || !SetListingTo(*Listing, EntryStart)) return;
-  Listing->read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(Listing->gcount()));
-  Listing->clear();
+  const std::string text = ReadListingBytes(*Listing, EntryStart, end - EntryStart);
+  if (text.empty()) return;
   // The search's own matching (letters a to z fold case), each place after the one before.
   const PatternFinder finder(findText.data(), findText.size());
   finder.FindEach(text.data(), text.size(), [&](std::size_t at) {
@@ -390,16 +382,7 @@ void EntryDetailWindow::FindAgain(bool backward) {
     }
   }
   noMatch = matchOffsets.empty();
-  // The frame's command, not a key of the window's own: the status bar is told.
-  const auto tellStatus = [this] {
-    if (HWindow != nullptr && Parent != nullptr && IsWindow(Parent->HWindow)) {
-      SendMessage(Parent->HWindow, WM_STATUSCHANGED, 0, 0);
-    }
-  };
-  if (noMatch) {
-    tellStatus();
-    return;
-  }
+  if (noMatch) return;
   const auto count = static_cast<std::int32_t>(matchOffsets.size());
   if (currentMatch < 0) {
     currentMatch = backward ? count - 1 : 0;
@@ -412,10 +395,9 @@ void EntryDetailWindow::FindAgain(bool backward) {
   if (HWindow == nullptr) return;
   InvalidateRect(HWindow, nullptr, TRUE);
   UpdateWindow(HWindow);
-  tellStatus();
 }
 
-std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t to, bool piece, std::int64_t pieceEnd) {
+std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t to, bool piece) {
   std::vector<CellMark> marks;
   const std::vector<std::int32_t>& places = MatchOffsets();
   const auto length = static_cast<std::int64_t>(findText.size());
@@ -423,13 +405,13 @@ std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t
   auto at = std::lower_bound(places.begin(), places.end(), piece ? from : from - length + 1);
   for (; at != places.end() && *at <= to; ++at) {
     if (*at == MatchOffset && MatchLength > 0) continue;
-    marks.push_back(OtherPlaceMark(*at, piece ? std::min(*at + length, pieceEnd) : *at + length));
+    marks.push_back(OtherPlaceMark(*at, piece ? std::min(*at + length, to) : *at + length));
   }
   if (MatchLength > 0) {
     const std::int64_t end = std::int64_t{MatchOffset} + MatchLength;
-    const bool shown = piece ? from <= MatchOffset && MatchOffset <= pieceEnd : MatchOffset <= to && end > from;
+    const bool shown = piece ? from <= MatchOffset && MatchOffset <= to : MatchOffset <= to && end > from;
     if (shown) {
-      marks.push_back({MatchOffset, piece ? std::min(end, pieceEnd) : end, GetSysColor(COLOR_HIGHLIGHTTEXT),
+      marks.push_back({MatchOffset, piece ? std::min(end, to) : end, GetSysColor(COLOR_HIGHLIGHTTEXT),
                        GetSysColor(COLOR_HIGHLIGHT)});
     }
   }
@@ -450,13 +432,9 @@ std::vector<CellMark> EntryDetailWindow::MarksOn(std::int64_t from, std::int64_t
 }
 
 std::string EntryDetailWindow::SelectedText() {
-  if (!HasSelection() || Listing == nullptr || !Listing->is_open() || !SetListingTo(*Listing, SelectionStart())) {
-    return {};
-  }
-  std::string bytes(static_cast<std::size_t>(SelectionEnd() - SelectionStart()), '\0');
-  Listing->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(Listing->gcount()));
-  Listing->clear();
+  if (!HasSelection() || Listing == nullptr || !Listing->is_open()) return {};
+  const std::string bytes =
+      ReadListingBytes(*Listing, SelectionStart(), std::int64_t{SelectionEnd()} - SelectionStart());
   return ClipboardTextOf(bytes, ListingCharacterSet);
 }
 

@@ -156,9 +156,9 @@ class EntryDetailWindow : public ViewWindow {
   // Reads the entry and records where the text looked for occurs (MatchOffsets).
   void FindMatches();
   // The colours of the places of the text on a display line whose cells show offsets from..to
-  // (inclusive); on an 80-column piece (`piece`, ending before `pieceEnd`) a place shows where it
-  // starts, as the match does.
-  std::vector<CellMark> MarksOn(std::int64_t from, std::int64_t to, bool piece, std::int64_t pieceEnd);
+  // (inclusive); on an 80-column piece (`piece`, whose bytes end before `to`) a place shows where it
+  // starts, up to the piece's end, as the match does.
+  std::vector<CellMark> MarksOn(std::int64_t from, std::int64_t to, bool piece);
 
   // The 80-column view: where the display lines start, and after them where the last one ends.
   std::vector<std::int32_t> lineStarts;

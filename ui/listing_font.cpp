@@ -58,8 +58,11 @@ ListingFont ListingFont::NormalSize() const {
 ListingFont ListingFont::Load() {
   ListingFont font;
   const std::string face = GetProfileString(kSection, kFaceKey, "");
-  const std::vector<std::string> faces = GetFixedPitchFaces();
-  if (std::find(faces.begin(), faces.end(), face) != faces.end()) font.Choice.FaceName = face;
+  // The system's faces are gone through only for a face other than the default.
+  if (!face.empty() && face != font.Choice.FaceName) {
+    const std::vector<std::string> faces = GetFixedPitchFaces();
+    if (std::find(faces.begin(), faces.end(), face) != faces.end()) font.Choice.FaceName = face;
+  }
   const std::string size = GetProfileString(kSection, kSizeKey, "");
   int points = 0;
   const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), points);

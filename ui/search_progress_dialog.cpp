@@ -73,8 +73,7 @@ void SearchProgressDialog::RunSearch() {
   search.Stop();
   if (Stopped) return;
   if (Button == nullptr || Button->GetId() != IDCANCEL) return;
-  const bool changed = SearchObject->ReadShort() || SearchObject->GetListingLength() != Job->GetListingLength();
-  if (changed) {
+  if (SearchObject->ListingChangedFrom(Job->GetListingLength())) {
     // As far as the search could read: to where a read came back short, or to the end of what the
     // listing still held; the entries that begin before it, and its share of the indexed length.
     const std::int64_t readTo = SearchObject->ReadShort()

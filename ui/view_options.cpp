@@ -36,10 +36,9 @@ ViewOptions ViewOptions::Load() {
 }
 
 bool ViewOptions::Save() const {
-  const bool wrap = WriteProfileString(kSection, kWrapLinesKey, WrapLines ? "1" : "0") != FALSE;
-  const bool eighty = WriteProfileString(kSection, kEightyColumnsKey, EightyColumns ? "1" : "0") != FALSE;
-  const bool screen = WriteProfileString(kSection, kPcScreenColoursKey, PcScreenColours ? "1" : "0") != FALSE;
-  return wrap && eighty && screen;
+  return WriteProfileStrings(kSection, {{kWrapLinesKey, WrapLines ? "1" : "0"},
+                                        {kEightyColumnsKey, EightyColumns ? "1" : "0"},
+                                        {kPcScreenColoursKey, PcScreenColours ? "1" : "0"}}) != FALSE;
 }
 
 const ViewOptions& CurrentViewOptions() { return Current(); }

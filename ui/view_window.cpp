@@ -100,6 +100,15 @@ bool ViewWindow::SetListingTo(ListingStream& listing, std::int32_t offset) {
   return listing.good();
 }
 
+std::string ViewWindow::ReadListingBytes(ListingStream& listing, std::int32_t offset, std::int64_t count) {
+  if (count <= 0 || !SetListingTo(listing, offset)) return {};
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  listing.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(listing.gcount()));
+  listing.clear();
+  return bytes;
+}
+
 void ViewWindow::ViewOptionsChanged() {
   if (HWindow == nullptr) return;
   InvalidateRect(HWindow, nullptr, TRUE);
@@ -249,11 +258,9 @@ bool ViewWindow::IsCopyKey(const TMessage& msg) {
 }
 
 bool ViewWindow::CopyListingText(ListingStream& listing, std::int32_t entryStart, std::int32_t entryEnd) const {
-  if (!listing.is_open() || entryEnd <= entryStart || !SetListingTo(listing, entryStart)) return false;
-  std::string bytes(static_cast<std::size_t>(entryEnd - entryStart), '\0');
-  listing.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(listing.gcount()));
+  if (!listing.is_open()) return false;
+  std::string bytes = ReadListingBytes(listing, entryStart, std::int64_t{entryEnd} - entryStart);
   if (bytes.empty()) return false;
-  if (bytes.back() != '\n' && listing.good() && listing.peek() == '\n') bytes.push_back('\n');
+  if (bytes.back() != '\n' && listing.peek() == '\n') bytes.push_back('\n');
   return SetClipboardText(ClipboardTextOf(bytes, ListingCharacterSet)) != FALSE;
 }

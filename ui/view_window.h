@@ -107,6 +107,9 @@ class ViewWindow : public TWindow {
   // so that an end of file met by an earlier read (in any window) never blocks this one. False when
   // the stream cannot be positioned there.
   static bool SetListingTo(ListingStream& listing, std::int32_t offset);
+  // Up to `count` bytes of the listing from `offset`, fewer at its end or none where it cannot be
+  // read there; the stream is left after them with its state cleared.
+  static std::string ReadListingBytes(ListingStream& listing, std::int32_t offset, std::int64_t count);
   // A carriage return or a line feed: the only characters a row or a detail line blanks.
   static bool IsLineEnd(char c);
   // Where the shown text of `listing` ends: its length, less the Ctrl-Z bytes (the DOS end-of-file

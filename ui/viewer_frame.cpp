@@ -452,7 +452,7 @@ void ViewerFrame::CMFind(TMessage&) {
   if (endCode == IDCANCEL) return;
   // Hits of a listing that changed under the search are shown only once the user has been told:
   // indexed again, they are dropped.
-  const bool changed = search->ReadShort() || search->GetListingLength() != Index.GetListingLength();
+  const bool changed = search->ListingChangedFrom(Index.GetListingLength());
   if (!changeAsked && (changed || ListingLooksChanged()) && AskToReindexChanged()) return;
   if (search->GetCount() == 0) return;
   const bool incomplete = search->IsIncomplete();
@@ -527,12 +527,15 @@ void ViewerFrame::CMGoto(TMessage&) {
   ActivateChild(EntryList);
 }
 
-void ViewerFrame::CMFindNext(TMessage&) {
-  if (auto* detail = dynamic_cast<EntryDetailWindow*>(GetActiveChild())) detail->FindAgain(false);
-}
+void ViewerFrame::CMFindNext(TMessage&) { FindAgainInActiveDetail(false); }
 
-void ViewerFrame::CMFindPrevious(TMessage&) {
-  if (auto* detail = dynamic_cast<EntryDetailWindow*>(GetActiveChild())) detail->FindAgain(true);
+void ViewerFrame::CMFindPrevious(TMessage&) { FindAgainInActiveDetail(true); }
+
+void ViewerFrame::FindAgainInActiveDetail(bool backward) {
+  auto* detail = dynamic_cast<EntryDetailWindow*>(GetActiveChild());
+  if (detail == nullptr) return;
+  detail->FindAgain(backward);
+  ShowStatus();
 }
 
 void ViewerFrame::CMDetail(TMessage&) {

@@ -114,6 +114,8 @@ class ViewerFrame : public TMDIFrame {
   // F3 and Shift+F3: the active detail window's next or previous place of the text searched for.
   void CMFindNext(TMessage& msg);
   void CMFindPrevious(TMessage& msg);
+  // Moves the active detail window to its next (or previous) match and shows where it stands.
+  void FindAgainInActiveDetail(bool backward);
   void CMDetail(TMessage& msg);
   void CMReadme(TMessage& msg);
   void CMAbout(TMessage& msg);
