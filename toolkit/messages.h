@@ -273,6 +273,15 @@ struct TPointView {
   std::int32_t Y;
 };
 
+// The same for a pointer that may be left of or above the client area, as it is while a drag goes
+// on outside it: the two halves of the parameter are signed.
+struct TSignedPointView {
+  explicit TSignedPointView(const TMessage& msg)
+      : X(static_cast<std::int16_t>(msg.LParamLo())), Y(static_cast<std::int16_t>(msg.LParamHi())) {}
+  std::int32_t X;
+  std::int32_t Y;
+};
+
 // WM_SYSCOMMAND: the system command (SC_CLOSE, ...) without the low bits the system keeps for itself.
 inline WPARAM SysCommandOf(const TMessage& msg) { return msg.WParam & 0xFFF0; }
 // WM_COMMAND: the command's number, or the id of the control that sent it.

@@ -565,8 +565,9 @@ void EntryDetailWindow::SetSelection(std::int32_t anchor, std::int32_t caret) {
 
 void EntryDetailWindow::WMLButtonDown(TMessage& msg) {
   TWindow::WMLButtonDown(msg);
-  dragX = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(msg.LParam)));
-  dragY = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(msg.LParam)));
+  const TSignedPointView point(msg);
+  dragX = point.X;
+  dragY = point.Y;
   const std::int32_t at = BoundaryAt(dragX, dragY);
   if (at < 0) return;
   dragging = true;
@@ -579,8 +580,9 @@ void EntryDetailWindow::WMMouseMove(TMessage& msg) {
     dragging = false;
     return;
   }
-  dragX = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(msg.LParam)));
-  dragY = static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(msg.LParam)));
+  const TSignedPointView point(msg);
+  dragX = point.X;
+  dragY = point.Y;
   const std::int32_t at = BoundaryAt(dragX, dragY);
   if (at >= 0) SetSelection(selectionAnchor, at);
 }
@@ -592,8 +594,8 @@ void EntryDetailWindow::WMLButtonUp(TMessage& msg) {
 
 void EntryDetailWindow::WMLButtonDblClk(TMessage& msg) {
   dragging = false;
-  SelectWordAt(static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(msg.LParam))),
-               static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(msg.LParam))));
+  const TSignedPointView point(msg);
+  SelectWordAt(point.X, point.Y);
 }
 
 void EntryDetailWindow::WMTimer(TMessage& msg) {
