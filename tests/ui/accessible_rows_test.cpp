@@ -23,11 +23,6 @@ std::vector<std::string> Names(const std::vector<AccessibleItemForTesting>& item
   return names;
 }
 
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // The names the window's rows are drawn with, from its drawing.
 std::vector<std::string> DrawnRows(TWindow* window) {
   TextOutLog log;

@@ -105,12 +105,8 @@ bool CellHolds(const ClientPixelsForTesting& image, int x, int y, int width, int
   return false;
 }
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(FYLEX_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+// A listing of tests/data.
+std::string ReadFixture(const std::string& name) { return shell_test::ReadFile(std::string(FYLEX_TEST_DATA_DIR) + "/" + name); }
 
 // The listing's lines without their line ends.
 std::vector<std::string> LinesOf(const std::string& listing) {
@@ -121,17 +117,6 @@ std::vector<std::string> LinesOf(const std::string& listing) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-// The detail window that is active after the keys or clicks that open one.
-EntryDetailWindow* ActiveDetail(ViewerSession& session) {
-  ProcessPendingEvents();
-  return dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
 }
 
 // Each test runs on the PC's screen colours, as a coloured listing shows by default, and with View|PC
@@ -272,11 +257,7 @@ TEST_P(ColouredListingTest, DetailLinesCarryColoursFromLineToLineAndTheMatchShow
   ViewerSession session;
   ChooseScreen(session);
   ASSERT_NE(session.OpenListing(kListing), nullptr);
-  SearchResultsWindow* results = session.OpenResults("blue");
-  ASSERT_NE(results, nullptr);
-  session.Activate(results);
-  SendKey(results, VK_RETURN);
-  EntryDetailWindow* detail = ActiveDetail(session);
+  EntryDetailWindow* detail = session.DetailOfFirstHit("blue");
   ASSERT_NE(detail, nullptr);
   TextOutLog log;
   Repaint(detail);
@@ -306,7 +287,7 @@ TEST_P(ColouredListingTest, ADetailWindowStartsInTheDefaultColoursWhateverTheEnt
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_END);
   SendKey(list, VK_RETURN);
-  EntryDetailWindow* detail = ActiveDetail(session);
+  EntryDetailWindow* detail = session.ActiveDetail();
   ASSERT_NE(detail, nullptr);
   TextOutLog log;
   Repaint(detail);
@@ -333,7 +314,7 @@ TEST_P(ColouredListingTest, EightyColumnsShowTheCodesAsTheyAreInTheWindowsColour
 
   SendKey(list, VK_HOME);
   SendKey(list, VK_RETURN);
-  EntryDetailWindow* detail = ActiveDetail(session);
+  EntryDetailWindow* detail = session.ActiveDetail();
   ASSERT_NE(detail, nullptr);
   log.Clear();
   Repaint(detail);
@@ -357,7 +338,6 @@ TEST_P(ColouredListingTest, RowsAndDetailLinesOfTheColouredFixturesAreNamedAndDr
     ASSERT_FALSE(bytes.empty());
     ViewerSession session;
     ChooseScreen(session);
-  ChooseScreen(session);
     EntryListWindow* list = session.OpenListing(bytes);
     ASSERT_NE(list, nullptr);
     session.Activate(list);
@@ -376,7 +356,7 @@ TEST_P(ColouredListingTest, RowsAndDetailLinesOfTheColouredFixturesAreNamedAndDr
     // The last entry's detail window: its lines as drawn and as named.
     SendKey(list, VK_END);
     SendKey(list, VK_RETURN);
-    EntryDetailWindow* detail = ActiveDetail(session);
+    EntryDetailWindow* detail = session.ActiveDetail();
     ASSERT_NE(detail, nullptr);
     TextOutLog log;
     Repaint(detail);
@@ -408,7 +388,7 @@ TEST_P(ColouredListingTest, AColourGoesOnAcrossTheWrapOfADetailLine) {
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_END);
   SendKey(list, VK_RETURN);
-  EntryDetailWindow* detail = ActiveDetail(session);
+  EntryDetailWindow* detail = session.ActiveDetail();
   ASSERT_NE(detail, nullptr);
   // The display lines by their y, each the runs drawn on it.
   const auto paintedLines = [&] {
@@ -524,7 +504,7 @@ TEST(PcScreenColoursTest, EveryWindowOfAColouredListingIsOnThePcScreenAndAPlainL
     EXPECT_EQ(BackgroundBeyondTheText(GrabClientForTesting(results->HWindow)), background) << "the results";
     session.Activate(results);
     SendKey(results, VK_RETURN);
-    EntryDetailWindow* detail = ActiveDetail(session);
+    EntryDetailWindow* detail = session.ActiveDetail();
     ASSERT_NE(detail, nullptr);
     Resize(detail, 500, 300);
     EXPECT_EQ(BackgroundBeyondTheText(GrabClientForTesting(detail->HWindow)), background) << "the detail";
@@ -536,7 +516,7 @@ TEST(PcScreenColoursTest, EightyColumnsAndTheViewChoiceOffShowAColouredListingOn
   EntryListWindow* list = session.OpenListing(kListing);
   ASSERT_NE(list, nullptr);
   SendKey(list, VK_RETURN);
-  EntryDetailWindow* detail = ActiveDetail(session);
+  EntryDetailWindow* detail = session.ActiveDetail();
   ASSERT_NE(detail, nullptr);
   Resize(detail, 500, 300);
   const auto backgrounds = [&] {
@@ -564,11 +544,7 @@ TEST(PcScreenColoursTest, EightyColumnsAndTheViewChoiceOffShowAColouredListingOn
 TEST(PcScreenColoursTest, TheMatchesAndASelectionStandOutOnThePcScreen) {
   ViewerSession session;
   ASSERT_NE(session.OpenListing(kListing), nullptr);
-  SearchResultsWindow* results = session.OpenResults("on");
-  ASSERT_NE(results, nullptr);
-  session.Activate(results);
-  SendKey(results, VK_RETURN);
-  EntryDetailWindow* detail = ActiveDetail(session);
+  EntryDetailWindow* detail = session.DetailOfFirstHit("on");
   ASSERT_NE(detail, nullptr);
   Resize(detail, 500, 300);
   ASSERT_TRUE(detail->DrawsOnPcScreen());
@@ -591,11 +567,7 @@ TEST(PcScreenColoursTest, TheMatchesAndASelectionStandOutOnThePcScreen) {
 
   // ", reset" selected with the mouse.
   const int y = 2 * line + line / 2;
-  SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, 26 * cell, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 30 * cell, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 33 * cell, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_LBUTTONUP, 33 * cell, y, 0);
-  ProcessPendingEvents();
+  Drag(detail, 26 * cell, y, 33 * cell, y);
   ASSERT_EQ(detail->SelectedText(), ", reset");
   const COLORREF selected = backgroundAt(27, 2);
   EXPECT_NE(selected, Pc(0));

@@ -27,8 +27,6 @@ struct DetailPaint {
     bool operator==(const Run&) const = default;
   };
   std::vector<Run> highlights;
-  // Runs in colours of their own: the other places of the match's text.
-  std::vector<Run> otherPlaces;
   bool plainLinesHighlighted = false;
 };
 
@@ -46,9 +44,8 @@ DetailPaint PaintDetail(EntryDetailWindow* detail) {
   for (const TextOutRecord& record : log.Of(detail)) {
     if (IsHighlighted(record)) {
       paint.highlights.push_back({(record.y + top) / height, record.x / width, record.bytes});
-    } else if (!IsPlainlyDrawn(record)) {
-      paint.otherPlaces.push_back({(record.y + top) / height, record.x / width, record.bytes});
-    } else {
+    } else if (IsPlainlyDrawn(record)) {
+      // Runs in colours of their own, the other places of the match's text, are no line.
       EXPECT_EQ(record.x, 0);
       paint.lines.push_back(Shown(record.bytes));
       paint.lineYs.push_back(record.y + top);

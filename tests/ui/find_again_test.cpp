@@ -71,15 +71,6 @@ const std::string kListing = Entry("ONE.TXT  no word here") +
                              Entry("MODEM.ZIP  A fast Modem driver", {"  modem tools, modemmodem", "  no more"}) +
                              Entry("LAST.TXT  modem");
 
-// The detail window of the first hit for `text`, opened with Enter as a user would.
-EntryDetailWindow* DetailOfFirstHit(ViewerSession& session, const std::string& text) {
-  SearchResultsWindow* results = session.OpenResults(text);
-  if (results == nullptr) return nullptr;
-  SendKey(results, VK_RETURN);
-  ProcessPendingEvents();
-  return dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
-}
-
 TEST(FindAgainTest, EveryPlaceIsMarkedAndF3MovesTheMatchAroundThem) {
   const std::vector<MarkedRun> places = {{0, 0, "MODEM"}, {0, 18, "Modem"}, {1, 2, "modem"}, {1, 15, "modem"},
                                    {1, 20, "modem"}};
@@ -93,7 +84,7 @@ TEST(FindAgainTest, EveryPlaceIsMarkedAndF3MovesTheMatchAroundThem) {
     ViewerSession session;
     if (eightyColumns) session.UseEightyColumns();
     ASSERT_NE(session.OpenListing(kListing), nullptr);
-    EntryDetailWindow* detail = DetailOfFirstHit(session, "modem");
+    EntryDetailWindow* detail = session.DetailOfFirstHit("modem");
     ASSERT_NE(detail, nullptr);
     ASSERT_EQ(detail->MatchOffsets().size(), places.size());
 
@@ -124,7 +115,7 @@ TEST(FindAgainTest, PlacesAreFoundAsFindFindsThem) {
   const std::string listing = Entry("CAFE.TXT  caf\x82 CAF\x82 CAF\x90 Caf\x82 cafe caf\x82" "caf\x82");
   ViewerSession session;
   ASSERT_NE(session.OpenListing(listing), nullptr);
-  EntryDetailWindow* detail = DetailOfFirstHit(session, "caf\x82");
+  EntryDetailWindow* detail = session.DetailOfFirstHit("caf\x82");
   ASSERT_NE(detail, nullptr);
   const std::int32_t start = detail->EntryStart;
   EXPECT_EQ(detail->MatchOffsets(), (std::vector<std::int32_t>{start + 10, start + 15, start + 25, start + 35,
@@ -146,7 +137,7 @@ TEST(FindAgainTest, TheMatchIsScrolledIntoView) {
     ViewerSession session;
     if (!wrapped) session.Command(CM_WRAPLINES);
     ASSERT_NE(session.OpenListing(listing), nullptr);
-    EntryDetailWindow* detail = DetailOfFirstHit(session, "modem");
+    EntryDetailWindow* detail = session.DetailOfFirstHit("modem");
     ASSERT_NE(detail, nullptr);
     Resize(detail, 500, 300);
     Repaint(detail);

@@ -28,11 +28,6 @@ std::vector<Row> PaintedRows(EntryListWindow* list) {
   return rows;
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 TEST(HeaderRowTest, TextBeforeTheFirstEntryThatIsNotBlankIsTheFirstRow) {
   struct Case {
     const char* name;

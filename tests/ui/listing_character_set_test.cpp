@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/character_set.h"
+#include "tests/test_support/own_settings.h"
 #include "tests/ui/shell_test_support.h"
 #include "tests/ui/windows_test_support.h"
 #include "ui/entry_detail_window.h"
@@ -188,10 +189,7 @@ TEST_F(CharacterSetSearchTest, FirstOpeningReadsValidMultiByteUtf8AsUtf8) {
 }
 
 TEST(ListingCharacterSetsTest, TheLastChoiceForEachListingIsKept) {
-  TempDir config;
-  const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::string previous = before != nullptr ? before : "";
-  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  const fylex_test::OwnSettings settings;
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), std::nullopt);
   ASSERT_TRUE(ListingCharacterSets::Remember("/bbs/files one.bbs", CharacterSet::kCp866));
   ASSERT_TRUE(ListingCharacterSets::Remember("/bbs/other.lst", CharacterSet::kUtf8));
@@ -206,7 +204,6 @@ TEST(ListingCharacterSetsTest, TheLastChoiceForEachListingIsKept) {
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/other.lst"), std::nullopt);
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/files one.bbs"), CharacterSet::kWindows1252);
   EXPECT_EQ(ListingCharacterSets::Find("/bbs/area0.txt"), CharacterSet::kCp850);
-  setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
 }
 
 }  // namespace

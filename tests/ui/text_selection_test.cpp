@@ -48,13 +48,7 @@ class TextSelectionTest : public ::testing::Test {
   int X(int column) const { return column * detail->Scroller->XUnit; }
   int Y(int line) const { return line * detail->Scroller->YUnit + detail->Scroller->YUnit / 2; }
 
-  void Drag(int fromX, int fromY, int toX, int toY) {
-    SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, fromX, fromY, 0);
-    SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, (fromX + toX) / 2, (fromY + toY) / 2, 0);
-    SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, toX, toY, 0);
-    SendMouseForTesting(detail->HWindow, WM_LBUTTONUP, toX, toY, 0);
-    ProcessPendingEvents();
-  }
+  void Drag(int fromX, int fromY, int toX, int toY) { fylex_windows_test::Drag(detail, fromX, fromY, toX, toY); }
   void Key(WPARAM key, UINT flags) {
     SendKeyForTesting(detail->HWindow, key, flags);
     ProcessPendingEvents();
@@ -178,11 +172,7 @@ TEST_F(TextSelectionTest, TheSelectionOutlastsANewWrapAndThe80ColumnView) {
 TEST(TextSelectionOverAMatchTest, ASelectedPlaceOfTheTextShowsInAShadeOfItsOwn) {
   ViewerSession session;
   ASSERT_NE(session.OpenListing(kListing), nullptr);
-  SearchResultsWindow* results = session.OpenResults("noir");
-  ASSERT_NE(results, nullptr);
-  SendKey(results, VK_RETURN);
-  ProcessPendingEvents();
-  auto* detail = dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
+  EntryDetailWindow* detail = session.DetailOfFirstHit("noir");
   ASSERT_NE(detail, nullptr);
   Repaint(detail);
   // The entry's colour code puts the listing on the PC's black screen.
@@ -190,10 +180,7 @@ TEST(TextSelectionOverAMatchTest, ASelectedPlaceOfTheTextShowsInAShadeOfItsOwn) 
   const COLORREF screen = GetPcPaletteColor(0);
   const int w = detail->Scroller->XUnit;
   const int y = detail->Scroller->YUnit / 2;
-  SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, 10 * w, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 17 * w, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_LBUTTONUP, 17 * w, y, 0);
-  ProcessPendingEvents();
+  Drag(detail, 10 * w, y, 17 * w, y);
 
   TextOutLog log;
   Repaint(detail);
@@ -217,11 +204,7 @@ TEST(TextSelectionOverAMatchTest, ASelectedPlaceOfTheTextShowsInAShadeOfItsOwn) 
 TEST(TextSelectionOverAMatchTest, TheMatchAndTheOtherPlacesUnderTheSelectionShowApart) {
   ViewerSession session;
   ASSERT_NE(session.OpenListing(kListing), nullptr);
-  SearchResultsWindow* results = session.OpenResults("caf");
-  ASSERT_NE(results, nullptr);
-  SendKey(results, VK_RETURN);
-  ProcessPendingEvents();
-  auto* detail = dynamic_cast<EntryDetailWindow*>(session.ActiveChild());
+  EntryDetailWindow* detail = session.DetailOfFirstHit("caf");
   ASSERT_NE(detail, nullptr);
   Repaint(detail);
   ASSERT_EQ(detail->MatchOffsets().size(), 2u) << "CAFE.ZIP and caf\x82";
@@ -230,10 +213,7 @@ TEST(TextSelectionOverAMatchTest, TheMatchAndTheOtherPlacesUnderTheSelectionShow
   // From the line's start to the middle of the other place.
   const int w = detail->Scroller->XUnit;
   const int y = detail->Scroller->YUnit / 2;
-  SendMouseForTesting(detail->HWindow, WM_LBUTTONDOWN, 0, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_MOUSEMOVE, 12 * w, y, 0);
-  SendMouseForTesting(detail->HWindow, WM_LBUTTONUP, 12 * w, y, 0);
-  ProcessPendingEvents();
+  Drag(detail, 0, y, 12 * w, y);
 
   TextOutLog log;
   Repaint(detail);

@@ -229,6 +229,19 @@ void ViewerSession::Activate(TWindow* child) {
   ProcessPendingEvents();
 }
 
+EntryDetailWindow* ViewerSession::ActiveDetail() {
+  ProcessPendingEvents();
+  return dynamic_cast<EntryDetailWindow*>(ActiveChild());
+}
+
+EntryDetailWindow* ViewerSession::DetailOfFirstHit(const std::string& text) {
+  SearchResultsWindow* results = OpenResults(text);
+  if (results == nullptr) return nullptr;
+  Activate(results);
+  SendKey(results, VK_RETURN);
+  return ActiveDetail();
+}
+
 void ViewerSession::UseEightyColumns() {
   if (!CurrentViewOptions().EightyColumns) Command(CM_EIGHTYCOLUMNS);
 }
@@ -251,6 +264,19 @@ void DoubleClick(TWindow* window, int x, int y) {
   Click(window, x, y);
   SendMessage(window->HWindow, WM_LBUTTONDBLCLK, MK_LBUTTON,
               MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void Drag(TWindow* window, int fromX, int fromY, int toX, int toY) {
+  SendMouseForTesting(window->HWindow, WM_LBUTTONDOWN, fromX, fromY, 0);
+  SendMouseForTesting(window->HWindow, WM_MOUSEMOVE, (fromX + toX) / 2, (fromY + toY) / 2, 0);
+  SendMouseForTesting(window->HWindow, WM_MOUSEMOVE, toX, toY, 0);
+  SendMouseForTesting(window->HWindow, WM_LBUTTONUP, toX, toY, 0);
+  ProcessPendingEvents();
 }
 
 void Repaint(TWindow* window) {

@@ -98,6 +98,12 @@ class ViewerSession {
   std::size_t ChildCount() const;
   TWindow* ActiveChild() const { return frame->GetActiveChild(); }
   void Activate(TWindow* child);
+  // The detail window that is active after the keys or clicks that open one, once they have arrived;
+  // null when the active child is no detail window.
+  EntryDetailWindow* ActiveDetail();
+  // The detail window of the first hit for `text`, opened with Enter from its results window, made
+  // active, as a user would; null when there is no hit or no window.
+  EntryDetailWindow* DetailOfFirstHit(const std::string& text);
   // Sends a menu command to the frame, as the menu would.
   void Command(UINT command);
   // Turns View|80 columns on: rows and detail lines as the 80-column screen showed them. A session
@@ -130,10 +136,16 @@ struct ListingWindows {
   EntryDetailWindow* detail = nullptr;
 };
 
+// `text` without the spaces at its end.
+std::string Trimmed(std::string text);
+
 // Input as the toolkit delivers it to a window.
 void SendKey(TWindow* window, WPARAM key, WORD repeat = 1);
 void Click(TWindow* window, int x, int y);
 void DoubleClick(TWindow* window, int x, int y);
+// A drag of the real mouse with the left button from one client point to another, by way of the
+// point halfway, and what it makes arrive.
+void Drag(TWindow* window, int fromX, int fromY, int toX, int toY);
 // Invalidates the whole client area and paints it at once.
 void Repaint(TWindow* window);
 // Moves and sizes an MDI child within the frame's client area, and lets the resize arrive.
