@@ -290,26 +290,27 @@ void EntryDetailWindow::FindWholeLines(std::int32_t wrapWidth) {
   Listing->clear();
 }
 
-DisplayCells EntryDetailWindow::WholeLineCells(std::size_t line) {
-  if (line >= wholeLines.size() || Listing == nullptr || !Listing->is_open()) return {};
+const DisplayCells& EntryDetailWindow::LaidOutLineOf(std::size_t line) {
+  static const DisplayCells kNone;
+  if (line >= wholeLines.size() || Listing == nullptr || !Listing->is_open()) return kNone;
   const WholeLinePart& part = wholeLines[line];
   if (laidOutStart != part.start) {
-    std::string bytes(static_cast<std::size_t>(part.end - part.start), '\0');
-    if (SetListingTo(*Listing, part.start)) {
-      Listing->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<std::size_t>(Listing->gcount()));
-    } else {
-      bytes.clear();
-    }
-    Listing->clear();
+    const std::string bytes = ReadListingBytes(*Listing, part.start, std::int64_t{part.end} - part.start);
     TextColours colours = part.colours;
     laidOut = LayOutLine(bytes, part.start, ListingCharacterSet, TabRule::Expand, CodeRule::Colour, &colours);
     laidOutStart = part.start;
   }
-  const std::size_t begin = std::min(laidOut.size(), static_cast<std::size_t>(part.cellBegin));
-  const std::size_t end = std::min(laidOut.size(), static_cast<std::size_t>(part.cellEnd));
-  return DisplayCells(laidOut.begin() + static_cast<std::ptrdiff_t>(begin),
-                      laidOut.begin() + static_cast<std::ptrdiff_t>(end));
+  return laidOut;
+}
+
+DisplayCells EntryDetailWindow::WholeLineCells(std::size_t line) {
+  const DisplayCells& whole = LaidOutLineOf(line);
+  if (whole.empty()) return {};
+  const WholeLinePart& part = wholeLines[line];
+  const std::size_t begin = std::min(whole.size(), static_cast<std::size_t>(part.cellBegin));
+  const std::size_t end = std::min(whole.size(), static_cast<std::size_t>(part.cellEnd));
+  return DisplayCells(whole.begin() + static_cast<std::ptrdiff_t>(begin),
+                      whole.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 void EntryDetailWindow::DrawWholeLines(HDC dc, std::int32_t first, std::int32_t last,
@@ -440,6 +441,10 @@ std::string EntryDetailWindow::SelectedText() {
 
 DisplayCells EntryDetailWindow::LineCells(std::int32_t line) {
   FindLinesIfNeeded();
+  return FoundLineCells(line);
+}
+
+DisplayCells EntryDetailWindow::FoundLineCells(std::int32_t line) {
   if (line < 0 || line >= DisplayLineCount()) return {};
   if (!CurrentViewOptions().EightyColumns) return WholeLineCells(static_cast<std::size_t>(line));
   DisplayCells cells;
@@ -452,9 +457,9 @@ std::int32_t EntryDetailWindow::LineEndOffset(std::int32_t line) {
   const auto at = static_cast<std::size_t>(line);
   if (CurrentViewOptions().EightyColumns) return lineStarts[at + 1];
   const WholeLinePart& part = wholeLines[at];
-  (void)WholeLineCells(at);
+  const DisplayCells& cells = LaidOutLineOf(at);
   const auto next = static_cast<std::size_t>(part.cellEnd);
-  return next < laidOut.size() ? laidOut[next].offset : part.end;
+  return next < cells.size() ? cells[next].offset : part.end;
 }
 
 std::int32_t EntryDetailWindow::BoundaryOf(std::int32_t line, std::int32_t column) {
@@ -490,13 +495,16 @@ void EntryDetailWindow::SelectWordAt(int x, int y) {
   std::int32_t column = 0;
   if (!CellAt(x, y, line, column) || line < 0 || line >= DisplayLineCount() || column < 0) return;
   // The word may go on past the row's edge: it is looked for in the whole line.
-  DisplayCells cells = LineCells(line);
-  std::int32_t lineEnd = LineEndOffset(line);
+  DisplayCells cells;
+  std::int32_t lineEnd = 0;
   std::size_t at = static_cast<std::size_t>(column);
-  if (!CurrentViewOptions().EightyColumns) {
+  if (CurrentViewOptions().EightyColumns) {
+    cells = LineCells(line);
+    lineEnd = LineEndOffset(line);
+  } else {
     const WholeLinePart& part = wholeLines[static_cast<std::size_t>(line)];
     at += static_cast<std::size_t>(part.cellBegin);
-    cells = laidOut;
+    cells = LaidOutLineOf(static_cast<std::size_t>(line));
     lineEnd = part.end;
   }
   if (at >= cells.size()) return;
@@ -637,8 +645,7 @@ bool EntryDetailWindow::PositionOf(std::int32_t offset, std::int32_t& line, std:
   auto row = static_cast<std::size_t>(after - wholeLines.begin()) - 1;
   const std::int32_t start = wholeLines[row].start;
   while (row > 0 && wholeLines[row - 1].start == start) --row;
-  (void)WholeLineCells(row);
-  const std::int32_t cell = firstCellAtOrAfter(laidOut);
+  const std::int32_t cell = firstCellAtOrAfter(LaidOutLineOf(row));
   while (row + 1 < wholeLines.size() && wholeLines[row + 1].start == start && wholeLines[row + 1].cellBegin <= cell) {
     ++row;
   }
@@ -686,12 +693,7 @@ bool EntryDetailWindow::GetAccessibleRows(AccessibleRows& rows) {
   return true;
 }
 
-std::string EntryDetailWindow::ShownLineText(std::int32_t line) {
-  if (line < 0 || line >= DisplayLineCount()) return {};
-  if (!CurrentViewOptions().EightyColumns) return ShownText(WholeLineCells(static_cast<std::size_t>(line)));
-  DisplayCells cells;
-  return PieceCells(static_cast<std::size_t>(line), cells) ? ShownText(cells) : std::string();
-}
+std::string EntryDetailWindow::ShownLineText(std::int32_t line) { return ShownText(FoundLineCells(line)); }
 
 void EntryDetailWindow::ViewOptionsChanged() {
   lineStarts.clear();
@@ -748,9 +750,9 @@ void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   };
   std::int32_t first = 0;
   std::int32_t last = 0;
+  FindLinesIfNeeded();
 
   if (!CurrentViewOptions().EightyColumns) {
-    if (!wholeLinesFound || WrapWidth() != wrappedAt) FindWholeLines(WrapWidth());
     const auto lines = static_cast<std::int32_t>(wholeLines.size());
     if (open && metrics.tmHeight > 0 && lines > 0) {
       visible(lines, first, last);
@@ -762,7 +764,6 @@ void EntryDetailWindow::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
     return;
   }
 
-  if (lineStarts.empty()) FindDisplayLines();
   const auto lines = static_cast<std::int32_t>(lineStarts.size() - 1);
   if (open && metrics.tmHeight > 0 && lines > 0) {
     visible(lines, first, last);

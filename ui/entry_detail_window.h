@@ -119,7 +119,10 @@ class EntryDetailWindow : public ViewWindow {
   // Reads the entry's lines whole and cuts them into display lines, wrapped at `wrapWidth` cells
   // (0: unwrapped); records the widest.
   void FindWholeLines(std::int32_t wrapWidth);
-  // The cells of whole-line display line `line`; the line last laid out is kept for the next call.
+  // The cells of the whole listing line that whole-line display line `line` is part of (empty for
+  // none); the line last laid out is kept for the next call.
+  const DisplayCells& LaidOutLineOf(std::size_t line);
+  // The cells of whole-line display line `line`: its part of LaidOutLineOf.
   DisplayCells WholeLineCells(std::size_t line);
   void DrawWholeLines(HDC dc, std::int32_t first, std::int32_t last, std::int32_t lineHeight,
                       std::int32_t charWidth);
@@ -137,8 +140,11 @@ class EntryDetailWindow : public ViewWindow {
   // Scrolls the fewest lines that bring the `length` characters at `offset` into view, and across
   // to them when unwrapped lines do not show them.
   void ScrollIntoView(std::int32_t offset, std::int32_t length);
-  // The cells of display line `line` as drawn (empty for none).
+  // The cells of display line `line` as drawn (empty for none), the lines found first where the view
+  // or the width changed.
   DisplayCells LineCells(std::int32_t line);
+  // The same of the lines as they were last found.
+  DisplayCells FoundLineCells(std::int32_t line);
   // The place after the last character of display line `line`: where the next row of a wrapped
   // line starts, or the line's end.
   std::int32_t LineEndOffset(std::int32_t line);
