@@ -110,23 +110,13 @@ class CharacterSetsScenario(Scenario):
         self.check(typed() == text, f"the input box holds {typed()!r}, not {text!r}")
         screen.x("key", "Return")
 
-    def open(self, path):
-        self.open_listing(os.path.basename(path))
-        self.screen.x("key", "Return")
-        self.screen.wait_child(path)
-        self.screen.wait_focused_child(path)
-
     def items_of(self, title):
         """The list items of the child `title`'s client area: (name, states) of each, or None
         while the area is no list."""
-        for node in self.screen.children():
-            if node["name"] != title:
-                continue
-            for area in walk(node):
-                if area["role"] == "list" and area["name"] == title:
-                    return [(item["name"], item["states"]) for item in area["children"]
-                            if item["role"] == "list item"]
-        return None
+        area = self.screen.client_list(title)
+        if area is None:
+            return None
+        return [(item["name"], item["states"]) for item in area["children"] if item["role"] == "list item"]
 
     def expect_rows(self, title, expected, situation, selected=0):
         """The child's list items are the first of `expected`, as many as it shows, the one at
@@ -184,7 +174,7 @@ class CharacterSetsScenario(Scenario):
         shown_437 = first_lines(self.cp866_data, "cp437", offsets)
 
         self.step("the CP866 listing opens in code page 437; its rows are list items")
-        self.open(self.cp866)
+        self.open_indexed(self.cp866)
         self.check(self.checked_character_set() == ["Code page 437 (DOS)"],
                    "a listing of no UTF-8 does not open in code page 437")
         names = self.expect_rows(self.cp866, shown_437, "the entry list")
@@ -235,7 +225,7 @@ class CharacterSetsScenario(Scenario):
                    f"after the refusal the children are {screen.child_titles()}")
 
         self.step("a UTF-8 listing opens in UTF-8, tabs widened")
-        self.open(self.utf8)
+        self.open_indexed(self.utf8)
         self.check(self.checked_character_set() == ["UTF-8"], "the UTF-8 listing is not read in UTF-8")
         data = UTF8_TEXT.encode("utf-8")
         # The header row first, then the entries' rows, the first of them selected.
@@ -245,7 +235,7 @@ class CharacterSetsScenario(Scenario):
 
         for path, item, codec, data in self.western:
             self.step(f"{os.path.basename(path)} opens in code page 437 and reads right in {item}")
-            self.open(path)
+            self.open_indexed(path)
             self.check(self.checked_character_set() == ["Code page 437 (DOS)"],
                        f"{path} does not open in code page 437")
             self.choose_character_set(item)
@@ -253,7 +243,7 @@ class CharacterSetsScenario(Scenario):
             screen.screenshot(f"{codec}-list")
 
         self.step("the CP866 listing opens again in code page 866")
-        self.open(self.cp866)
+        self.open_indexed(self.cp866)
         self.check(self.checked_character_set() == ["Code page 866 (DOS Cyrillic)"],
                    "the set chosen for the listing is not kept")
 

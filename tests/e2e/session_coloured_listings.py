@@ -12,10 +12,9 @@ codes colour its rows.
 import os
 import re
 import shutil
-import subprocess
 import sys
 
-from session_support import CONTROL_GLYPHS, Reference, Scenario, colour_counts, fail, run, wait_for, walk
+from session_support import CONTROL_GLYPHS, Reference, Scenario, colour_counts, fail, run, wait_for
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 ANSI_LISTING = "coloured-ansi.txt"
@@ -60,42 +59,28 @@ class ColouredListingsScenario(Scenario):
             path = os.path.join(self.folder, name)
             shutil.copyfile(os.path.join(FIXTURES, name), path)
             os.chmod(path, 0o644)
-            done = subprocess.run([self.options.zvx, "index", path], capture_output=True, timeout=60)
-            if done.returncode != 0:
-                fail(f"zvx index {path} answered {done.returncode}: {done.stderr.decode(errors='replace')}")
             self.paths[name] = path
             self.references[name] = Reference(self.options.zvx, path, os.path.join(self.scratch, name))
+            self.references[name].run("index", path)
         self.start_desktop_and_viewer()
 
     def open(self, name):
         path = self.paths[name]
-        self.open_listing(os.path.basename(path))
-        self.screen.x("key", "Return")
-        self.screen.wait_child(path)
-        self.screen.wait_focused_child(path)
+        self.open_indexed(path)
         return path
 
     def items_of(self, title):
         """The list items of the child `title`'s client area, as (name, extents), or None."""
-        for node in self.screen.children():
-            if node["name"] != title:
-                continue
-            for child in walk(node):
-                if child["role"] == "list" and child["name"] == title:
-                    items = [(item["name"], item["extents"]) for item in child["children"]
-                             if item["role"] == "list item"]
-                    return items or None
-        return None
+        area = self.screen.client_list(title)
+        if area is None:
+            return None
+        items = [(item["name"], item["extents"]) for item in area["children"] if item["role"] == "list item"]
+        return items or None
 
     def list_extents(self, title):
         """The extents of the child `title`'s list of rows or lines, or None."""
-        for node in self.screen.children():
-            if node["name"] != title:
-                continue
-            for child in walk(node):
-                if child["role"] == "list" and child["name"] == title:
-                    return child["extents"]
-        return None
+        area = self.screen.client_list(title)
+        return area["extents"] if area is not None else None
 
     def below_rows(self, shot, title, items):
         """{colour: pixels} of the child's list below its last row (None when nothing is below)."""
@@ -114,10 +99,6 @@ class ColouredListingsScenario(Scenario):
         rows = [line for line in lines_of(data, 0, reference.offsets[0]) if shown(line).strip()][:1]
         rows += [data[offset:].split(b"\n", 1)[0].rstrip(b"\r") for offset in reference.offsets]
         return rows
-
-    def row_colours(self, shot, extents):
-        x, y, width, height = extents
-        return colour_counts(shot, x, y, width, height)
 
     def play(self):
         screen = self.screen
@@ -141,18 +122,18 @@ class ColouredListingsScenario(Scenario):
         filename_row = next((n for n in by_name if n.startswith("FILENAME.ZIP")), None)
         if filename_row is None:
             fail(f"no FILENAME.ZIP row among {list(by_name)}")
-        counts = self.row_colours(shot, by_name[filename_row])
+        counts = colour_counts(shot, *by_name[filename_row])
         self.check(counts.get(BLUE, 0) > 100, f"the white on blue of {filename_row!r} shows {counts.get(BLUE, 0)} blue pixels")
         self.check(near(counts, YELLOW) > 0, f"the yellow name of {filename_row!r} shows no yellow pixel")
         colours_row = next((n for n in by_name if n.startswith("COLOURS.ARC")), None)
-        counts = self.row_colours(shot, by_name[colours_row]) if colours_row else {}
+        counts = colour_counts(shot, *by_name[colours_row]) if colours_row else {}
         for colour in (RED, CYAN, YELLOW):
             self.check(near(counts, colour) > 0, f"the row {colours_row!r} shows no {colour} pixel")
         self.check(counts.get(BLUE, 0) < 50, f"the row {colours_row!r} has {counts.get(BLUE, 0)} pixels of a blue background")
 
         self.step("the coloured listing is on the PC's screen: light grey on black")
         notes_row = next((n for n in by_name if n.startswith("\u2190NOTES.TXT")), None)
-        counts = self.row_colours(shot, by_name[notes_row]) if notes_row else {}
+        counts = colour_counts(shot, *by_name[notes_row]) if notes_row else {}
         self.check(counts and max(counts, key=counts.get) == BLACK,
                    f"the row {notes_row!r} is not on black: {sorted(counts.items(), key=lambda c: -c[1])[:3]}")
         commonest = sorted(counts, key=counts.get, reverse=True)[:2]
@@ -174,9 +155,9 @@ class ColouredListingsScenario(Scenario):
             self.check(any(name in line for line in entry_lines) and "\u2190[" not in name,
                        f"the detail line {name!r} is no part of {entry_lines}")
         shot = screen.screenshot("ansi-detail")
-        blue_lines = [name for name, extents in lines if self.row_colours(shot, extents).get(BLUE, 0) > 50]
+        blue_lines = [name for name, extents in lines if colour_counts(shot, *extents).get(BLUE, 0) > 50]
         self.check(len(blue_lines) == 2, f"the white on blue shows on the lines {blue_lines}, expected two")
-        cyan_lines = [name for name, extents in lines if near(self.row_colours(shot, extents), CYAN) > 0]
+        cyan_lines = [name for name, extents in lines if near(colour_counts(shot, *extents), CYAN) > 0]
         self.check(any(name.strip().startswith("this cyan") for name in cyan_lines)
                    and any(name.strip().startswith("onto the next line") for name in cyan_lines),
                    f"cyan shows on the lines {cyan_lines}: it goes on from one line to the next")
@@ -189,7 +170,7 @@ class ColouredListingsScenario(Scenario):
         screen.barrier()
         shot = screen.screenshot("ansi-detail-80-columns")
         for name, extents in self.items_of(detail):
-            counts = self.row_colours(shot, extents)
+            counts = colour_counts(shot, *extents)
             self.check(counts.get(BLUE, 0) == 0, f"the 80-column line {name!r} shows blue")
             self.check(max(counts, key=counts.get) != BLACK, f"the 80-column line {name!r} is on black")
         screen.command("v", "8")
@@ -211,7 +192,7 @@ class ColouredListingsScenario(Scenario):
         alert = next((extents for name, extents in self.items_of(pcboard) if name.startswith("ALERT.TXT")), None)
         if alert is None:
             fail("no ALERT.TXT row")
-        self.check(self.row_colours(shot, alert).get(RED, 0) > 100, "ALERT.TXT's @X4F shows no red background")
+        self.check(colour_counts(shot, *alert).get(RED, 0) > 100, "ALERT.TXT's @X4F shows no red background")
 
 
 if __name__ == "__main__":

@@ -11,10 +11,8 @@ double-click on the entry's file name, are copied with Ctrl+C and read back with
 import hashlib
 import subprocess
 import sys
-import time
 
-from session_support import (POLL_SECONDS, WAIT_SECONDS, Scenario, clipboard_text, fail, run, walk,
-                             wait_for)
+from session_support import Scenario, clipboard_text, fail, run, wait_for
 
 
 def places(entry, word):
@@ -24,32 +22,13 @@ def places(entry, word):
 
 
 class FindAndSelectScenario(Scenario):
-    def status(self):
-        """The status bar's text, as a screen reader reads it."""
-        frame = self.screen.frame_node()
-        bars = [n for n in walk(frame) if n["name"] == "Status"] if frame else []
-        labels = [n["name"] for bar in bars for n in walk(bar) if n["role"] == "label" and n is not bar]
-        return labels[0] if labels else ""
-
-    def wait_status(self, ending, situation):
-        try:
-            wait_for(f'a status ending "{ending}"', lambda: self.status().endswith(ending),
-                     timeout=WAIT_SECONDS / 2)
-        except Exception:
-            pass
-        self.check(self.status().endswith(ending),
-                   f"{situation}: the status bar reads {self.status()!r}, expected it to end {ending!r}")
-
     def rows(self, title):
         """The display lines the child `title` shows, as (name, extents)."""
-        for node in self.screen.children():
-            if node["name"] != title:
-                continue
-            for child in walk(node):
-                if child["role"] == "list" and child["name"] == title:
-                    return [(item["name"], item["extents"]) for item in child["children"]
-                            if item["role"] == "list item" and item["extents"]]
-        return []
+        area = self.screen.client_list(title)
+        if area is None:
+            return []
+        return [(item["name"], item["extents"]) for item in area["children"]
+                if item["role"] == "list item" and item["extents"]]
 
     def pixels(self, rows):
         """A digest of the screen's pixels over the rows shown."""
@@ -68,12 +47,7 @@ class FindAndSelectScenario(Scenario):
         """Ctrl+C in the active window, and what another program then pastes (once it changed)."""
         before = self.screen.clipboard()
         self.screen.x("key", "--clearmodifiers", "ctrl+c")
-        deadline = time.monotonic() + WAIT_SECONDS / 2
-        text = self.screen.clipboard()
-        while text == before and time.monotonic() < deadline:
-            time.sleep(POLL_SECONDS)
-            text = self.screen.clipboard()
-        return text
+        return self.screen.wait_clipboard(lambda text: text != before)
 
     def play(self):
         screen = self.screen
@@ -106,7 +80,7 @@ class FindAndSelectScenario(Scenario):
 
         self.step("the status bar says which match of how many")
         grouped = f"{hit + 1:,}"
-        self.wait_status(f"; Match 1 of {count:,}", "the detail window of a hit")
+        self.expect_status(f"; Match 1 of {count:,}", "the detail window of a hit", ending=True)
         self.check(self.status().startswith(f"Entry {grouped}, lines 1-"), f"the status is {self.status()!r}")
         before = self.pixels(shown)
 
@@ -117,13 +91,13 @@ class FindAndSelectScenario(Scenario):
 
         self.step("F3 moves the match on, Shift+F3 back")
         screen.keys("F3")
-        self.wait_status(f"; Match {2 if count > 1 else 1} of {count:,}", "after F3")
+        self.expect_status(f"; Match {2 if count > 1 else 1} of {count:,}", "after F3", ending=True)
         screen.screenshot("after-f3")
         if count > 1:
             moved = self.pixels(self.rows(title))
             self.check(moved != before, "F3 left the detail window's pixels as they were")
         screen.keys("shift+F3")
-        self.wait_status(f"; Match 1 of {count:,}", "after Shift+F3")
+        self.expect_status(f"; Match 1 of {count:,}", "after Shift+F3", ending=True)
         back = self.rows(title)
         if back == shown:
             self.check(self.pixels(back) == before, "Shift+F3 did not bring back the window as it was")

@@ -11,18 +11,10 @@ import os
 import subprocess
 import sys
 
-from session_support import (APPLICATION, WAIT_SECONDS, Scenario, StepFailed, fail, index_path_for, run,
-                             walk, wait_for)
+from session_support import APPLICATION, Scenario, StepFailed, fail, index_path_for, run, wait_for
 
 
 class ReadOnlyMediumScenario(Scenario):
-    def status(self):
-        """The status bar's text, as a screen reader reads it."""
-        frame = self.screen.frame_node()
-        bars = [n for n in walk(frame) if n["name"] == "Status"] if frame else []
-        labels = [n["name"] for bar in bars for n in walk(bar) if n["role"] == "label" and n is not bar]
-        return labels[0] if labels else ""
-
     def settled(self, probe):
         """What `probe` answers, or None while the accessibility tree changes under it (the question
         goes as the progress dialog comes, both captioned alike)."""
@@ -30,14 +22,6 @@ class ReadOnlyMediumScenario(Scenario):
             return probe()
         except StepFailed:
             return None
-
-    def expect_status(self, wanted, situation):
-        try:
-            wait_for(f'the status "{wanted}"', lambda: self.status() == wanted, timeout=WAIT_SECONDS / 2)
-        except Exception:
-            pass
-        self.check(self.status() == wanted, f"{situation}: the status bar reads {self.status()!r}, "
-                                            f"expected {wanted!r}")
 
     def play(self):
         screen = self.screen

@@ -457,6 +457,16 @@ class Screen:
                               capture_output=True, timeout=15)
         return done.stdout.decode("utf-8", errors="replace") if done.returncode == 0 else None
 
+    def wait_clipboard(self, accept, timeout=WAIT_SECONDS / 2):
+        """The clipboard's text once accept(text) holds, or as it reads when `timeout` has passed:
+        the caller checks what it got."""
+        deadline = time.monotonic() + timeout
+        text = self.clipboard()
+        while not accept(text) and time.monotonic() < deadline:
+            time.sleep(POLL_SECONDS)
+            text = self.clipboard()
+        return text
+
     def capture(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True,
                        timeout=30, check=False)
@@ -505,6 +515,17 @@ class Screen:
         for node in self.children(tree):
             if "focused" in node["states"]:
                 return node["name"]
+        return None
+
+    def client_list(self, title, tree=None):
+        """The list of rows or lines that the child `title` shows as its client area (named as the
+        child is), or None while it shows none."""
+        for node in self.children(tree):
+            if node["name"] != title:
+                continue
+            for area in walk(node):
+                if area["role"] == "list" and area["name"] == title:
+                    return area
         return None
 
     def dialog_node(self, name, tree=None):
@@ -741,14 +762,18 @@ class Scenario:
         self.screen.type(typed, dialog)
         return dialog
 
-    def open_indexed_listing(self):
-        """The scenario's listing indexed by zvx beforehand, then opened through the file dialog:
-        no question, its entry list window the active child."""
-        self.reference.run("index", self.listing)
-        self.open_listing(os.path.basename(self.listing))
+    def open_indexed(self, path):
+        """A listing of the working folder that has its index, opened by its name through the file
+        dialog: no question, its entry list window the active child."""
+        self.open_listing(os.path.basename(path))
         self.screen.x("key", "Return")
-        self.screen.wait_child(self.listing)
-        self.screen.wait_focused_child(self.listing)
+        self.screen.wait_child(path)
+        self.screen.wait_focused_child(path)
+
+    def open_indexed_listing(self):
+        """The scenario's listing indexed by zvx beforehand, then opened through the file dialog."""
+        self.reference.run("index", self.listing)
+        self.open_indexed(self.listing)
 
     def open_search_windows(self):
         """From the list of the open listing: the second entry's detail window, a Find for the word
@@ -785,6 +810,28 @@ class Scenario:
               and showing(n)]
         return node if ok else None
 
+    def status(self):
+        """The status bar's text, as a screen reader reads it."""
+        frame = self.screen.frame_node()
+        bars = [n for n in walk(frame) if n["name"] == "Status"] if frame else []
+        labels = [n["name"] for bar in bars for n in walk(bar) if n["role"] == "label" and n is not bar]
+        return labels[0] if labels else ""
+
+    def expect_status(self, wanted, situation, ending=False):
+        """Waits a while for the status bar to read `wanted` (to end with it when `ending`), then
+        checks that it does."""
+        def matches(text):
+            return text.endswith(wanted) if ending else text == wanted
+
+        try:
+            wait_for(f'a status ending "{wanted}"' if ending else f'the status "{wanted}"',
+                     lambda: matches(self.status()), timeout=WAIT_SECONDS / 2)
+        except Exception:
+            pass
+        self.check(matches(self.status()),
+                   f"{situation}: the status bar reads {self.status()!r}, expected "
+                   + (f"it to end {wanted!r}" if ending else f"{wanted!r}"))
+
     def expect_copied(self, keys, entry, situation):
         """`keys` in the active window put the whole of entry `entry` on the clipboard, as another
         program pastes it."""
@@ -793,11 +840,7 @@ class Scenario:
         end = offsets[entry + 1] if entry + 1 < len(offsets) else len(reference.text)
         wanted = clipboard_text(reference.text[offsets[entry]:end])
         self.screen.x("key", "--clearmodifiers", "--delay", "40", keys)
-        deadline = time.monotonic() + WAIT_SECONDS / 2
-        copied = self.screen.clipboard()
-        while copied != wanted and time.monotonic() < deadline:
-            time.sleep(POLL_SECONDS)
-            copied = self.screen.clipboard()
+        copied = self.screen.wait_clipboard(lambda text: text == wanted)
         self.check(copied == wanted, f"{situation}: {keys} copied {copied!r}, expected entry "
                                      f"{entry}: {wanted!r}")
 

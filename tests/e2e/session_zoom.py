@@ -16,15 +16,12 @@ from session_support import Scenario, fail, run, walk, wait_for
 class ZoomScenario(Scenario):
     def rows(self, title):
         """(name, extents) of the list items the child `title` shows, or None while it shows none."""
-        for node in self.screen.children():
-            if node["name"] != title:
-                continue
-            for area in walk(node):
-                if area["role"] == "list" and area["name"] == title:
-                    items = [(item["name"], item["extents"]) for item in area["children"]
-                             if item["role"] == "list item" and item["extents"]]
-                    return items or None
-        return None
+        area = self.screen.client_list(title)
+        if area is None:
+            return None
+        items = [(item["name"], item["extents"]) for item in area["children"]
+                 if item["role"] == "list item" and item["extents"]]
+        return items or None
 
     def row_height(self, title):
         """The distance in pixels between the list's first two rows on the screen."""
@@ -127,10 +124,7 @@ class ZoomScenario(Scenario):
         screen.keys("ctrl+q")
         wait_for("the viewer to end after Ctrl+Q", lambda: screen.viewer.poll() is not None)
         self.start_viewer()
-        self.open_listing(os.path.basename(self.listing))
-        screen.x("key", "Return")
-        screen.wait_child(self.listing)
-        screen.wait_focused_child(self.listing)
+        self.open_indexed(self.listing)
         again_height, _ = self.wait_row_height(title, "the rows of the font chosen last",
                                                lambda height: height != start_height)
         self.check(again_height == chosen_height,
